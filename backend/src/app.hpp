@@ -1,0 +1,21 @@
+// The backend's HTTP application: every endpoint group, the health check and the frontend.
+#pragma once
+#include "frontend_files.hpp"
+#include "http/router.hpp"
+
+#include <filesystem>
+#include <optional>
+
+namespace wayfold {
+
+// What the endpoints share, fixed at start.
+struct AppContext {
+    std::filesystem::path config_path;          // config.json in the executable folder
+    std::optional<FrontendFiles> frontend;      // absent: API only, non-API paths answer 404
+};
+
+// Registers the groups in their fixed order, then /api/health, then (with a frontend) /assets
+// and the fallback that answers the single page for every other GET.
+http::Router build_router(const AppContext& context);
+
+}  // namespace wayfold

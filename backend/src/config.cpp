@@ -1,0 +1,43 @@
+#include "config.hpp"
+
+#include "json/records.hpp"
+#include "json/writer.hpp"
+#include "platform/files.hpp"
+
+#include <boost/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace wayfold {
+
+namespace fs = std::filesystem;
+
+AppConfig load_config(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return AppConfig{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot read " + path.string());
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    boost::system::error_code parse_ec;
+    const boost::json::value value = boost::json::parse(text, parse_ec);
+    if (parse_ec) throw std::runtime_error("Invalid JSON in " + path.string() + ": " + parse_ec.message());
+    try {
+        return json::decode<AppConfig>(value, "config");
+    } catch (const json::ValidationError& error) {
+        throw std::runtime_error("Invalid settings in " + path.string() + ": " +
+                                 json::write(error.to_json().at("detail")));
+    }
+}
+
+std::string config_text(const AppConfig& config) {
+    return json::write(json::encode(config), json::file_style);
+}
+
+void save_config(const fs::path& path, const AppConfig& config) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    platform::replace_file_atomically(path, config_text(config));
+}
+
+}  // namespace wayfold

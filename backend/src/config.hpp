@@ -1,0 +1,68 @@
+// The persisted settings: AppConfig in config.json beside the executable.
+#pragma once
+#include <boost/describe.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace wayfold {
+
+struct PlexConfig {
+    std::string host;
+    std::int64_t port = 32400;
+    std::string token;
+};
+BOOST_DESCRIBE_STRUCT(PlexConfig, (), (host, port, token))
+
+struct SonarrConfig {
+    std::string host;
+    std::int64_t port = 8989;
+    std::string api_key;
+    std::string base_url;
+};
+BOOST_DESCRIBE_STRUCT(SonarrConfig, (), (host, port, api_key, base_url))
+
+struct RadarrConfig {
+    std::string host;
+    std::int64_t port = 7878;
+    std::string api_key;
+    std::string base_url;
+};
+BOOST_DESCRIBE_STRUCT(RadarrConfig, (), (host, port, api_key, base_url))
+
+struct StorageConfig {
+    std::string movies_path;
+    std::string tv_path;
+    bool preserve_structure = true;
+    bool skip_existing = true;
+    bool hide_watched_default = true;
+    std::string radarr_remote_prefix;
+    std::string radarr_local_prefix;
+    std::string sonarr_remote_prefix;
+    std::string sonarr_local_prefix;
+};
+BOOST_DESCRIBE_STRUCT(StorageConfig, (),
+                      (movies_path, tv_path, preserve_structure, skip_existing, hide_watched_default,
+                       radarr_remote_prefix, radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix))
+
+struct AppConfig {
+    PlexConfig plex;
+    SonarrConfig sonarr;
+    RadarrConfig radarr;
+    StorageConfig storage;
+};
+BOOST_DESCRIBE_STRUCT(AppConfig, (), (plex, sonarr, radarr, storage))
+
+// Reads the file afresh: defaults when it does not exist; throws std::runtime_error (with the
+// mismatches) when it is not JSON, not an object, or holds a value of the wrong type.
+AppConfig load_config(const std::filesystem::path& path);
+
+// Replaces the file atomically (written beside it, flushed, renamed over it), readable by the
+// user only; throws std::system_error when the folder or the file cannot be written.
+void save_config(const std::filesystem::path& path, const AppConfig& config);
+
+// The exact text of config.json for a record.
+std::string config_text(const AppConfig& config);
+
+}  // namespace wayfold

@@ -1,0 +1,81 @@
+#include "http/application.hpp"
+
+#include "http/guard.hpp"
+#include "json/records.hpp"
+#include "logging.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace wayfold::http {
+
+namespace asio = boost::asio;
+
+namespace {
+
+bool is_api_path(std::string_view target) {
+    return target == "/api" || target.starts_with("/api/") || target.starts_with("/api?");
+}
+
+asio::awaitable<Reply> run_route(const Route& route, RequestContext& context, const asio::any_io_executor& pool) {
+    if (route.exec == Exec::async) co_return co_await route.async(context);
+    co_return co_await asio::co_spawn(
+        pool, [&]() -> asio::awaitable<Reply> { co_return route.blocking(context); }, asio::use_awaitable);
+}
+
+}  // namespace
+
+asio::awaitable<Reply> Application::route(const Request& request) const {
+    auto target = parse_target(request.target());
+    if (!target) co_return error_response(400, "Invalid request target");
+    const Match match = router_.match(request.method(), target->segments);
+    if (!match.route)
+        co_return match.other_method ? error_response(405, "Method Not Allowed") : error_response(404, "Not Found");
+
+    RequestContext context(request, match.params, std::move(target->query));
+    std::exception_ptr failure;
+    try {
+        co_return co_await run_route(*match.route, context, pool_);
+    } catch (const HttpError& error) {
+        co_return error_response(error.status(), error.detail());
+    } catch (const json::ValidationError& error) {
+        co_return json_response(error.to_json(), 422);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        logger("main")->error("Exception in {} {}: {}", std::string(request.method_string()),
+                              std::string(target->path), error.what());
+    } catch (...) {
+        logger("main")->error("Unknown exception in {} {}", std::string(request.method_string()),
+                              std::string(target->path));
+    }
+    co_return text_response(500, "Internal Server Error");
+}
+
+asio::awaitable<Reply> Application::handle(const Request& request) const {
+    const bool api = is_api_path(request.target());
+    Reply reply;
+    if (auto refused = check_host(request, port_)) {
+        reply = std::move(*refused);
+    } else if (auto cross_site = api ? check_api_origin(request, port_) : std::nullopt) {
+        reply = std::move(*cross_site);
+    } else if (is_preflight(request)) {
+        reply = answer_preflight(request);
+    } else {
+        reply = co_await route(request);
+    }
+    std::visit(
+        [&](auto& r) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Response>)
+                add_common_headers(request, api, r.base());
+            else
+                add_common_headers(request, api, r.headers);
+        },
+        reply);
+    co_return reply;
+}
+
+}  // namespace wayfold::http

@@ -1,0 +1,24 @@
+// Checks that keep a loopback server safe from web pages the user happens to have open:
+// DNS rebinding (Host), cross-site requests (Origin, Sec-Fetch-Site) and cross-origin grants.
+#pragma once
+#include "http/message.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace wayfold::http {
+
+inline constexpr std::string_view DEV_ORIGIN = "http://localhost:5173";
+
+// The refusal for a request that may not be served, or nullopt when it may.
+std::optional<Response> check_host(const Request& request, unsigned short port);
+std::optional<Response> check_api_origin(const Request& request, unsigned short port);
+
+// True when the request is a CORS preflight (OPTIONS with an Origin and a requested method).
+bool is_preflight(const Request& request);
+Response answer_preflight(const Request& request);
+
+// Adds the headers every answer carries, and the cross-origin grant for the development origin.
+void add_common_headers(const Request& request, bool is_api, bhttp::fields& headers);
+
+}  // namespace wayfold::http

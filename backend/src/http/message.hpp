@@ -1,0 +1,55 @@
+// The request and answer types every handler sees, and the errors that map to a status.
+#pragma once
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/json/value.hpp>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+namespace wayfold::http {
+
+namespace bhttp = boost::beast::http;
+using Request = bhttp::request<bhttp::string_body>;
+using Response = bhttp::response<bhttp::string_body>;
+using Verb = bhttp::verb;
+
+// A failure with a status for the client: answered as {"detail": detail}.
+class HttpError : public std::runtime_error {
+public:
+    HttpError(unsigned status, std::string detail)
+        : std::runtime_error(detail), status_(status), detail_(std::move(detail)) {}
+    unsigned status() const { return status_; }
+    const std::string& detail() const { return detail_; }
+
+private:
+    unsigned status_;
+    std::string detail_;
+};
+
+// Where a streamed answer writes its pieces. send() completes once the piece is on the wire and
+// answers false when the client has gone: the producer must then stop.
+class StreamSink {
+public:
+    virtual ~StreamSink() = default;
+    virtual boost::asio::awaitable<bool> send(std::string piece) = 0;
+    virtual bool client_gone() const = 0;
+};
+
+// An answer written as it is produced, chunked. A producer that throws breaks the stream off
+// without its terminating chunk, so the client sees it end abnormally.
+struct StreamReply {
+    std::string content_type;
+    bhttp::fields headers;  // further headers, set by the application
+    std::function<boost::asio::awaitable<void>(StreamSink&)> produce;
+};
+
+using Reply = std::variant<Response, StreamReply>;
+
+Response json_response(const boost::json::value& body, unsigned status = 200);
+Response error_response(unsigned status, const std::string& detail);
+Response text_response(unsigned status, std::string body, std::string content_type = "text/plain; charset=utf-8");
+
+}  // namespace wayfold::http

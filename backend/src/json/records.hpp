@@ -1,0 +1,203 @@
+// Records declared once with Boost.Describe, decoded leniently with a list of every mismatch,
+// and encoded with their members in declaration order.
+//
+// A record may list the members that have no default:
+//     static constexpr std::array required_fields{std::string_view("host"), ...};
+// Every other member keeps its default when the input leaves it out; unknown members are ignored.
+#pragma once
+#include <boost/describe.hpp>
+#include <boost/json.hpp>
+#include <boost/mp11.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace wayfold::json {
+
+namespace bj = boost::json;
+
+// One mismatch, in the shape clients of such APIs know: type, loc, msg, input.
+struct Issue {
+    std::string type;
+    bj::array loc;
+    std::string msg;
+    bj::value input;
+};
+
+class ValidationError : public std::exception {
+public:
+    explicit ValidationError(std::vector<Issue> issues) : issues_(std::move(issues)) {}
+    const char* what() const noexcept override { return "validation failed"; }
+    const std::vector<Issue>& issues() const { return issues_; }
+    bj::value to_json() const;  // {"detail": [...]}
+
+private:
+    std::vector<Issue> issues_;
+};
+
+// Lenient scalar conversions; nullopt when the input cannot be read as the type.
+std::optional<std::int64_t> lenient_int(const bj::value& v, std::string& type, std::string& msg);
+std::optional<bool> lenient_bool(const bj::value& v, std::string& type, std::string& msg);
+
+namespace detail {
+
+template <class T> struct is_vector : std::false_type {};
+template <class T> struct is_vector<std::vector<T>> : std::true_type {};
+template <class T> struct is_optional : std::false_type {};
+template <class T> struct is_optional<std::optional<T>> : std::true_type {};
+template <class T> struct is_string_map : std::false_type {};
+template <class T> struct is_string_map<std::map<std::string, T>> : std::true_type {};
+
+template <class T>
+concept Described = boost::describe::has_describe_members<T>::value;
+
+template <class T>
+concept HasRequired = requires { T::required_fields; };
+
+class Context {
+public:
+    explicit Context(bj::array root) : loc_(std::move(root)) {}
+    void fail(std::string type, std::string msg, const bj::value& input) {
+        issues_.push_back({std::move(type), loc_, std::move(msg), input});
+    }
+    void push(bj::value key) { loc_.push_back(std::move(key)); }
+    void pop() { loc_.pop_back(); }
+    std::vector<Issue>& issues() { return issues_; }
+
+private:
+    bj::array loc_;
+    std::vector<Issue> issues_;
+};
+
+template <class T> void decode_value(const bj::value& v, T& out, Context& cx);
+
+template <Described T>
+void decode_record(const bj::value& v, T& out, Context& cx) {
+    const bj::object* object = v.if_object();
+    if (!object) {
+        cx.fail("model_attributes_type", "Input should be a valid dictionary or object to extract fields from", v);
+        return;
+    }
+    using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
+    boost::mp11::mp_for_each<Members>([&](auto member) {
+        cx.push(bj::string(member.name));
+        if (const bj::value* field = object->if_contains(member.name)) {
+            decode_value(*field, out.*member.pointer, cx);
+        } else if constexpr (HasRequired<T>) {
+            const auto& required = T::required_fields;
+            if (std::find(required.begin(), required.end(), std::string_view(member.name)) != required.end())
+                cx.fail("missing", "Field required", *object);
+        }
+        cx.pop();
+    });
+}
+
+template <class T>
+void decode_value(const bj::value& v, T& out, Context& cx) {
+    std::string type, msg;
+    if constexpr (std::is_same_v<T, bool>) {
+        if (auto b = lenient_bool(v, type, msg)) out = *b; else cx.fail(type, msg, v);
+    } else if constexpr (std::is_integral_v<T>) {
+        auto i = lenient_int(v, type, msg);
+        if (i && std::in_range<T>(*i)) out = static_cast<T>(*i);
+        else cx.fail(i ? "int_parsing" : type, i ? "Input should be a valid integer" : msg, v);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (v.is_number()) out = v.to_number<T>();
+        else cx.fail("float_type", "Input should be a valid number", v);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (const bj::string* s = v.if_string()) out.assign(s->data(), s->size());
+        else cx.fail("string_type", "Input should be a valid string", v);
+    } else if constexpr (std::is_same_v<T, bj::value>) {
+        out = v;
+    } else if constexpr (is_optional<T>::value) {
+        if (v.is_null()) {
+            out.reset();
+        } else {
+            typename T::value_type inner{};
+            decode_value(v, inner, cx);
+            out = std::move(inner);
+        }
+    } else if constexpr (is_vector<T>::value) {
+        const bj::array* array = v.if_array();
+        if (!array) {
+            cx.fail("list_type", "Input should be a valid list", v);
+            return;
+        }
+        out.clear();
+        out.resize(array->size());
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            cx.push(static_cast<std::int64_t>(i));
+            decode_value((*array)[i], out[i], cx);
+            cx.pop();
+        }
+    } else if constexpr (is_string_map<T>::value) {
+        const bj::object* object = v.if_object();
+        if (!object) {
+            cx.fail("dict_type", "Input should be a valid dictionary", v);
+            return;
+        }
+        for (const auto& member : *object) {
+            cx.push(bj::string(member.key()));
+            decode_value(member.value(), out[std::string(member.key())], cx);
+            cx.pop();
+        }
+    } else {
+        static_assert(Described<T>, "no JSON decoding for this type");
+        decode_record(v, out, cx);
+    }
+}
+
+}  // namespace detail
+
+// Decodes `v` into a T, or throws ValidationError listing every mismatch under `where`
+// ("body", "query" or "path").
+template <class T>
+T decode(const bj::value& v, std::string_view where = "body") {
+    detail::Context cx(bj::array{bj::string(where)});
+    T out{};
+    detail::decode_value(v, out, cx);
+    if (!cx.issues().empty()) throw ValidationError(std::move(cx.issues()));
+    return out;
+}
+
+template <class T>
+bj::value encode(const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return value;
+    } else if constexpr (std::is_integral_v<T>) {
+        return static_cast<std::int64_t>(value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<double>(value);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return bj::string(value);
+    } else if constexpr (std::is_same_v<T, bj::value>) {
+        return value;
+    } else if constexpr (detail::is_optional<T>::value) {
+        return value ? encode(*value) : bj::value(nullptr);
+    } else if constexpr (detail::is_vector<T>::value) {
+        bj::array array;
+        array.reserve(value.size());
+        for (const auto& item : value) array.push_back(encode(item));
+        return array;
+    } else if constexpr (detail::is_string_map<T>::value) {
+        bj::object object;
+        for (const auto& [key, item] : value) object[key] = encode(item);
+        return object;
+    } else {
+        static_assert(detail::Described<T>, "no JSON encoding for this type");
+        bj::object object;
+        using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
+        boost::mp11::mp_for_each<Members>(
+            [&](auto member) { object.emplace(member.name, encode(value.*member.pointer)); });
+        return object;
+    }
+}
+
+}  // namespace wayfold::json

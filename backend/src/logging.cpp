@@ -1,0 +1,63 @@
+#include "logging.hpp"
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <mutex>
+#include <vector>
+
+namespace wayfold {
+namespace {
+
+// spdlog's own level names are lower case and say "warning" as "warning" only in full form;
+// the log format wants DEBUG, INFO, WARNING, ERROR, CRITICAL.
+class LevelName final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        static constexpr std::string_view names[] = {"DEBUG", "DEBUG", "INFO", "WARNING", "ERROR", "CRITICAL", "NOTSET"};
+        const auto name = names[static_cast<int>(msg.level)];
+        dest.append(name.data(), name.data() + name.size());
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelName>(); }
+};
+
+std::unique_ptr<spdlog::formatter> make_formatter() {
+    auto formatter = std::make_unique<spdlog::pattern_formatter>();
+    formatter->add_flag<LevelName>('*').set_pattern("%Y-%m-%d %H:%M:%S,%e [%*] %n: %v");
+    return formatter;
+}
+
+std::mutex sinks_mutex;
+std::vector<spdlog::sink_ptr>& sinks() {
+    static std::vector<spdlog::sink_ptr> list{std::make_shared<spdlog::sinks::stderr_sink_mt>()};
+    return list;
+}
+
+void apply(spdlog::logger& log) {
+    log.sinks() = sinks();
+    log.set_formatter(make_formatter());
+    log.set_level(spdlog::level::debug);
+    log.flush_on(spdlog::level::trace);
+}
+
+}  // namespace
+
+void configure_logging(const std::filesystem::path& log_file) {
+    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.string(), false);
+    std::lock_guard lock(sinks_mutex);
+    sinks() = {file, std::make_shared<spdlog::sinks::stderr_sink_mt>()};
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& log) { apply(*log); });
+}
+
+std::shared_ptr<spdlog::logger> logger(const std::string& name) {
+    std::lock_guard lock(sinks_mutex);
+    if (auto existing = spdlog::get(name)) return existing;
+    auto log = std::make_shared<spdlog::logger>(name);
+    apply(*log);
+    spdlog::register_logger(log);
+    return log;
+}
+
+}  // namespace wayfold

@@ -1,0 +1,86 @@
+// The backend: logs to app.log beside the executable, serves the API and the frontend on
+// 127.0.0.1 (--port, default 7842).
+#include "app.hpp"
+#include "embedded_files.hpp"
+#include "http/server.hpp"
+#include "logging.hpp"
+#include "platform/process.hpp"
+
+#include <CLI/CLI.hpp>
+#include <boost/asio.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+namespace fs = std::filesystem;
+namespace asio = boost::asio;
+using namespace wayfold;
+
+namespace {
+
+// Packaged: the frontend travels inside the executable. Otherwise a dist/ folder may lie in
+// the executable folder (development).
+std::optional<FrontendFiles> find_frontend(const fs::path& exe_folder) {
+    const auto embedded = embedded_frontend();
+    std::optional<FrontendFiles> files;
+    if (!embedded.empty()) {
+        files = FrontendFiles::from_memory(embedded);
+    } else {
+        std::error_code ec;
+        const fs::path dist = exe_folder / "frontend" / "dist";
+        if (!fs::is_directory(dist, ec)) return std::nullopt;
+        files = FrontendFiles::from_folder(dist);
+    }
+    if (!files->has_assets()) throw std::runtime_error("The frontend has no assets folder (frontend/dist/assets)");
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path exe_folder = platform::executable_path().parent_path();
+    try {
+        configure_logging(exe_folder / "app.log");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Cannot open the log file %s: %s\n", (exe_folder / "app.log").c_str(), error.what());
+        return 1;
+    }
+    logger("main")->info("Starting Wayfold backend");
+
+    AppContext context{exe_folder / "config.json", {}};
+    try {
+        context.frontend = find_frontend(exe_folder);
+    } catch (const std::exception& error) {
+        logger("main")->critical("{}", error.what());
+        return 1;
+    }
+
+    CLI::App cli{"Wayfold backend"};
+    cli.allow_extras();
+    int port = 7842;
+    cli.add_option("--port", port, "TCP port on 127.0.0.1")->check(CLI::Range(0, 65535));
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) return cli.exit(error);
+        std::cerr << cli.help() << "error: " << error.what() << "\n";
+        return 2;
+    }
+
+    asio::io_context loop(1);
+    asio::thread_pool pool(4);
+    http::Application app(build_router(context), pool.get_executor());
+    asio::ip::tcp::acceptor acceptor(loop);
+    try {
+        acceptor = http::bind_loopback(loop.get_executor(), static_cast<unsigned short>(port));
+    } catch (const boost::system::system_error& error) {
+        logger("main")->critical("Cannot listen on 127.0.0.1:{}: {}", port, error.code().message());
+        return 1;
+    }
+    app.set_port(acceptor.local_endpoint().port());
+    logger("main")->info("Listening on http://127.0.0.1:{}", app.port());
+    asio::co_spawn(loop, http::serve(acceptor, app), asio::detached);
+    loop.run();
+    pool.join();
+    return 0;
+}

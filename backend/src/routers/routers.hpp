@@ -1,0 +1,15 @@
+// One endpoint group per module, each registered under its prefix.
+#pragma once
+#include "app.hpp"
+#include "http/router.hpp"
+
+namespace wayfold::routers {
+
+void register_settings(http::RouteGroup group, const AppContext& context);  // /api/settings
+void register_movies(http::RouteGroup group, const AppContext& context);    // /api/movies
+void register_shows(http::RouteGroup group, const AppContext& context);     // /api/shows
+void register_plex(http::RouteGroup group, const AppContext& context);      // /api/plex
+void register_storage(http::RouteGroup group, const AppContext& context);   // /api/storage
+void register_queue(http::RouteGroup group, const AppContext& context);     // /api/queue
+
+}  // namespace wayfold::routers

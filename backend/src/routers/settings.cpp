@@ -1,0 +1,22 @@
+// GET and POST /api/settings: the whole AppConfig, read from and written to config.json.
+#include "config.hpp"
+#include "json/records.hpp"
+#include "routers/routers.hpp"
+
+namespace wayfold::routers {
+
+using http::Verb;
+
+void register_settings(http::RouteGroup group, const AppContext& context) {
+    const std::filesystem::path config_path = context.config_path;
+    group.blocking(Verb::get, "", [config_path](http::RequestContext&) -> http::Reply {
+        return http::json_response(json::encode(load_config(config_path)));
+    });
+    group.blocking(Verb::post, "", [config_path](http::RequestContext& cx) -> http::Reply {
+        const auto config = cx.body<AppConfig>();
+        save_config(config_path, config);
+        return http::json_response(json::encode(config));
+    });
+}
+
+}  // namespace wayfold::routers
