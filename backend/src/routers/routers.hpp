@@ -6,6 +6,8 @@
 namespace wayfold::routers {
 
 void register_settings(http::RouteGroup group, const AppContext& context);  // /api/settings
+// The three connection tests under /api/settings/test, registered by register_settings.
+void register_connection_tests(http::RouteGroup group);
 void register_movies(http::RouteGroup group, const AppContext& context);    // /api/movies
 void register_shows(http::RouteGroup group, const AppContext& context);     // /api/shows
 void register_plex(http::RouteGroup group, const AppContext& context);      // /api/plex

@@ -17,6 +17,7 @@ void register_settings(http::RouteGroup group, const AppContext& context) {
         save_config(config_path, config);
         return http::json_response(json::encode(config));
     });
+    register_connection_tests(group);
 }
 
 }  // namespace wayfold::routers
