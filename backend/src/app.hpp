@@ -3,6 +3,8 @@
 #include "frontend_files.hpp"
 #include "http/router.hpp"
 
+#include <boost/asio/any_io_executor.hpp>
+
 #include <filesystem>
 #include <optional>
 
@@ -12,6 +14,7 @@ namespace wayfold {
 struct AppContext {
     std::filesystem::path config_path;          // config.json in the executable folder
     std::optional<FrontendFiles> frontend;      // absent: API only, non-API paths answer 404
+    boost::asio::any_io_executor worker;        // the pool for blocking work (file I/O)
 };
 
 // Registers the groups in their fixed order, then /api/health, then (with a frontend) /assets

@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     }
     logger("main")->info("Starting Wayfold backend");
 
-    AppContext context{exe_folder / "config.json", {}};
+    asio::io_context loop(1);
+    asio::thread_pool pool(4);
+    AppContext context{exe_folder / "config.json", {}, pool.get_executor()};
     try {
         context.frontend = find_frontend(exe_folder);
     } catch (const std::exception& error) {
@@ -67,8 +69,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    asio::io_context loop(1);
-    asio::thread_pool pool(4);
     http::Application app(build_router(context), pool.get_executor());
     asio::ip::tcp::acceptor acceptor(loop);
     try {

@@ -15,7 +15,7 @@
 class TestServer {
 public:
     explicit TestServer(wayfold::AppContext context)
-        : context_(std::move(context)),
+        : context_(with_worker(std::move(context), pool_.get_executor())),
           app_(wayfold::build_router(context_), pool_.get_executor()),
           acceptor_(wayfold::http::bind_loopback(loop_.get_executor(), 0)) {
         app_.set_port(acceptor_.local_endpoint().port());
@@ -36,9 +36,14 @@ public:
     const wayfold::AppContext& context() const { return context_; }
 
 private:
-    wayfold::AppContext context_;
+    static wayfold::AppContext with_worker(wayfold::AppContext context, boost::asio::any_io_executor worker) {
+        context.worker = std::move(worker);
+        return context;
+    }
+
     boost::asio::io_context loop_{1};
     boost::asio::thread_pool pool_{2};
+    wayfold::AppContext context_;
     wayfold::http::Application app_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::thread thread_;
