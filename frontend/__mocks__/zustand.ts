@@ -9,25 +9,21 @@ const { create: actualCreate, createStore: actualCreateStore } = await vi.import
 
 const storeResets = new Set<() => void>();
 
-const createUncurried = <T>(creator: Zustand.StateCreator<T>) => {
-  const store = actualCreate(creator);
+function withReset<T, S extends Zustand.StoreApi<T>>(store: S): S {
   const initialState = store.getInitialState();
   storeResets.add(() => store.setState(initialState, true));
   return store;
-};
+}
 
-export const create = (<T>(creator: Zustand.StateCreator<T>) =>
-  typeof creator === 'function' ? createUncurried(creator) : createUncurried) as typeof Zustand.create;
+export const create = (<T>(creator: Zustand.StateCreator<T>) => {
+  const make = (stateCreator: Zustand.StateCreator<T>) => withReset(actualCreate(stateCreator));
+  return typeof creator === 'function' ? make(creator) : make;
+}) as typeof Zustand.create;
 
-const createStoreUncurried = <T>(creator: Zustand.StateCreator<T>) => {
-  const store = actualCreateStore(creator);
-  const initialState = store.getInitialState();
-  storeResets.add(() => store.setState(initialState, true));
-  return store;
-};
-
-export const createStore = (<T>(creator: Zustand.StateCreator<T>) =>
-  typeof creator === 'function' ? createStoreUncurried(creator) : createStoreUncurried) as typeof Zustand.createStore;
+export const createStore = (<T>(creator: Zustand.StateCreator<T>) => {
+  const make = (stateCreator: Zustand.StateCreator<T>) => withReset(actualCreateStore(stateCreator));
+  return typeof creator === 'function' ? make(creator) : make;
+}) as typeof Zustand.createStore;
 
 afterEach(() => {
   act(() => storeResets.forEach((reset) => reset()));

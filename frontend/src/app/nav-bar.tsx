@@ -1,5 +1,5 @@
 import { TABS, type Tab } from '@/app/tabs';
-import { cn } from '@/utils/cn';
+import { NavItem } from '@/components/ui/nav-item';
 
 interface NavBarProps {
   tab: Tab;
@@ -12,19 +12,16 @@ export function NavBar({ tab, onTabChange }: NavBarProps) {
       <h1 className="text-lg font-bold text-white">🧳 Wayfold</h1>
       <div role="tablist" aria-label="Sections" className="flex gap-1">
         {TABS.map(({ id, label }) => (
-          <button
+          <NavItem
             key={id}
-            type="button"
             role="tab"
+            active={tab === id}
             aria-selected={tab === id}
             onClick={() => onTabChange(id)}
-            className={cn(
-              'rounded-control px-4 py-2 font-medium',
-              tab === id ? 'bg-highlight text-accent-text' : 'text-muted hover:bg-line hover:text-fg',
-            )}
+            className="px-4 py-2"
           >
             {label}
-          </button>
+          </NavItem>
         ))}
       </div>
     </header>

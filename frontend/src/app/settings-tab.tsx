@@ -1,10 +1,10 @@
 import { SETTINGS_SECTIONS, type SettingsSection } from '@/app/tabs';
 import type { SaveStatus } from '@/app/use-settings';
 import { Button } from '@/components/ui/button';
+import { NavItem } from '@/components/ui/nav-item';
 import { ConnectionsSettings } from '@/features/settings/components/connections-settings';
 import { StorageSettings } from '@/features/settings/components/storage-settings';
 import type { SettingsFormProps } from '@/types/settings';
-import { cn } from '@/utils/cn';
 
 interface SettingsTabProps extends SettingsFormProps {
   section: SettingsSection;
@@ -30,18 +30,15 @@ export function SettingsTab({
         className="h-full w-menu shrink-0 space-y-1 border-r border-line bg-panel p-3"
       >
         {SETTINGS_SECTIONS.map(({ id, label }) => (
-          <button
+          <NavItem
             key={id}
-            type="button"
+            active={section === id}
             aria-current={section === id ? 'page' : undefined}
             onClick={() => onSectionChange(id)}
-            className={cn(
-              'block w-full rounded-control px-3 py-2 text-left font-medium',
-              section === id ? 'bg-highlight text-accent-text' : 'text-muted hover:bg-line hover:text-fg',
-            )}
+            className="block w-full px-3 py-2 text-left"
           >
             {label}
-          </button>
+          </NavItem>
         ))}
       </nav>
       <div className="h-full min-w-0 flex-1 overflow-y-auto">
