@@ -66,17 +66,17 @@ function startProcess(executable, args, cwd) {
 }
 
 // Polls until `ready()` holds, failing early when the process ends first.
-async function waitUntilReady(process, ready, what) {
+async function waitUntilReady(started, ready, what) {
   let gone = false;
-  process.exited.then(() => (gone = true));
+  started.exited.then(() => (gone = true));
   const deadline = Date.now() + 15_000;
   while (Date.now() < deadline) {
     if (gone) return false;
     if (await ready().catch(() => false)) return true;
     await sleep(50);
   }
-  await process.stop();
-  throw new Error(`${what} did not become ready:\n${process.output()}`);
+  await started.stop();
+  throw new Error(`${what} did not become ready:\n${started.output()}`);
 }
 
 // A copy of the backend in a fresh folder, since it keeps config.json and app.log beside itself.
