@@ -35,16 +35,7 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-asio::awaitable<void> record(Calls* calls, std::thread::id* thread, std::int64_t copied, std::int64_t total) {
-    calls->emplace_back(copied, total);
-    *thread = std::this_thread::get_id();
-    co_return;
-}
-
-asio::awaitable<void> refuse(std::int64_t, std::int64_t) {
-    throw std::runtime_error("relay closed");
-    co_return;
-}
+void refuse(std::int64_t, std::int64_t) { throw std::runtime_error("relay closed"); }
 
 class CopyServiceTest : public ::testing::Test {
 protected:
@@ -53,7 +44,8 @@ protected:
                     ProgressCallback on_progress = {}) {
         if (!on_progress)
             on_progress = [this](std::int64_t copied, std::int64_t total) {
-                return record(&calls, &callback_thread, copied, total);
+                calls.emplace_back(copied, total);
+                callback_thread = std::this_thread::get_id();
             };
         asio::io_context loop;
         std::optional<CopyResult> result;
@@ -176,11 +168,14 @@ TEST_F(CopyServiceTest, UnreadableSourceLeavesTheDestinationAlone) {
 }
 
 TEST_F(CopyServiceTest, FailingCallbackFailsTheCopyAndKeepsThePartialFile) {
-    write_file(dir.path() / "src.mkv", pattern(3 * MiB));
+    write_file(dir.path() / "src.mkv", pattern(4 * MiB));
     const CopyResult result = copy(dir.path() / "src.mkv", dir.path() / "dest.mkv", false, refuse);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, "relay closed");
-    EXPECT_EQ(fs::file_size(dir.path() / "dest.mkv"), static_cast<std::uintmax_t>(MiB));
+    // The copy runs at most one chunk ahead of its reports.
+    const auto size = fs::file_size(dir.path() / "dest.mkv");
+    EXPECT_GE(size, static_cast<std::uintmax_t>(MiB));
+    EXPECT_LE(size, static_cast<std::uintmax_t>(2 * MiB));
 }
 
 TEST_F(CopyServiceTest, UncreatableFolderFailsTheOperationItself) {

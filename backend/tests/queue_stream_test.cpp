@@ -162,12 +162,12 @@ TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {
     EXPECT_EQ(received.content_type, "text/event-stream; charset=utf-8");
     EXPECT_TRUE(received.complete);
 
-    const std::string head = event(R"({"type": "start", "id": "movie-7", "label": "Am\u00e9lie"})") +
-                             event(R"({"type": "progress", "id": "movie-7", "percent": 33})") +
-                             event(R"({"type": "progress", "id": "movie-7", "percent": 67})");
-    const std::string last_progress = event(R"({"type": "progress", "id": "movie-7", "percent": 100})");
-    const std::string tail =
-        event(R"({"type": "done", "id": "movie-7"})") +
+    // Every report reaches the client: it keeps up, so none is stale when its copy ends.
+    const std::string expected =
+        event(R"({"type": "start", "id": "movie-7", "label": "Am\u00e9lie"})") +
+        event(R"({"type": "progress", "id": "movie-7", "percent": 33})") +
+        event(R"({"type": "progress", "id": "movie-7", "percent": 67})") +
+        event(R"({"type": "progress", "id": "movie-7", "percent": 100})") + event(R"({"type": "done", "id": "movie-7"})") +
         event(R"({"type": "start", "id": "ep-11", "label": "Show \u2013 S01E01"})") +
         event(R"({"type": "skipped", "id": "ep-11"})") +
         event(R"({"type": "start", "id": "movie-8", "label": "Gone"})") +
@@ -176,10 +176,7 @@ TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {
         event(R"({"type": "error", "id": "ep-12", "message": "No space left on device (os error 28): /dev/full"})") +
         event(R"({"type": "start", "id": "ep-11", "label": "Show \u2013 S01E03"})") +
         event(R"({"type": "done", "id": "ep-11"})") + event(R"({"type": "complete"})");
-    // The last report may lose the race with the end of the copy, which then makes it stale.
-    if (received.body != head + tail) {
-        EXPECT_EQ(received.body, head + last_progress + tail);
-    }
+    EXPECT_EQ(received.body, expected);
 
     EXPECT_TRUE(read_file(drive / "Movies" / "Amélie (2001)" / "Amélie.mkv") == movie);
     EXPECT_EQ(read_file(drive / "TV" / "Show" / "Season 1" / "e1.mkv"), std::string(1000, 'b'));
@@ -216,12 +213,9 @@ TEST_F(QueueStreamTest, CopiesAgainWhenNotSkippingExisting) {
     write_file(drive / "a.mkv", std::string(MiB, 'o'));
     const auto received = run({{"items", bj::array{item("movie-1", "A", (local / "a.mkv").string(), drive, "a.mkv")}},
                                {"skip_existing", false}});
-    const std::string start = event(R"({"type": "start", "id": "movie-1", "label": "A"})");
-    const std::string progress = event(R"({"type": "progress", "id": "movie-1", "percent": 100})");
-    const std::string end = event(R"({"type": "done", "id": "movie-1"})") + event(R"({"type": "complete"})");
-    if (received.body != start + end) {
-        EXPECT_EQ(received.body, start + progress + end);
-    }
+    EXPECT_EQ(received.body, event(R"({"type": "start", "id": "movie-1", "label": "A"})") +
+                                 event(R"({"type": "progress", "id": "movie-1", "percent": 100})") +
+                                 event(R"({"type": "done", "id": "movie-1"})") + event(R"({"type": "complete"})"));
     EXPECT_EQ(read_file(drive / "a.mkv"), std::string(MiB, 'n'));
 }
 

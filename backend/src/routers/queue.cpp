@@ -61,12 +61,6 @@ struct CopyWatch {
     asio::steady_timer wake;
 };
 
-asio::awaitable<void> relay_progress(std::shared_ptr<CopyWatch> watch, std::int64_t copied, std::int64_t total) {
-    watch->relay.emplace_back(copied, total);
-    watch->wake.cancel();
-    co_return;
-}
-
 // The item's result, or nullopt once the client has left: the copy then runs to its end unwatched.
 asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, const CopyItem& item, std::string src,
                                                        std::string dest, bool skip_existing,
@@ -74,7 +68,8 @@ asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, c
     const auto loop = co_await asio::this_coro::executor;
     auto watch = std::make_shared<CopyWatch>(loop);
     auto on_progress = [watch](std::int64_t copied, std::int64_t total) {
-        return relay_progress(watch, copied, total);
+        watch->relay.emplace_back(copied, total);
+        watch->wake.cancel();
     };
     asio::co_spawn(loop,
                    services::copy_file_with_progress(files, std::move(src), std::move(dest), on_progress, skip_existing),

@@ -3,8 +3,11 @@
 #include "platform/copy_file.hpp"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,36 +20,85 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs blocking file work on the pool and resumes on the caller's executor.
+// Runs blocking file work on the pool and resumes on the caller's executor. `work` must be
+// trivially destructible (capture by reference): GCC 12 may destroy such a temporary twice when
+// it is passed to a coroutine inside a co_await expression.
 template <class F>
+    requires std::is_trivially_destructible_v<F>
 asio::awaitable<std::invoke_result_t<F&>> run_on(const asio::any_io_executor& files, F work) {
     using R = std::invoke_result_t<F&>;
     co_return co_await asio::co_spawn(
         files, [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); }, asio::use_awaitable);
 }
 
-// Either an outcome reached before any byte moved, or both files open and ready.
-struct Prepared {
-    std::optional<CopyResult> outcome;
-    std::unique_ptr<platform::FileCopy> copy;
+// What the copying thread and the caller's executor share while the bytes move. The file and
+// the counts belong to whichever side holds the turn; the hand-overs go through the executors.
+struct Transfer {
+    Transfer(asio::any_io_executor loop, ProgressCallback on_progress)
+        : loop(std::move(loop)), on_progress(std::move(on_progress)) {}
+
+    asio::any_io_executor loop;
+    ProgressCallback on_progress;
+    std::unique_ptr<platform::FileCopy> file;
     std::int64_t total = 0;
+    std::int64_t copied = 0;
+    std::int64_t reported = 0;                 // reports posted to the loop
+    std::atomic<std::int64_t> delivered{0};    // reports the loop has run
+    std::atomic<bool> callback_failed{false};
+    std::string callback_error;                // written on the loop, read there
 };
 
-Prepared prepare(const std::string& src, const std::string& dest, bool skip_existing) {
+// Steps 1 to 5 on the worker: an outcome reached before any byte moved, or both files open.
+std::optional<CopyResult> open_transfer(Transfer& transfer, const std::string& src, const std::string& dest,
+                                        bool skip_existing) {
     const fs::path from = platform::utf8_path(src);
     const fs::path to = platform::utf8_path(dest);
     const auto source = platform::path_info(from);
-    if (!source) return {CopyResult::failed("Source file not found: " + src)};
+    if (!source) return CopyResult::failed("Source file not found: " + src);
     if (skip_existing) {
         const auto existing = platform::path_info(to);
-        if (existing && existing->size == source->size) return {CopyResult::skip()};
+        if (existing && existing->size == source->size) return CopyResult::skip();
     }
     // Throws past the result: a destination drive that is absent is not one file's failure.
     if (to.has_parent_path()) fs::create_directories(to.parent_path());
+    transfer.total = source->size;
     try {
-        return {std::nullopt, std::make_unique<platform::FileCopy>(from, to), source->size};
+        transfer.file = std::make_unique<platform::FileCopy>(from, to);
     } catch (const std::exception& error) {
-        return {CopyResult::failed(error.what())};
+        return CopyResult::failed(error.what());
+    }
+    return std::nullopt;
+}
+
+void deliver(Transfer& transfer, std::int64_t copied) {
+    if (!transfer.callback_failed.load(std::memory_order_relaxed)) {
+        try {
+            transfer.on_progress(copied, transfer.total);
+        } catch (const std::exception& error) {
+            transfer.callback_error = error.what();
+            transfer.callback_failed.store(true, std::memory_order_release);
+        }
+    }
+    transfer.delivered.fetch_add(1, std::memory_order_release);
+}
+
+enum class Pause { end_of_source, reports_behind, callback_failed };
+
+// On the worker: chunk after chunk, each report posted to the loop, until the source ends or the
+// loop falls more than one report behind. The copy then hands the turn back instead of waiting
+// here, so a worker never blocks on the loop.
+Pause copy_chunks(const std::shared_ptr<Transfer>& transfer) {
+    Transfer& t = *transfer;
+    while (true) {
+        if (t.callback_failed.load(std::memory_order_acquire)) return Pause::callback_failed;
+        if (t.reported - t.delivered.load(std::memory_order_acquire) > 1) return Pause::reports_behind;
+        const std::size_t n = t.file->copy_chunk(CHUNK_SIZE);
+        if (n == 0) return Pause::end_of_source;
+        t.copied += static_cast<std::int64_t>(n);
+        if (t.on_progress) {
+            ++t.reported;
+            asio::post(t.loop, [transfer, copied = t.copied] { deliver(*transfer, copied); });
+        }
     }
 }
 
@@ -54,24 +106,27 @@ Prepared prepare(const std::string& src, const std::string& dest, bool skip_exis
 
 asio::awaitable<CopyResult> copy_file_with_progress(asio::any_io_executor files, std::string src, std::string dest,
                                                     ProgressCallback on_progress, bool skip_existing) {
-    Prepared prepared = co_await run_on(files, [&] { return prepare(src, dest, skip_existing); });
-    if (prepared.outcome) co_return std::move(*prepared.outcome);
+    const asio::any_io_executor loop = co_await asio::this_coro::executor;
+    auto transfer = std::make_shared<Transfer>(loop, std::move(on_progress));
+    std::optional<CopyResult> outcome =
+        co_await run_on(files, [&] { return open_transfer(*transfer, src, dest, skip_existing); });
+    if (outcome) co_return std::move(*outcome);
 
-    platform::FileCopy& copy = *prepared.copy;
     std::optional<CopyResult> failure;
     try {
-        std::int64_t copied = 0;
-        while (const std::size_t n = co_await run_on(files, [&] { return copy.copy_chunk(CHUNK_SIZE); })) {
-            copied += static_cast<std::int64_t>(n);
-            if (on_progress) co_await on_progress(copied, prepared.total);
-        }
-        co_await run_on(files, [&] { copy.finish(); });
+        // Back on the loop after a pause, every report posted before it has run: one queue, in order.
+        Pause pause = Pause::reports_behind;
+        while (pause == Pause::reports_behind) pause = co_await run_on(files, [&] { return copy_chunks(transfer); });
+        if (transfer->callback_failed.load(std::memory_order_acquire))
+            failure = CopyResult::failed(transfer->callback_error);
+        else
+            co_await run_on(files, [&] { transfer->file->finish(); });
     } catch (const std::exception& error) {
         failure = CopyResult::failed(error.what());
     }
     if (!failure) co_return CopyResult::copied();
     // Closing may wait on the drive as well.
-    co_await run_on(files, [&] { prepared.copy.reset(); });
+    co_await run_on(files, [&] { transfer->file.reset(); });
     co_return std::move(*failure);
 }
 

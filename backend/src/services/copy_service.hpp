@@ -23,15 +23,16 @@ struct CopyResult {
     static CopyResult failed(std::string error) { return {false, false, std::move(error)}; }
 };
 
-// Called with (bytes copied so far, total); the copy waits for it before the next chunk.
-using ProgressCallback = std::function<boost::asio::awaitable<void>(std::int64_t copied, std::int64_t total)>;
+// Called on the caller's executor with (bytes copied so far, total), once per chunk, in order.
+// A callback that throws fails the copy with its text.
+using ProgressCallback = std::function<void(std::int64_t copied, std::int64_t total)>;
 
 // Copies `src` (UTF-8 path) over `dest`, creating its missing folders, and completes with the
 // outcome. With `skip_existing`, a destination of the source's size is left as it is.
 //
-// The file work runs on `files` (a worker pool), one step at a time, so the caller's event loop
-// never waits on a drive; the progress calls and the completion come on the caller's executor.
-// A destination is reported copied only once it is flushed to its drive.
+// The bytes move on `files` (a worker pool), so the caller's event loop never waits on a drive.
+// The copy runs at most one chunk ahead of the progress calls: a busy loop holds it back. A
+// destination is reported copied only once it is flushed to its drive.
 //
 // Ordinary failures (missing source, unreadable or unwritable file, full drive, a destination
 // that is the source itself) are failed results. A destination folder that cannot be created
