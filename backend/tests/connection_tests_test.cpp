@@ -24,12 +24,14 @@ protected:
 }  // namespace
 
 TEST_F(ConnectionTests, AnswerConnectedForReachableServersWithTheRightKeys) {
-    const std::string radarr = R"({"host": "127.0.0.1", "port": )" + port(fake_.radarr()) + R"(, "api_key": "fake-api-key"})";
+    const std::string radarr =
+        R"({"host": "127.0.0.1", "port": )" + port(fake_.radarr()) + R"(, "api_key": "fake-api-key"})";
     auto r = post("radarr", radarr);
     EXPECT_EQ(r.result_int(), 200);
     EXPECT_EQ(r.body(), R"({"connected":true})");
 
-    r = post("sonarr", R"({"host": "127.0.0.1", "port": ")" + port(fake_.sonarr()) + R"(", "api_key": "fake-api-key"})");
+    r = post("sonarr",
+             R"({"host": "127.0.0.1", "port": ")" + port(fake_.sonarr()) + R"(", "api_key": "fake-api-key"})");
     EXPECT_EQ(r.body(), R"({"connected":true})") << "a port given as a text of digits is taken";
     EXPECT_EQ(fake_.sonarr().requests().at(0).target, "/api/v3/system/status") << "no base_url: no path prefix";
 

@@ -20,7 +20,8 @@ namespace {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    HttpClient client(net::Timeouts timeouts = net::Timeouts::all(5s), net::Headers headers = {{"X-Api-Key", API_KEY}}) {
+    HttpClient client(net::Timeouts timeouts = net::Timeouts::all(5s),
+                      net::Headers headers = {{"X-Api-Key", API_KEY}}) {
         return HttpClient({fake_.radarr().base_url(), std::move(headers), timeouts});
     }
     fake::FakeService& radarr() { return fake_.radarr(); }
@@ -48,9 +49,13 @@ TEST(BaseUrl, JoinsRequestPathsAndEncodesQueryParametersInOrder) {
         {"http://nas:7878", "/api/v3/movie", {}, "/api/v3/movie"},
         {"http://nas:7878/radarr", "/api/v3/movie", {}, "/radarr/api/v3/movie"},
         {"http://nas:7878/radarr/", "/api/v3/movie", {}, "/radarr/api/v3/movie"},
-        {"http://nas:8989", "/api/v3/episode?seriesId=42&includeEpisodeFile=true", {},
+        {"http://nas:8989",
+         "/api/v3/episode?seriesId=42&includeEpisodeFile=true",
+         {},
          "/api/v3/episode?seriesId=42&includeEpisodeFile=true"},
-        {"http://nas:32400", "/library/sections/1/all", {{"viewCount>>", "0"}, {"includeGuids", "1"}},
+        {"http://nas:32400",
+         "/library/sections/1/all",
+         {{"viewCount>>", "0"}, {"includeGuids", "1"}},
          "/library/sections/1/all?viewCount%3E%3E=0&includeGuids=1"},
         {"http://nas:1", "/a?x=1", {{"b c", "d&e=f+"}}, "/a?x=1&b%20c=d%26e%3Df%2B"},
     };
@@ -58,8 +63,8 @@ TEST(BaseUrl, JoinsRequestPathsAndEncodesQueryParametersInOrder) {
 }
 
 TEST(BaseUrl, AnInvalidAddressFailsAtConstructionOutsideTheClientErrors) {
-    for (const char* base : {"http://nas:7878radarr", "http://nas:99999", "http://nas:-1", "http://my nas:7878",
-                             "nas:7878"}) {
+    for (const char* base :
+         {"http://nas:7878radarr", "http://nas:99999", "http://nas:-1", "http://my nas:7878", "nas:7878"}) {
         EXPECT_THROW(HttpClient({base}), net::InvalidUrlError) << base;
         try {
             HttpClient client({base});
@@ -128,7 +133,8 @@ TEST_F(HttpClientTest, TransportFailuresAreClientErrorsThatSayWhatHappened) {
     const std::string address = radarr().base_url() + "/api/v3/movie";
     const Case cases[] = {
         {"dropped", {.drop = true}, "Server disconnected without sending an answer (" + address + ")"},
-        {"truncated", {.body_fault = fake::BodyFault::truncated},
+        {"truncated",
+         {.body_fault = fake::BodyFault::truncated},
          "The connection closed before the answer was complete (" + address + ")"},
         {"slow", {.delay = 3s}, "Timed out after 100 ms waiting for the answer from " + address},
     };
@@ -199,7 +205,8 @@ TEST_F(HttpClientTest, LogsOneLinePerRequestWithoutHeaderValues) {
     const std::string text = lines.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
     EXPECT_NE(text.find("HTTP Request: GET " + radarr().base_url() + "/api/v3/tag \"HTTP/1.1 401 Unauthorized\""),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("HTTP Request: GET " + radarr().base_url() + "/api/v3/movie failed: "), std::string::npos);
     EXPECT_EQ(text.find("secret-key-4711"), std::string::npos);
 }

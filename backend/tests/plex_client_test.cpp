@@ -49,7 +49,8 @@ TEST_F(PlexTest, CollectsTheWatchedStateOfRecordedSections) {
                              "/library/sections/1/all?viewCount%3E%3E=0&includeGuids=1",
                              "/library/sections/2/all?includeGuids=1",
                              "/library/sections/2/all?type=4&viewCount%3E%3E=0",
-                         })) << "the music section costs no request";
+                         }))
+        << "the music section costs no request";
     for (const auto& request : fake_.plex().requests()) {
         EXPECT_EQ(request.header("X-Plex-Token"), PLEX_TOKEN);
         EXPECT_EQ(request.header("Accept"), "application/xml");
@@ -74,20 +75,31 @@ TEST_F(PlexTest, MovieIdsAndViewCounts) {
         std::set<std::int64_t> movies;
     };
     const Case cases[] = {
-        {"ids of other kinds", R"(<Video viewCount="1"><Guid id="imdb://tt1"/><Guid id="tmdb://603"/><Guid id="tvdb://1"/></Video>)",
+        {"ids of other kinds",
+         R"(<Video viewCount="1"><Guid id="imdb://tt1"/><Guid id="tmdb://603"/><Guid id="tvdb://1"/></Video>)",
          {603}},
         {"an ill-formed id loses only itself",
-         R"(<Video viewCount="1"><Guid id="tmdb://abc"/><Guid id="tmdb://604"/><Guid id="tmdb://605"/></Video>)", {604, 605}},
-        {"not watched", R"(<Video viewCount="0"><Guid id="tmdb://1"/></Video><Video><Guid id="tmdb://2"/></Video>)"
-                        R"(<Video viewCount=""><Guid id="tmdb://3"/></Video>)", {}},
-        {"watched twice", R"(<Video viewCount="2"><Guid id="tmdb://7"/></Video><Video viewCount="1"><Guid id="tmdb://7"/></Video>)",
+         R"(<Video viewCount="1"><Guid id="tmdb://abc"/><Guid id="tmdb://604"/><Guid id="tmdb://605"/></Video>)",
+         {604, 605}},
+        {"not watched",
+         R"(<Video viewCount="0"><Guid id="tmdb://1"/></Video><Video><Guid id="tmdb://2"/></Video>)"
+         R"(<Video viewCount=""><Guid id="tmdb://3"/></Video>)",
+         {}},
+        {"watched twice",
+         R"(<Video viewCount="2"><Guid id="tmdb://7"/></Video><Video viewCount="1"><Guid id="tmdb://7"/></Video>)",
          {7}},
-        {"legacy agents", R"(<Video viewCount="1" guid="com.plexapp.agents.themoviedb://603?lang=en"/>)"
-                          R"(<Video viewCount="1" guid="com.plexapp.agents.imdb://tt0133093?lang=en"/>)", {603}},
-        {"deeper elements are not searched", R"(<Video viewCount="1"><Media><Guid id="tmdb://9"/></Media></Video>)", {}},
-        {"a bad view count ends the section", R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"
-                                              R"(<Video viewCount="x"><Guid id="tmdb://2"/></Video>)"
-                                              R"(<Video viewCount="1"><Guid id="tmdb://3"/></Video>)", {1}},
+        {"legacy agents",
+         R"(<Video viewCount="1" guid="com.plexapp.agents.themoviedb://603?lang=en"/>)"
+         R"(<Video viewCount="1" guid="com.plexapp.agents.imdb://tt0133093?lang=en"/>)",
+         {603}},
+        {"deeper elements are not searched",
+         R"(<Video viewCount="1"><Media><Guid id="tmdb://9"/></Media></Video>)",
+         {}},
+        {"a bad view count ends the section",
+         R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"
+         R"(<Video viewCount="x"><Guid id="tmdb://2"/></Video>)"
+         R"(<Video viewCount="1"><Guid id="tmdb://3"/></Video>)",
+         {1}},
     };
     sections(R"(<Directory key="1" type="movie"/>)");
     for (const auto& c : cases) {
@@ -98,20 +110,23 @@ TEST_F(PlexTest, MovieIdsAndViewCounts) {
 
 TEST_F(PlexTest, EpisodesAreMatchedThroughTheirSeries) {
     sections(R"(<Directory key="2" type="show"/>)");
-    fake_.plex().answer("/library/sections/2/all", container(
-        R"(<Directory ratingKey="10"><Guid id="tvdb://81189"/></Directory>)"
-        R"(<Directory ratingKey="11"><Guid id="tmdb://5"/></Directory>)"
-        R"(<Directory ratingKey="12" guid="com.plexapp.agents.thetvdb://70327?lang=en"/>)"
-        R"(<Directory ratingKey="13"><Guid id="tvdb://1"/><Guid id="tvdb://bad"/><Guid id="tvdb://2"/></Directory>)"));
-    fake_.plex().answer("/library/sections/2/all", container(
-        R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="0" index="3"/>)"
-        R"(<Video viewCount="1" grandparentRatingKey="11" parentIndex="1" index="1"/>)"
-        R"(<Video viewCount="2" grandparentRatingKey="12" parentIndex="4" index="2"/>)"
-        R"(<Video viewCount="1" grandparentRatingKey="13" parentIndex="1" index="1"/>)"
-        R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="" index="4"/>)"
-        R"(<Video viewCount="1" grandparentRatingKey="10" index="5"/>)"
-        R"(<Video viewCount="0" grandparentRatingKey="10" parentIndex="1" index="6"/>)"
-        R"(<Video viewCount="1" grandparentRatingKey="99" parentIndex="1" index="7"/>)"), 200, {{"type", "4"}});
+    fake_.plex().answer(
+        "/library/sections/2/all",
+        container(
+            R"(<Directory ratingKey="10"><Guid id="tvdb://81189"/></Directory>)"
+            R"(<Directory ratingKey="11"><Guid id="tmdb://5"/></Directory>)"
+            R"(<Directory ratingKey="12" guid="com.plexapp.agents.thetvdb://70327?lang=en"/>)"
+            R"(<Directory ratingKey="13"><Guid id="tvdb://1"/><Guid id="tvdb://bad"/><Guid id="tvdb://2"/></Directory>)"));
+    fake_.plex().answer("/library/sections/2/all",
+                        container(R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="0" index="3"/>)"
+                                  R"(<Video viewCount="1" grandparentRatingKey="11" parentIndex="1" index="1"/>)"
+                                  R"(<Video viewCount="2" grandparentRatingKey="12" parentIndex="4" index="2"/>)"
+                                  R"(<Video viewCount="1" grandparentRatingKey="13" parentIndex="1" index="1"/>)"
+                                  R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="" index="4"/>)"
+                                  R"(<Video viewCount="1" grandparentRatingKey="10" index="5"/>)"
+                                  R"(<Video viewCount="0" grandparentRatingKey="10" parentIndex="1" index="6"/>)"
+                                  R"(<Video viewCount="1" grandparentRatingKey="99" parentIndex="1" index="7"/>)"),
+                        200, {{"type", "4"}});
     EXPECT_EQ(watched().episodes, (std::set<services::EpisodeKey>{{81189, 0, 3}, {70327, 4, 2}, {2, 1, 1}}));
 }
 
@@ -119,10 +134,12 @@ TEST_F(PlexTest, AFailingSectionKeepsWhatEarlierSectionsGave) {
     sections(R"(<Directory key="1" type="movie"/><Directory key="2" type="show"/><Directory key="3" type="artist"/>)"
              R"(<Directory key="4" type="movie"/><Directory key="5" type="movie"/><Directory key="6" type="movie"/>)");
     fake_.plex().answer("/library/sections/1/all", container(R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"));
-    fake_.plex().answer("/library/sections/2/all", container(R"(<Directory ratingKey="10"><Guid id="tvdb://5"/></Directory>)"));
+    fake_.plex().answer("/library/sections/2/all",
+                        container(R"(<Directory ratingKey="10"><Guid id="tvdb://5"/></Directory>)"));
     fake_.plex().answer("/library/sections/2/all", "", 500, {{"type", "4"}});
     fake_.plex().set_fault("/library/sections/4/all", {.drop = true});
-    fake_.plex().answer("/library/sections/5/all", container(R"(<Video viewCount="1"><Guid id="tmdb://5"/></Video><Video)"));
+    fake_.plex().answer("/library/sections/5/all",
+                        container(R"(<Video viewCount="1"><Guid id="tmdb://5"/></Video><Video)"));
     fake_.plex().answer("/library/sections/6/all", container(R"(<Video viewCount="1"><Guid id="tmdb://6"/></Video>)"));
 
     const WatchedSets result = watched();

@@ -32,7 +32,8 @@ protected:
 };
 
 // A movie object with a file, with `extra` members added to (or replacing) the usual ones.
-std::string movie_json(const std::string& extra = "", const std::string& file = R"({"path": "/m/a.mkv", "size": 5000000000})") {
+std::string movie_json(const std::string& extra = "",
+                       const std::string& file = R"({"path": "/m/a.mkv", "size": 5000000000})") {
     return R"({"id": 7, "title": "Alien", "year": 1979, "hasFile": true, "movieFile": )" + file +
            (extra.empty() ? "" : ", " + extra) + "}";
 }
@@ -112,7 +113,8 @@ TEST_F(RadarrTest, FiltersAndFallBacksOfTheMovieList) {
         {"hasFile false", movie_json(R"("hasFile": false)"), std::nullopt},
         {"keys left out", movie_json(), bare_movie()},
         {"keys null", movie_json(R"("tmdbId": null, "genres": null, "tags": null, "images": null)"), bare_movie()},
-        {"quality without name", movie_json("", R"({"path": "/m/a.mkv", "size": 5000000000, "quality": {"quality": {"id": 3}}})"),
+        {"quality without name",
+         movie_json("", R"({"path": "/m/a.mkv", "size": 5000000000, "quality": {"quality": {"id": 3}}})"),
          bare_movie()},
         {"all fields",
          movie_json(R"("tmdbId": 348, "genres": ["Horror"], "tags": [2, 3], "images": [
@@ -127,7 +129,8 @@ TEST_F(RadarrTest, FiltersAndFallBacksOfTheMovieList) {
              m.poster_url = "p1";
          })},
         {"no poster", movie_json(R"("images": [{"coverType": "fanart", "remoteUrl": "f"}])"), bare_movie()},
-        {"poster without address", movie_json(R"("images": [{"coverType": "poster", "remoteUrl": null}])"), bare_movie()},
+        {"poster without address", movie_json(R"("images": [{"coverType": "poster", "remoteUrl": null}])"),
+         bare_movie()},
     };
     for (const auto& c : cases) {
         const auto movies = movies_from("[" + c.json + "]");
@@ -148,20 +151,24 @@ TEST_F(RadarrTest, AMissingRequiredKeyFailsTheWholeListOutsideTheClientErrors) {
     };
     const std::string first = "Radarr movie list, element 1";
     const Case cases[] = {
-        {"id", "[" + movie_json() + R"(, {"title": "B", "year": 1, "hasFile": true, "movieFile": {"path": "p", "size": 1}}])",
+        {"id",
+         "[" + movie_json() + R"(, {"title": "B", "year": 1, "hasFile": true, "movieFile": {"path": "p", "size": 1}}])",
          first + ": 'id' is missing"},
         {"title", R"([{"id": 1, "year": 1, "hasFile": true, "movieFile": {"path": "p", "size": 1}}])",
          "Radarr movie list, element 0: 'title' is missing"},
         {"year", R"([{"id": 1, "title": "A", "hasFile": true, "movieFile": {"path": "p", "size": 1}}])",
          "Radarr movie list, element 0: 'year' is missing"},
-        {"file path", "[" + movie_json("", R"({"size": 1})") + "]", "Radarr movie list, element 0.movieFile: 'path' is missing"},
+        {"file path", "[" + movie_json("", R"({"size": 1})") + "]",
+         "Radarr movie list, element 0.movieFile: 'path' is missing"},
         {"file size", "[" + movie_json("", R"({"path": "p", "relativePath": "p"})") + "]",
          "Radarr movie list, element 0.movieFile: 'size' is missing"},
-        {"cover type", "[" + movie_json(R"("images": [{"remoteUrl": "x"}, {"coverType": "poster", "remoteUrl": "p"}])") + "]",
+        {"cover type",
+         "[" + movie_json(R"("images": [{"remoteUrl": "x"}, {"coverType": "poster", "remoteUrl": "p"}])") + "]",
          "Radarr movie list, element 0.images[0]: 'coverType' is missing"},
         {"poster address", "[" + movie_json(R"("images": [{"coverType": "poster"}])") + "]",
          "Radarr movie list, element 0.images[0]: 'remoteUrl' is missing"},
-        {"wrong type", "[" + movie_json(R"("tmdbId": "348")") + "]", "Radarr movie list, element 0: 'tmdbId' is not a 64-bit integer"},
+        {"wrong type", "[" + movie_json(R"("tmdbId": "348")") + "]",
+         "Radarr movie list, element 0: 'tmdbId' is not a 64-bit integer"},
         {"not a list", R"({"id": 1})", "Radarr movie list is not a JSON array"},
         {"not JSON", "<html>Radarr</html>", "Radarr movie list is not valid JSON: syntax error"},
     };

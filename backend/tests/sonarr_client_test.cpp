@@ -63,13 +63,14 @@ TEST_F(SonarrTest, ReadsARecordedLibrary) {
     std::vector<std::int64_t> ids;
     for (const auto& show : series) ids.push_back(show.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{15, 20, 246, 359, 163})) << "The IT Crowd has no episode file";
-    EXPECT_EQ(boost::json::serialize(json::encode(series.at(0))),
-              R"({"id":15,"title":"Bored to Death","year":2009,"tvdbId":104641,)"
-                  R"("genres":["Comedy","Crime","Drama","Mystery","Thriller"],"network":"HBO","sizeOnDisk":42126029447,)"
-                  R"("posterUrl":"https://artworks.thetvdb.com/banners/posters/104641-6.jpg","tags":[],"runtimeMinutes":26,"seasons":[)"
-                  R"({"seasonNumber":1,"episodeFileCount":8,"totalEpisodeCount":8,"sizeOnDisk":15269273511},)"
-                  R"({"seasonNumber":2,"episodeFileCount":8,"totalEpisodeCount":8,"sizeOnDisk":13818722890},)"
-                  R"({"seasonNumber":3,"episodeFileCount":8,"totalEpisodeCount":8,"sizeOnDisk":13038033046}]})");
+    EXPECT_EQ(
+        boost::json::serialize(json::encode(series.at(0))),
+        R"({"id":15,"title":"Bored to Death","year":2009,"tvdbId":104641,)"
+        R"("genres":["Comedy","Crime","Drama","Mystery","Thriller"],"network":"HBO","sizeOnDisk":42126029447,)"
+        R"("posterUrl":"https://artworks.thetvdb.com/banners/posters/104641-6.jpg","tags":[],"runtimeMinutes":26,"seasons":[)"
+        R"({"seasonNumber":1,"episodeFileCount":8,"totalEpisodeCount":8,"sizeOnDisk":15269273511},)"
+        R"({"seasonNumber":2,"episodeFileCount":8,"totalEpisodeCount":8,"sizeOnDisk":13818722890},)"
+        R"({"seasonNumber":3,"episodeFileCount":8,"totalEpisodeCount":8,"sizeOnDisk":13038033046}]})");
     EXPECT_EQ(series.at(3).network, "") << "Sonarr left network out";
     EXPECT_EQ(series.at(4).seasons.size(), 1u) << "season 2 of Severance has no file yet";
 
@@ -90,14 +91,16 @@ TEST_F(SonarrTest, SeriesAndSeasonFiltersAndFallBacks) {
         std::string expected;  // the served form; "[]" when the series is left out
     };
     const std::string head = R"({"id": 3, "title": "Wire")";
-    const std::string bare = R"([{"id":3,"title":"Wire","year":null,"tvdbId":0,"genres":[],"network":"","sizeOnDisk":0,)"
-                             R"("posterUrl":null,"tags":[],"runtimeMinutes":0,"seasons":[)";
+    const std::string bare =
+        R"([{"id":3,"title":"Wire","year":null,"tvdbId":0,"genres":[],"network":"","sizeOnDisk":0,)"
+        R"("posterUrl":null,"tags":[],"runtimeMinutes":0,"seasons":[)";
     const std::string season2 = R"({"seasonNumber":2,"episodeFileCount":1,"totalEpisodeCount":10,"sizeOnDisk":100})";
     const Case cases[] = {
         {"only specials have files", head + R"(, "seasons": [)" + season(0, files(3)) + "]}", "[]"},
         {"no seasons", head + "}", "[]"},
         {"only season 2 has files",
-         head + R"(, "seasons": [)" + season(0, files(1)) + "," + season(1, files(0)) + "," + season(2, files(1)) + "]}",
+         head + R"(, "seasons": [)" + season(0, files(1)) + "," + season(1, files(0)) + "," + season(2, files(1)) +
+             "]}",
          bare + season2 + "]}]"},
         {"season without statistics", head + R"(, "seasons": [)" + season(1, "") + "," + season(2, files(1)) + "]}",
          bare + season2 + "]}]"},
@@ -109,25 +112,36 @@ TEST_F(SonarrTest, SeriesAndSeasonFiltersAndFallBacks) {
          bare + season2 + "]}]"},
         {"network null stays null", head + R"(, "network": null, "seasons": [)" + season(2, files(1)) + "]}",
          R"([{"id":3,"title":"Wire","year":null,"tvdbId":0,"genres":[],"network":null,"sizeOnDisk":0,)"
-         R"("posterUrl":null,"tags":[],"runtimeMinutes":0,"seasons":[)" + season2 + "]}]"},
+         R"("posterUrl":null,"tags":[],"runtimeMinutes":0,"seasons":[)" +
+             season2 + "]}]"},
         {"all fields",
-         head + R"(, "year": 2002, "tvdbId": 79126, "genres": ["Drama"], "network": "HBO", "statistics": {"sizeOnDisk": 9},
+         head +
+             R"(, "year": 2002, "tvdbId": 79126, "genres": ["Drama"], "network": "HBO", "statistics": {"sizeOnDisk": 9},
             "images": [{"coverType": "banner", "remoteUrl": "b"}, {"coverType": "poster", "remoteUrl": "p"}],
-            "tags": [4], "runtime": 60, "seasons": [)" + season(2, files(1)) + "]}",
+            "tags": [4], "runtime": 60, "seasons": [)" +
+             season(2, files(1)) + "]}",
          R"([{"id":3,"title":"Wire","year":2002,"tvdbId":79126,"genres":["Drama"],"network":"HBO","sizeOnDisk":9,)"
-         R"("posterUrl":"p","tags":[4],"runtimeMinutes":60,"seasons":[)" + season2 + "]}]"},
+         R"("posterUrl":"p","tags":[4],"runtimeMinutes":60,"seasons":[)" +
+             season2 + "]}]"},
     };
     for (const auto& c : cases) EXPECT_EQ(json_of(series_from("[" + c.json + "]")), c.expected) << c.name;
 }
 
 TEST_F(SonarrTest, EpisodeFiltersAndFallBacks) {
     const std::string file = R"("episodeFile": {"path": "/tv/e.mkv", "size": 4000000000})";
-    const std::string body = "["
+    const std::string body =
+        "["
         R"({"id": 1, "seriesId": 9, "seasonNumber": 1, "episodeNumber": 1, "hasFile": true, "episodeFile": null},)"
-        R"({"id": 2, "seriesId": 9, "seasonNumber": 1, "episodeNumber": 2, "hasFile": false, )" + file + "},"
+        R"({"id": 2, "seriesId": 9, "seasonNumber": 1, "episodeNumber": 2, "hasFile": false, )" +
+        file +
+        "},"
         R"({"id": 3, "seriesId": 9, "seasonNumber": 1, "episodeNumber": 3, "hasFile": true, "episodeFile": {}},)"
-        R"({"id": 4, "seriesId": 9, "seasonNumber": 0, "episodeNumber": 1, "hasFile": true, "runtime": null, )" + file + "},"
-        R"({"id": 5, "seriesId": 9, "seasonNumber": 2, "episodeNumber": 7, "title": "Final", "runtime": 58, "hasFile": true, )" + file + "}"
+        R"({"id": 4, "seriesId": 9, "seasonNumber": 0, "episodeNumber": 1, "hasFile": true, "runtime": null, )" +
+        file +
+        "},"
+        R"({"id": 5, "seriesId": 9, "seasonNumber": 2, "episodeNumber": 7, "title": "Final", "runtime": 58, "hasFile": true, )" +
+        file +
+        "}"
         "]";
     EXPECT_EQ(boost::json::serialize(json::encode(episodes_from(body))),
               R"([{"id":4,"seriesId":9,"seasonNumber":0,"episodeNumber":1,"title":"","runtimeMinutes":0,)"
@@ -142,16 +156,19 @@ TEST_F(SonarrTest, AMissingRequiredKeyFailsTheWholeAnswer) {
         std::string body;
         std::string text;
     };
-    const std::string ok = R"({"id": 1, "title": "A", "seasons": [{"seasonNumber": 1, "statistics": {"episodeFileCount": 1}}]})";
+    const std::string ok =
+        R"({"id": 1, "title": "A", "seasons": [{"seasonNumber": 1, "statistics": {"episodeFileCount": 1}}]})";
     const Case cases[] = {
         {"/api/v3/series", "[" + ok + R"(, {"id": 2}])", "Sonarr series list, element 1: 'title' is missing"},
         {"/api/v3/series", R"([{"id": 2, "title": "B", "seasons": [{"statistics": {}}]}])",
          "Sonarr series list, element 0.seasons[0]: 'seasonNumber' is missing"},
         {"/api/v3/series", R"([{"id": 2, "title": "B", "images": [{"url": "x"}]}])",
          "Sonarr series list, element 0.images[0]: 'coverType' is missing"},
-        {"/api/v3/episode", R"([{"id": 1, "seriesId": 9, "seasonNumber": 1, "hasFile": true, "episodeFile": {"path": "p", "size": 1}}])",
+        {"/api/v3/episode",
+         R"([{"id": 1, "seriesId": 9, "seasonNumber": 1, "hasFile": true, "episodeFile": {"path": "p", "size": 1}}])",
          "Sonarr episode list, element 0: 'episodeNumber' is missing"},
-        {"/api/v3/episode", R"([{"id": 1, "seriesId": 9, "seasonNumber": 1, "episodeNumber": 1, "hasFile": true, "episodeFile": {"path": "p"}}])",
+        {"/api/v3/episode",
+         R"([{"id": 1, "seriesId": 9, "seasonNumber": 1, "episodeNumber": 1, "hasFile": true, "episodeFile": {"path": "p"}}])",
          "Sonarr episode list, element 0.episodeFile: 'size' is missing"},
     };
     for (const auto& c : cases) {
@@ -159,7 +176,10 @@ TEST_F(SonarrTest, AMissingRequiredKeyFailsTheWholeAnswer) {
         auto sonarr = client();
         const bool series = std::string(c.path) == "/api/v3/series";
         EXPECT_EQ(failure_text<net::UnexpectedAnswer>([&] {
-                      if (series) loop_.run(sonarr.get_series()); else loop_.run(sonarr.get_episodes(9));
+                      if (series)
+                          loop_.run(sonarr.get_series());
+                      else
+                          loop_.run(sonarr.get_episodes(9));
                   }),
                   c.text);
         loop_.run(sonarr.aclose());

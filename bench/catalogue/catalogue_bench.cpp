@@ -174,9 +174,10 @@ int main(int argc, char** argv) {
     std::printf("records: wayfold %zu, cpython %zu\n", records, anchor_records);
     std::printf("median: wayfold %.1f ms, cpython %.1f ms: %.1fx faster (goal: at least 10x)\n", median(ours),
                 median(theirs), ratio);
-    std::printf("peak memory during get_movies: %.1f MB = %.2fx the answer (goal: at most 3x); "
-                "cpython's tracemalloc peak: %.1f MB = %.2fx\n",
-                peak / 1e6, double(peak) / answer_size, anchor_peak / 1e6, anchor_peak / answer_size);
+    std::printf(
+        "peak memory during get_movies: %.1f MB = %.2fx the answer (goal: at most 3x); "
+        "cpython's tracemalloc peak: %.1f MB = %.2fx\n",
+        peak / 1e6, double(peak) / answer_size, anchor_peak / 1e6, anchor_peak / answer_size);
     fs::remove_all(folder);
     return records == anchor_records ? 0 : 1;
 }

@@ -47,9 +47,12 @@ struct Lookup {
 
 std::string_view phase_doing(Phase phase) {
     switch (phase) {
-        case Phase::connect: return "connecting to";
-        case Phase::write: return "sending the request to";
-        case Phase::read: return "waiting for the answer from";
+        case Phase::connect:
+            return "connecting to";
+        case Phase::write:
+            return "sending the request to";
+        case Phase::read:
+            return "waiting for the answer from";
     }
     return "";
 }
@@ -68,8 +71,8 @@ void Response::raise_for_status() const {
                        : status < 400 ? "Redirect response"
                        : status < 500 ? "Client error"
                                       : "Server error";
-    throw HttpStatusError(status, std::string(kind) + " '" + std::to_string(status) + " " + reason + "' for url '" +
-                                      address + "'");
+    throw HttpStatusError(
+        status, std::string(kind) + " '" + std::to_string(status) + " " + reason + "' for url '" + address + "'");
 }
 
 HttpClient::HttpClient(ClientOptions options)
@@ -119,8 +122,8 @@ namespace {
 [[noreturn]] void fail(error_code ec, Phase phase, std::chrono::milliseconds limit, const std::string& address,
                        bool got_some) {
     if (ec == beast::error::timeout)
-        throw TimeoutError(phase, "Timed out after " + duration_text(limit) + " " + std::string(phase_doing(phase)) +
-                                      " " + address);
+        throw TimeoutError(
+            phase, "Timed out after " + duration_text(limit) + " " + std::string(phase_doing(phase)) + " " + address);
     if (phase == Phase::write) throw ProtocolError("Could not send the request to " + address + ": " + ec.message());
     if (ec == bhttp::error::end_of_stream && !got_some)
         throw ProtocolError("Server disconnected without sending an answer (" + address + ")");

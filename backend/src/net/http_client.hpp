@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
-namespace spdlog { class logger; }
+namespace spdlog {
+class logger;
+}
 
 namespace wayfold::net {
 

@@ -31,7 +31,11 @@ std::string utf8_prefix(std::string_view text, std::size_t count) {
     std::size_t i = 0;
     for (std::size_t taken = 0; taken < count && i < text.size(); ++taken) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         bool valid = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; valid && k < length; ++k)
             valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -134,8 +138,9 @@ asio::awaitable<bj::object> RadarrClient::test_connection() {
     try {
         const auto response = co_await _http.get("/api/v3/system/status");
         if (response.status == 200) co_return bj::object{{"connected", true}};
-        co_return bj::object{{"connected", false},
-                             {"error", "HTTP " + std::to_string(response.status) + ": " + utf8_prefix(response.body, 200)}};
+        co_return bj::object{
+            {"connected", false},
+            {"error", "HTTP " + std::to_string(response.status) + ": " + utf8_prefix(response.body, 200)}};
     } catch (const net::HttpClientError& error) {
         co_return bj::object{{"connected", false}, {"error", error.what()}};
     }

@@ -21,18 +21,15 @@ const net::Shape SERIES_SHAPE{
     {"images", {{"coverType", {}}, {"remoteUrl", {}}}},
     {"tags", {}},
     {"runtime", {}},
-    {"seasons", {{"seasonNumber", {}}, {"statistics", {{"episodeFileCount", {}}, {"totalEpisodeCount", {}}, {"sizeOnDisk", {}}}}}},
+    {"seasons",
+     {{"seasonNumber", {}}, {"statistics", {{"episodeFileCount", {}}, {"totalEpisodeCount", {}}, {"sizeOnDisk", {}}}}}},
 };
 
 const net::Shape EPISODE_SHAPE{
-    {"hasFile", {}},
-    {"episodeFile", net::Shape{{"path", {}}, {"size", {}}}.noting_size()},
-    {"id", {}},
-    {"seriesId", {}},
-    {"seasonNumber", {}},
-    {"episodeNumber", {}},
-    {"title", {}},
-    {"runtime", {}},
+    {"hasFile", {}},      {"episodeFile", net::Shape{{"path", {}}, {"size", {}}}.noting_size()},
+    {"id", {}},           {"seriesId", {}},
+    {"seasonNumber", {}}, {"episodeNumber", {}},
+    {"title", {}},        {"runtime", {}},
 };
 
 // A missing, null or 0 run time reads as 0.
@@ -62,7 +59,8 @@ ShowRecord read_show(const net::AnswerObject& item) {
         show.network = network->is_null() ? std::nullopt : std::optional(item.required_string("network"));
     else
         show.network = "";
-    if (const auto statistics = item.object_or_none("statistics")) show.sizeOnDisk = statistics->int_or("sizeOnDisk", 0);
+    if (const auto statistics = item.object_or_none("statistics"))
+        show.sizeOnDisk = statistics->int_or("sizeOnDisk", 0);
     show.posterUrl = first_poster(item);
     show.tags = item.ints_or_empty("tags");
     show.runtimeMinutes = runtime_minutes(item);
@@ -133,8 +131,8 @@ asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
 }
 
 asio::awaitable<std::vector<EpisodeRecord>> SonarrClient::get_episodes(std::int64_t series_id) {
-    auto response = co_await _http.get("/api/v3/episode?seriesId=" + std::to_string(series_id) +
-                                       "&includeEpisodeFile=true");
+    auto response =
+        co_await _http.get("/api/v3/episode?seriesId=" + std::to_string(series_id) + "&includeEpisodeFile=true");
     response.raise_for_status();
     co_return read_episodes(response.body);
 }

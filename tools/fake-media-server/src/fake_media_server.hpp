@@ -13,7 +13,7 @@
 namespace wayfold::fake {
 
 struct FakeOptions {
-    std::filesystem::path data;  // holds radarr/, sonarr/ and plex/, each with a routes.json
+    std::filesystem::path data;            // holds radarr/, sonarr/ and plex/, each with a routes.json
     std::string api_key = "fake-api-key";  // Radarr and Sonarr
     std::string plex_token = "fake-plex-token";
     unsigned short radarr_port = 0;  // 0 picks a free port

@@ -28,9 +28,9 @@ namespace {
 constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
 
 bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                  std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -81,9 +81,12 @@ std::shared_ptr<const std::string> text(std::string body) {
 
 std::string_view kind_name(Kind kind) {
     switch (kind) {
-        case Kind::radarr: return "radarr";
-        case Kind::sonarr: return "sonarr";
-        case Kind::plex: return "plex";
+        case Kind::radarr:
+            return "radarr";
+        case Kind::sonarr:
+            return "sonarr";
+        case Kind::plex:
+            return "plex";
     }
     return "";
 }
@@ -154,7 +157,8 @@ void FakeService::stop() {
 }
 
 void FakeService::answer(std::string path, std::string body, unsigned status, Pairs query) {
-    Route route{std::move(path), std::move(query), true, status, default_content_type(kind_, ""), text(std::move(body))};
+    Route route{std::move(path),      std::move(query), true, status, default_content_type(kind_, ""),
+                text(std::move(body))};
     std::lock_guard lock(mutex_);
     routes_.insert(routes_.begin(), std::move(route));
 }
@@ -215,9 +219,10 @@ FakeService::Plan FakeService::plan_for(const std::string& method, const std::st
     if (!open && !authorised(requests_.back(), parsed.query)) {
         plan.status = 401;
         plan.content_type = kind_ == Kind::plex ? "text/html" : "text/plain";
-        plan.body = text(kind_ == Kind::plex
-                             ? "<html><head><title>Unauthorized</title></head><body><h1>401 Unauthorized</h1></body></html>"
-                             : "");
+        plan.body =
+            text(kind_ == Kind::plex
+                     ? "<html><head><title>Unauthorized</title></head><body><h1>401 Unauthorized</h1></body></html>"
+                     : "");
     } else if (route == routes_.end()) {
         plan.status = 404;
         plan.content_type = "text/plain";
@@ -240,7 +245,8 @@ std::optional<FakeService::Plan> FakeService::control(const std::string& method,
         bj::array list;
         for (const RecordedRequest& request : requests()) {
             bj::array headers;
-            for (const auto& [name, value] : request.headers) headers.push_back(bj::array{bj::string(name), bj::string(value)});
+            for (const auto& [name, value] : request.headers)
+                headers.push_back(bj::array{bj::string(name), bj::string(value)});
             list.push_back(bj::object{{"method", request.method}, {"target", request.target}, {"headers", headers}});
         }
         plan.body = text(bj::serialize(list));
@@ -258,7 +264,7 @@ std::optional<FakeService::Plan> FakeService::control(const std::string& method,
                 fault.delay = std::chrono::milliseconds(bj::value_to<std::int64_t>(*delay));
             if (const auto* drop = spec.if_contains("drop")) fault.drop = drop->as_bool();
             if (const auto* kind = spec.if_contains("body_fault"))
-                fault.body_fault = kind->as_string() == "malformed" ? BodyFault::malformed
+                fault.body_fault = kind->as_string() == "malformed"   ? BodyFault::malformed
                                    : kind->as_string() == "truncated" ? BodyFault::truncated
                                                                       : BodyFault::none;
             set_fault(bj::value_to<std::string>(spec.at("path")), std::move(fault));
@@ -293,8 +299,8 @@ asio::awaitable<void> FakeService::session(tcp::socket socket) {
         auto request = parser.release();
         Pairs headers;
         for (const auto& field : request) headers.emplace_back(field.name_string(), field.value());
-        const Plan plan =
-            plan_for(std::string(request.method_string()), std::string(request.target()), std::move(headers), request.body());
+        const Plan plan = plan_for(std::string(request.method_string()), std::string(request.target()),
+                                   std::move(headers), request.body());
         if (plan.delay.count() > 0) {
             asio::steady_timer timer(stream.get_executor(), plan.delay);
             co_await timer.async_wait(nothrow);
@@ -304,9 +310,9 @@ asio::awaitable<void> FakeService::session(tcp::socket socket) {
 
         if (plan.body_fault == BodyFault::truncated) {
             const std::size_t announced = std::max<std::size_t>(body.size(), 16);
-            const std::string head = "HTTP/1.1 " + std::to_string(plan.status) + " OK\r\nContent-Type: " +
-                                     plan.content_type + "\r\nContent-Length: " + std::to_string(announced) +
-                                     "\r\nConnection: close\r\n\r\n";
+            const std::string head =
+                "HTTP/1.1 " + std::to_string(plan.status) + " OK\r\nContent-Type: " + plan.content_type +
+                "\r\nContent-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n";
             const std::array pieces{asio::buffer(head), asio::buffer(body.data(), body.size() / 2)};
             co_await asio::async_write(stream, pieces, nothrow);
             break;

@@ -52,8 +52,8 @@ struct Fault {
 
 struct RecordedRequest {
     std::string method;
-    std::string target;  // path with query, as sent
-    Pairs headers;       // in the order sent
+    std::string target;                                              // path with query, as sent
+    Pairs headers;                                                   // in the order sent
     std::optional<std::string> header(std::string_view name) const;  // name compared without case
     std::string path() const;                                        // decoded, without the query
 };
