@@ -3,6 +3,7 @@
 #include "json/records.hpp"
 #include "routers/routers.hpp"
 #include "services/storage_disk.hpp"
+#include "services/storage_json.hpp"
 #include "services/storage_listing.hpp"
 
 #include <boost/describe.hpp>
@@ -41,7 +42,8 @@ void register_storage(http::RouteGroup group, const AppContext&) {
         return http::json_response(json::encode(services::list_library(cx.query_as<PathQuery>().path)));
     });
     group.blocking(Verb::get, "/scan", [](http::RequestContext& cx) -> http::Reply {
-        return http::json_response(json::encode(services::scan_folder(cx.query_as<PathQuery>().path)));
+        const auto scan = services::scan_folder(cx.query_as<PathQuery>().path);
+        return http::text_response(200, services::scan_json(scan), "application/json");
     });
 }
 

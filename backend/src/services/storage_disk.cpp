@@ -1,7 +1,5 @@
 #include "services/storage_disk.hpp"
 
-#include "services/storage_paths.hpp"
-
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +12,9 @@ namespace {
 bool is_missing(const std::error_code& ec) {
     return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
 }
+
+// UTF-8 text to a path; the narrow constructor would read the system code page on Windows.
+fs::path path_from_utf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 std::string os_error_text(const std::error_code& ec) {
     return ec.message() + " (os error " + std::to_string(ec.value()) + ")";

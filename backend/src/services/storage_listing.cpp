@@ -1,6 +1,5 @@
 #include "services/storage_listing.hpp"
 
-#include "services/storage_paths.hpp"
 #include "services/storage_walk.hpp"
 
 #include <algorithm>
@@ -8,14 +7,7 @@
 
 namespace wayfold::services {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-bool exists_quietly(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
-}
 
 char32_t lower(char32_t c) {
     if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
@@ -78,18 +70,15 @@ void sort_by_folded_name(std::vector<Entry>& entries) {
 LibraryRecord list_library(const std::string& path) {
     LibraryRecord record;
     record.path = path;
-    const fs::path root = path_from_utf8(path);
-    if (!exists_quietly(root)) return record;
-
     std::map<std::string, std::size_t> show_index;
     std::map<std::string, std::map<std::string, std::size_t>> season_index;  // per show
-    walk_video_files(root, NameOrder::sorted, [&](const FoundFile& file) {
+    walk_video_files(path, NameOrder::sorted, [&](const FoundFile& file) {
         if (file.subfolders.empty()) return;  // files at the top belong to no show
         const std::string& show_name = file.subfolders[0];
         LibraryShow& show = entry_named(record.shows, show_index, show_name);
         LibrarySeason& season = entry_named(show.seasons, season_index[show_name],
                                             file.subfolders.size() > 1 ? file.subfolders[1] : "Episodes");
-        const std::int64_t size = size_of(file);
+        const std::int64_t size = file.size();
         season.files.push_back({file.name, size});
         season.sizeBytes += size;
     });
@@ -106,15 +95,12 @@ LibraryRecord list_library(const std::string& path) {
 ScanRecord scan_folder(const std::string& path) {
     ScanRecord record;
     record.path = path;
-    const fs::path root = path_from_utf8(path);
-    if (!exists_quietly(root)) return record;
-
-    walk_video_files(root, NameOrder::listed, [&](const FoundFile& file) {
-        fs::path relative;
-        for (const std::string& folder : file.subfolders) relative /= path_from_utf8(folder);
-        relative /= path_from_utf8(file.name);
-        const std::int64_t size = size_of(file);
-        record.files.push_back({file.name, utf8_of(file.path), utf8_of(relative), size});
+    walk_video_files(path, NameOrder::listed, [&](const FoundFile& file) {
+        std::string relative;
+        for (const std::string& folder : file.subfolders) relative = platform::join_path(relative, folder);
+        const std::int64_t size = file.size();
+        record.files.push_back(
+            {file.name, platform::join_path(file.folder, file.name), platform::join_path(relative, file.name), size});
         record.totalBytes += size;
     });
     record.fileCount = static_cast<std::int64_t>(record.files.size());

@@ -1,6 +1,6 @@
 // The two listings of the video files under a destination folder: the library tree (grouped and
-// sorted here) and the flat scan (in file-system order). A missing path, or one naming a file,
-// gives an empty listing.
+// sorted here) and the flat scan (in file-system order). `path` is UTF-8 text; a missing path, or
+// one naming a file, gives an empty listing.
 #pragma once
 #include "services/storage_records.hpp"
 

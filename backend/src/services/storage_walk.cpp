@@ -1,47 +1,20 @@
 #include "services/storage_walk.hpp"
 
-#include "services/storage_paths.hpp"
-
 #include <algorithm>
 #include <utility>
 
 namespace wayfold::services {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
-}
-
-struct Listing {
-    std::vector<std::string> videos;   // names of video files
-    std::vector<std::string> folders;  // names of subfolders to enter
-};
-
-// False when the folder cannot be listed, also part way through: it is then passed over whole.
-bool list_folder(const fs::path& folder, Listing& listing) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        std::string name = utf8_of(entry.path().filename());
-        std::error_code type_ec;
-        // A link to a folder counts as a folder (never a file) but is not entered.
-        if (entry.is_directory(type_ec)) {
-            if (!entry.is_symlink(type_ec)) listing.folders.push_back(std::move(name));
-        } else if (is_video_file(name)) {
-            listing.videos.push_back(std::move(name));
-        }
-    }
-    return !ec;
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 struct Pending {
-    fs::path folder;
+    std::string folder;
     std::vector<std::string> subfolders;
 };
 
@@ -60,26 +33,32 @@ bool is_video_file(std::string_view name) {
                        [&](std::string_view video) { return equals_ignoring_case(extension, video); });
 }
 
-std::int64_t size_of(const FoundFile& file) { return static_cast<std::int64_t>(fs::file_size(file.path)); }
-
-void walk_video_files(const fs::path& root, NameOrder order, const std::function<void(const FoundFile&)>& visit) {
+void walk_video_files(const std::string& root, NameOrder order, const std::function<void(const FoundFile&)>& visit) {
     std::vector<Pending> stack;
     stack.push_back({root, {}});
+    std::vector<platform::FolderEntry> entries;
+    std::vector<std::string> videos;
     while (!stack.empty()) {
         Pending current = std::move(stack.back());
         stack.pop_back();
-        Listing listing;
-        if (!list_folder(current.folder, listing)) continue;
-        if (order == NameOrder::sorted) std::sort(listing.videos.begin(), listing.videos.end());
-        for (const std::string& name : listing.videos) {
-            const fs::path path = current.folder / path_from_utf8(name);
-            visit(FoundFile{path, current.subfolders, name});
-        }
+        // The root may be a link to the folder; below it, links are not entered.
+        platform::FolderReader reader(current.folder, current.subfolders.empty());
+        entries.clear();
+        if (!reader.read_all(entries)) continue;  // passed over whole, also when it failed part way
+
+        videos.clear();
+        for (platform::FolderEntry& entry : entries)
+            if (entry.kind == platform::EntryKind::file && is_video_file(entry.name))
+                videos.push_back(std::move(entry.name));
+        if (order == NameOrder::sorted) std::sort(videos.begin(), videos.end());
+        for (const std::string& name : videos) visit(FoundFile{current.folder, current.subfolders, name, reader});
+
         // Reversed on the stack so that subfolders are entered in listing order.
-        for (auto it = listing.folders.rbegin(); it != listing.folders.rend(); ++it) {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (it->kind != platform::EntryKind::folder) continue;
             std::vector<std::string> subfolders = current.subfolders;
-            subfolders.push_back(*it);
-            stack.push_back({current.folder / path_from_utf8(*it), std::move(subfolders)});
+            subfolders.push_back(it->name);
+            stack.push_back({platform::join_path(current.folder, it->name), std::move(subfolders)});
         }
     }
 }
