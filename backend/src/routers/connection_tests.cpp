@@ -1,7 +1,79 @@
+// POST /api/settings/test/{radarr,sonarr,plex}: try a server with values that may not be saved
+// yet. A server that cannot be reached answers 200 with connected false; the client is closed in
+// every case.
+#include "json/records.hpp"
+#include "net/closing.hpp"
 #include "routers/routers.hpp"
+#include "services/plex_client.hpp"
+#include "services/radarr.hpp"
+#include "services/sonarr.hpp"
+
+#include <array>
 
 namespace wayfold::routers {
 
-void register_connection_tests(http::RouteGroup) {}
+namespace asio = boost::asio;
+namespace bj = boost::json;
+using http::Verb;
+
+struct RadarrTestRequest {
+    std::string host;
+    std::int64_t port = 0;
+    std::string api_key;
+    std::string base_url;
+    static constexpr std::array required_fields{std::string_view("host"), std::string_view("port"),
+                                                std::string_view("api_key")};
+};
+BOOST_DESCRIBE_STRUCT(RadarrTestRequest, (), (host, port, api_key, base_url))
+
+struct SonarrTestRequest {
+    std::string host;
+    std::int64_t port = 0;
+    std::string api_key;
+    std::string base_url;
+    static constexpr std::array required_fields{std::string_view("host"), std::string_view("port"),
+                                                std::string_view("api_key")};
+};
+BOOST_DESCRIBE_STRUCT(SonarrTestRequest, (), (host, port, api_key, base_url))
+
+struct PlexTestRequest {
+    std::string host;
+    std::int64_t port = 0;
+    std::string token;
+    static constexpr std::array required_fields{std::string_view("host"), std::string_view("port"),
+                                                std::string_view("token")};
+};
+BOOST_DESCRIBE_STRUCT(PlexTestRequest, (), (host, port, token))
+
+namespace {
+
+http::Reply connected(bool flag) { return http::json_response(bj::object{{"connected", flag}}); }
+
+asio::awaitable<http::Reply> test_radarr(http::RequestContext& cx) {
+    const auto request = cx.body<RadarrTestRequest>();
+    services::RadarrClient client(request.host, request.port, request.api_key, request.base_url);
+    const bj::object result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
+    co_return http::json_response(result);
+}
+
+asio::awaitable<http::Reply> test_sonarr(http::RequestContext& cx) {
+    const auto request = cx.body<SonarrTestRequest>();
+    services::SonarrClient client(request.host, request.port, request.api_key, request.base_url);
+    co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
+}
+
+asio::awaitable<http::Reply> test_plex(http::RequestContext& cx) {
+    const auto request = cx.body<PlexTestRequest>();
+    services::PlexClient client(request.host, request.port, request.token);
+    co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
+}
+
+}  // namespace
+
+void register_connection_tests(http::RouteGroup group) {
+    group.async(Verb::post, "/test/radarr", test_radarr);
+    group.async(Verb::post, "/test/sonarr", test_sonarr);
+    group.async(Verb::post, "/test/plex", test_plex);
+}
 
 }  // namespace wayfold::routers

@@ -1,7 +1,150 @@
+// POST /api/queue/check (a dry run over a batch) and POST /api/queue/start (the batch copied,
+// one file after another, answered as a stream of progress events).
+#include "json/records.hpp"
+#include "logging.hpp"
+#include "platform/copy_file.hpp"
+#include "routers/queue_events.hpp"
+#include "routers/queue_request.hpp"
 #include "routers/routers.hpp"
+#include "services/copy_service.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace wayfold::routers {
 
-void register_queue(http::RouteGroup, const AppContext&) {}
+namespace asio = boost::asio;
+using http::Verb;
+using namespace queue;
+using services::CopyResult;
+
+namespace {
+
+// Sizes and existence only: nothing is opened or written.
+QueueCheckResponse check_batch(const QueueStartRequest& request) {
+    QueueCheckResponse answer;
+    auto& item_exists = answer.item_exists.as_object();
+    for (const CopyItem& item : request.items) {
+        const auto dest = platform::path_info(platform::utf8_path(destination_path(item, request.preserve_structure)));
+        const auto source = platform::path_info(platform::utf8_path(source_path(item, request)));
+        const bool exists = dest && (source ? dest->size == source->size : dest->size > 0);
+        item_exists[item.id] = exists;
+        const std::int64_t size = source ? source->size : 0;
+        if (exists && request.skip_existing) {
+            answer.skipped_bytes += size;
+            ++answer.skipped_count;
+        } else {
+            answer.needed_bytes += size;
+        }
+    }
+    return answer;
+}
+
+// One item's copy as the stream follows it: the copy task fills the relay and wakes the stream,
+// which empties it. Both run on the event loop.
+struct CopyWatch {
+    explicit CopyWatch(const asio::any_io_executor& loop) : wake(loop) {}
+    std::deque<std::pair<std::int64_t, std::int64_t>> relay;  // (copied, total)
+    bool finished = false;
+    CopyResult result;
+    std::exception_ptr failure;
+    asio::steady_timer wake;
+};
+
+asio::awaitable<void> relay_progress(std::shared_ptr<CopyWatch> watch, std::int64_t copied, std::int64_t total) {
+    watch->relay.emplace_back(copied, total);
+    watch->wake.cancel();
+    co_return;
+}
+
+// The item's result, or nullopt once the client has left: the copy then runs to its end unwatched.
+asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, const CopyItem& item, std::string src,
+                                                       std::string dest, bool skip_existing,
+                                                       const asio::any_io_executor& files) {
+    const auto loop = co_await asio::this_coro::executor;
+    auto watch = std::make_shared<CopyWatch>(loop);
+    auto on_progress = [watch](std::int64_t copied, std::int64_t total) {
+        return relay_progress(watch, copied, total);
+    };
+    asio::co_spawn(loop,
+                   services::copy_file_with_progress(files, std::move(src), std::move(dest), on_progress, skip_existing),
+                   [watch](std::exception_ptr failure, CopyResult result) {
+                       watch->finished = true;
+                       watch->failure = failure;
+                       watch->result = std::move(result);
+                       watch->wake.cancel();
+                   });
+    // Pairs still in the relay once the copy has finished are stale: the outcome goes out instead.
+    while (!watch->finished) {
+        if (sink.client_gone()) co_return std::nullopt;
+        if (watch->relay.empty()) {
+            watch->wake.expires_after(std::chrono::milliseconds(100));
+            co_await watch->wake.async_wait(asio::as_tuple(asio::use_awaitable));
+            continue;
+        }
+        const auto [copied, total] = watch->relay.front();
+        watch->relay.pop_front();
+        if (!co_await sink.send(progress_event(item.id, progress_percent(copied, total)))) co_return std::nullopt;
+    }
+    // The operation itself failed: the stream breaks off without "complete".
+    if (watch->failure) std::rethrow_exception(watch->failure);
+    co_return watch->result;
+}
+
+asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest request, asio::any_io_executor files) {
+    const auto log = logger("queue");
+    log->info("Queue started: {} items", request.items.size());
+    log->debug("Radarr mapping: '{}' -> '{}'", request.radarr_remote_prefix, request.radarr_local_prefix);
+    log->debug("Sonarr mapping: '{}' -> '{}'", request.sonarr_remote_prefix, request.sonarr_local_prefix);
+    for (const CopyItem& item : request.items) {
+        if (sink.client_gone()) co_return;
+        const std::string dest = destination_path(item, request.preserve_structure);
+        const std::string src = source_path(item, request);
+        log->info("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, src, dest);
+        if (!co_await sink.send(start_event(item))) co_return;
+        const auto result = co_await follow_copy(sink, item, src, dest, request.skip_existing, files);
+        if (!result || sink.client_gone()) co_return;
+        if (result->skipped)
+            log->info("[{}] SKIPPED (file exists at dest)", item.label);
+        else if (result->success)
+            log->info("[{}] DONE", item.label);
+        else
+            log->error("[{}] ERROR: {}", item.label, result->error);
+        if (!co_await sink.send(outcome_event(item.id, *result))) co_return;
+    }
+    co_await sink.send(complete_event());
+}
+
+// The body is decoded before the stream opens, so a bad one is refused with 422 and copies nothing.
+asio::awaitable<http::Reply> start_batch(http::RequestContext& cx, asio::any_io_executor files) {
+    auto request = cx.body<QueueStartRequest>();
+    co_return http::StreamReply{"text/event-stream; charset=utf-8",
+                                {},
+                                [request = std::move(request), files](http::StreamSink& sink) {
+                                    return run_batch(sink, request, files);
+                                }};
+}
+
+}  // namespace
+
+void register_queue(http::RouteGroup group, const AppContext& context) {
+    // On the worker pool: a sleeping drive can take seconds to answer its first stat.
+    group.blocking(Verb::post, "/check", [](http::RequestContext& cx) -> http::Reply {
+        return http::json_response(json::encode(check_batch(cx.body<QueueStartRequest>())));
+    });
+    group.async(Verb::post, "/start", [files = context.worker](http::RequestContext& cx) {
+        return start_batch(cx, files);
+    });
+}
 
 }  // namespace wayfold::routers

@@ -1,0 +1,223 @@
+#include "net/http_client.hpp"
+
+#include "logging.hpp"
+#include "net/errors.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <optional>
+
+namespace wayfold::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
+
+std::string duration_text(std::chrono::milliseconds duration) {
+    const auto count = duration.count();
+    return count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
+}
+
+bool sendable(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// A name lookup that can be abandoned: the system resolver cannot be interrupted, so on time-out
+// the lookup is left to finish in the background and its result dropped.
+struct Lookup {
+    explicit Lookup(const asio::any_io_executor& executor) : resolver(executor), done_signal(executor) {}
+    tcp::resolver resolver;
+    asio::steady_timer done_signal;
+    error_code ec;
+    tcp::resolver::results_type results;
+    bool done = false;
+};
+
+std::string_view phase_doing(Phase phase) {
+    switch (phase) {
+        case Phase::connect: return "connecting to";
+        case Phase::write: return "sending the request to";
+        case Phase::read: return "waiting for the answer from";
+    }
+    return "";
+}
+
+}  // namespace
+
+struct HttpClient::Connection {
+    explicit Connection(const asio::any_io_executor& executor) : stream(executor) {}
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+};
+
+void Response::raise_for_status() const {
+    if (status >= 200 && status < 300) return;
+    const char* kind = status < 200   ? "Informational response"
+                       : status < 400 ? "Redirect response"
+                       : status < 500 ? "Client error"
+                                      : "Server error";
+    throw HttpStatusError(status, std::string(kind) + " '" + std::to_string(status) + " " + reason + "' for url '" +
+                                      address + "'");
+}
+
+HttpClient::HttpClient(ClientOptions options)
+    : base_(options.base_url),
+      headers_(std::move(options.headers)),
+      timeouts_(options.timeouts),
+      log_(logger(options.logger_name)) {}
+
+HttpClient::~HttpClient() = default;
+
+asio::awaitable<std::unique_ptr<HttpClient::Connection>> HttpClient::connect(const std::string& address) {
+    if (base_.host().empty()) throw ConnectError("No host in the address " + address);
+    const auto executor = co_await asio::this_coro::executor;
+    const auto deadline = std::chrono::steady_clock::now() + timeouts_.connect;
+    const auto timed_out = [&] {
+        return TimeoutError(Phase::connect, "Timed out after " + duration_text(timeouts_.connect) + " " +
+                                                std::string(phase_doing(Phase::connect)) + " " + base_.authority());
+    };
+
+    auto lookup = std::make_shared<Lookup>(executor);
+    lookup->done_signal.expires_at(deadline);
+    lookup->resolver.async_resolve(base_.host(), std::to_string(base_.port()),
+                                   [lookup](error_code ec, tcp::resolver::results_type results) {
+                                       lookup->ec = ec;
+                                       lookup->results = std::move(results);
+                                       lookup->done = true;
+                                       lookup->done_signal.cancel();
+                                   });
+    co_await lookup->done_signal.async_wait(nothrow);
+    if (!lookup->done) {
+        lookup->resolver.cancel();
+        throw timed_out();
+    }
+    if (lookup->ec) throw ConnectError("Could not resolve host '" + base_.host() + "': " + lookup->ec.message());
+
+    auto connection = std::make_unique<Connection>(executor);
+    connection->stream.expires_at(deadline);
+    auto [ec, endpoint] = co_await connection->stream.async_connect(lookup->results, nothrow);
+    if (ec == beast::error::timeout) throw timed_out();
+    if (ec == asio::error::connection_refused) throw ConnectError("Connection refused by " + base_.authority());
+    if (ec) throw ConnectError("Could not connect to " + base_.authority() + ": " + ec.message());
+    co_return connection;
+}
+
+namespace {
+
+[[noreturn]] void fail(error_code ec, Phase phase, std::chrono::milliseconds limit, const std::string& address,
+                       bool got_some) {
+    if (ec == beast::error::timeout)
+        throw TimeoutError(phase, "Timed out after " + duration_text(limit) + " " + std::string(phase_doing(phase)) +
+                                      " " + address);
+    if (phase == Phase::write) throw ProtocolError("Could not send the request to " + address + ": " + ec.message());
+    if (ec == bhttp::error::end_of_stream && !got_some)
+        throw ProtocolError("Server disconnected without sending an answer (" + address + ")");
+    if (ec == bhttp::error::partial_message || ec == bhttp::error::end_of_stream)
+        throw ProtocolError("The connection closed before the answer was complete (" + address + ")");
+    if (ec.category() == bhttp::make_error_code(bhttp::error::end_of_stream).category())
+        throw ProtocolError("Malformed answer from " + address + ": " + ec.message());
+    throw ProtocolError("Could not read the answer from " + address + ": " + ec.message());
+}
+
+}  // namespace
+
+asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std::string& target,
+                                               const std::string& address, bool& received_any) {
+    bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
+    request.set(bhttp::field::host, base_.host_header());
+    request.set(bhttp::field::user_agent, "Wayfold");
+    request.set(bhttp::field::accept, "*/*");
+    for (const auto& [name, value] : headers_) request.set(name, value);
+
+    connection.stream.expires_after(timeouts_.write);
+    auto [write_ec, written] = co_await bhttp::async_write(connection.stream, request, nothrow);
+    if (write_ec) fail(write_ec, Phase::write, timeouts_.write, address, false);
+
+    bhttp::response_parser<bhttp::string_body> parser;
+    parser.header_limit(64 * 1024);
+    parser.body_limit(boost::none);  // a whole library comes in one answer
+    while (!parser.is_done()) {
+        connection.stream.expires_after(timeouts_.read);
+        auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
+        received_any = received_any || parser.got_some();
+        if (ec) fail(ec, Phase::read, timeouts_.read, address, parser.got_some());
+    }
+    connection.stream.expires_never();
+
+    auto message = parser.release();
+    Response response;
+    response.status = message.result_int();
+    response.reason = std::string(message.reason());
+    if (response.reason.empty()) response.reason = std::string(bhttp::obsolete_reason(message.result()));
+    response.method = "GET";
+    response.address = address;
+    response.body = std::move(message.body());
+    const bool keep = message.keep_alive() && !message.need_eof();
+    response.headers = std::move(message.base());
+    if (!keep) {
+        error_code ignored;
+        connection.stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        connection.stream.close();
+    }
+    co_return response;
+}
+
+asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& query) {
+    if (closed_) throw std::logic_error("HTTP client used after aclose()");
+    const std::string target = base_.target(path, query);
+    const std::string address = base_.address(target);
+    try {
+        for (const auto& [name, value] : headers_)
+            if (!sendable(value)) throw ProtocolError("The value of the header " + name + " holds a line break");
+        while (true) {
+            std::unique_ptr<Connection> connection;
+            const bool reused = !idle_.empty();
+            if (reused) {
+                connection = std::move(idle_.back());
+                idle_.pop_back();
+            } else {
+                connection = co_await connect(address);
+            }
+            bool received_any = false;
+            std::optional<Response> response;
+            try {
+                response = co_await exchange(*connection, target, address, received_any);
+            } catch (const ProtocolError&) {
+                // A kept connection may have been closed by the server meanwhile: try a new one.
+                if (!reused || received_any) throw;
+            }
+            if (!response) continue;
+            if (connection->stream.socket().is_open()) idle_.push_back(std::move(connection));
+            log_->info("HTTP Request: GET {} \"HTTP/1.1 {} {}\"", address, response->status, response->reason);
+            co_return std::move(*response);
+        }
+    } catch (const HttpClientError& error) {
+        log_->warn("HTTP Request: GET {} failed: {}", address, error.what());
+        throw;
+    }
+}
+
+asio::awaitable<void> HttpClient::aclose() {
+    closed_ = true;
+    for (auto& connection : idle_) {
+        error_code ignored;
+        connection->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        connection->stream.close();
+    }
+    idle_.clear();
+    co_return;
+}
+
+}  // namespace wayfold::net

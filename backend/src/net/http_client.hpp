@@ -1,0 +1,85 @@
+// The asynchronous HTTP/1.1 client through which every outside server is reached: a base URL,
+// default headers on every request, a time-out per phase, no redirects followed, kept-alive
+// connections reused until aclose().
+#pragma once
+#include "net/url.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/fields.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace spdlog { class logger; }
+
+namespace wayfold::net {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// Each bounds one step of an exchange, not the whole transfer: connecting (name resolution
+// included), writing the request, and each read of the answer. No request ever waits for a
+// pooled connection (a busy client opens another), so there is no time-out for that.
+struct Timeouts {
+    std::chrono::milliseconds connect;
+    std::chrono::milliseconds write;
+    std::chrono::milliseconds read;
+
+    static constexpr Timeouts all(std::chrono::milliseconds each) { return {each, each, each}; }
+};
+
+struct ClientOptions {
+    std::string base_url;
+    Headers headers;  // sent on every request, also when a value is empty
+    Timeouts timeouts = Timeouts::all(std::chrono::seconds(30));
+    std::string logger_name = "http_client";
+};
+
+struct Response {
+    unsigned status = 0;
+    std::string reason;
+    std::string method;
+    std::string address;  // the URL asked for, for messages
+    boost::beast::http::fields headers;
+    std::string body;
+
+    // Throws HttpStatusError for a status outside 200-299.
+    void raise_for_status() const;
+};
+
+class HttpClient {
+public:
+    // Sends nothing; throws InvalidUrlError for a base URL that is not a valid http URL.
+    explicit HttpClient(ClientOptions options);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // One GET on the executor of the awaiting coroutine. Every answer is returned, whatever its
+    // status (3xx included); transport failures, time-outs and broken answers throw HttpClientError.
+    boost::asio::awaitable<Response> get(std::string_view path, const Query& query = {});
+
+    // Closes every kept connection; the client must not be used afterwards.
+    boost::asio::awaitable<void> aclose();
+
+    const BaseUrl& base_url() const { return base_; }
+
+private:
+    struct Connection;
+    boost::asio::awaitable<std::unique_ptr<Connection>> connect(const std::string& address);
+    boost::asio::awaitable<Response> exchange(Connection& connection, const std::string& target,
+                                              const std::string& address, bool& received_any);
+
+    BaseUrl base_;
+    Headers headers_;
+    Timeouts timeouts_;
+    std::shared_ptr<spdlog::logger> log_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    bool closed_ = false;
+};
+
+}  // namespace wayfold::net

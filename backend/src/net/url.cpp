@@ -1,0 +1,64 @@
+#include "net/url.hpp"
+
+#include "net/errors.hpp"
+
+#include <boost/url/encode.hpp>
+#include <boost/url/parse.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+#include <boost/url/url_view.hpp>
+
+#include <charconv>
+
+namespace wayfold::net {
+
+namespace urls = boost::urls;
+
+std::string encode_query(const Query& query) {
+    std::string out;
+    for (const auto& [name, value] : query) {
+        if (!out.empty()) out += '&';
+        out += urls::encode(name, urls::unreserved_chars);
+        out += '=';
+        out += urls::encode(value, urls::unreserved_chars);
+    }
+    return out;
+}
+
+BaseUrl::BaseUrl(std::string_view text) : text_(text) {
+    const auto parsed = urls::parse_absolute_uri(text);
+    if (!parsed) throw InvalidUrlError("Invalid URL '" + text_ + "': " + parsed.error().message());
+    const urls::url_view url = *parsed;
+    if (url.scheme_id() != urls::scheme::http || !url.has_authority())
+        throw InvalidUrlError("Invalid URL '" + text_ + "': not an http address");
+
+    const std::string_view port_text = url.port();
+    if (!port_text.empty()) {
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
+        if (ec != std::errc{} || end != port_text.data() + port_text.size() || value > 65535)
+            throw InvalidUrlError("Invalid URL '" + text_ + "': port out of range");
+        port_ = static_cast<std::uint16_t>(value);
+    }
+    host_ = url.host_address();
+    const std::string host_text(url.encoded_host());
+    host_header_ = port_ == 80 ? host_text : host_text + ":" + std::to_string(port_);
+    authority_ = host_text + ":" + std::to_string(port_);
+    origin_ = "http://" + authority_;
+    path_ = std::string(url.encoded_path());
+    if (!path_.ends_with('/')) path_ += '/';
+}
+
+std::string BaseUrl::target(std::string_view path, const Query& query) const {
+    if (path.starts_with('/')) path.remove_prefix(1);
+    std::string out = path_;
+    out += path;
+    if (!query.empty()) {
+        out += out.find('?') == std::string::npos ? '?' : '&';
+        out += encode_query(query);
+    }
+    return out;
+}
+
+std::string BaseUrl::address(std::string_view target) const { return origin_ + std::string(target); }
+
+}  // namespace wayfold::net

@@ -1,0 +1,62 @@
+// The kernel side of a file copy: opening both ends safely, moving one chunk at a time by the
+// fastest path the kernel offers, and flushing the destination to its drive.
+//
+// Failures throw std::runtime_error whose text is the system's description, its number and the
+// file concerned: "No space left on device (os error 28): /media/usb/a.mkv".
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wayfold::platform {
+
+// A path from UTF-8 text (never through the narrow code page).
+std::filesystem::path utf8_path(std::string_view text);
+
+// What the file system says about a path, symbolic links followed.
+struct PathInfo {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+};
+
+// Nothing there, or it cannot be examined: nullopt.
+std::optional<PathInfo> path_info(const std::filesystem::path& path);
+
+// "<message> (os error <code>): <path>"
+std::string os_error_text(int code, const std::filesystem::path& path);
+
+// One copy from an open source to an open destination. Not thread-safe; may be handed between
+// threads as long as one uses it at a time.
+class FileCopy {
+public:
+    // Opens the source, then the destination (created if absent). A destination that is the source
+    // file itself, reached by any path, is refused before anything is emptied; otherwise the
+    // destination is truncated.
+    FileCopy(const std::filesystem::path& source, const std::filesystem::path& destination);
+    ~FileCopy();
+    FileCopy(const FileCopy&) = delete;
+    FileCopy& operator=(const FileCopy&) = delete;
+
+    // Copies up to `limit` bytes; fewer only at the end of the source, 0 once it is reached.
+    std::size_t copy_chunk(std::size_t limit);
+
+    // Flushes the destination and its folder entry to the drive and closes both files.
+    void finish();
+
+private:
+    std::size_t copy_plain(std::size_t limit);
+
+    std::filesystem::path source_path_, destination_path_;
+    int source_ = -1;
+    int destination_ = -1;
+    bool plain_ = false;  // the kernel refused to copy between these two files
+    std::unique_ptr<char[]> buffer_;
+    std::size_t buffer_size_ = 0;
+};
+
+}  // namespace wayfold::platform

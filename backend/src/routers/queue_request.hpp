@@ -1,0 +1,64 @@
+// The copy queue's records, and how each item's source and destination paths follow from them.
+#pragma once
+#include <boost/describe.hpp>
+#include <boost/json/value.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wayfold::queue {
+
+struct CopyItem {
+    std::string id;  // "movie-<id>" takes the Radarr path mapping, anything else the Sonarr one
+    std::string label;
+    std::string src_path;       // as the media server reports it
+    std::string dest_dir;
+    std::string relative_path;  // below dest_dir, "/" or "\" between its parts
+    static constexpr std::array required_fields{std::string_view("id"), std::string_view("label"),
+                                                std::string_view("src_path"), std::string_view("dest_dir"),
+                                                std::string_view("relative_path")};
+};
+BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
+
+// The body of both endpoints: a whole batch, in the order it is to be copied.
+struct QueueStartRequest {
+    std::vector<CopyItem> items;
+    bool preserve_structure = true;
+    bool skip_existing = true;
+    std::string radarr_remote_prefix;
+    std::string radarr_local_prefix;
+    std::string sonarr_remote_prefix;
+    std::string sonarr_local_prefix;
+    static constexpr std::array required_fields{std::string_view("items")};
+};
+BOOST_DESCRIBE_STRUCT(QueueStartRequest, (),
+                      (items, preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,
+                       sonarr_remote_prefix, sonarr_local_prefix))
+
+struct QueueCheckResponse {
+    std::int64_t needed_bytes = 0;
+    std::int64_t skipped_bytes = 0;
+    std::int64_t skipped_count = 0;
+    boost::json::value item_exists = boost::json::object();  // id -> flag, in first-seen order
+};
+BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists))
+
+// `src_path` moved from the server's view to this machine's: a `remote` prefix matched on whole
+// path components, ignoring case and the kind of slash, is replaced by `local`. Unchanged when
+// either prefix is empty or nothing matches.
+std::string _remap(std::string_view src_path, std::string_view remote, std::string_view local);
+
+// The platform's joining: `second` follows `first` after one separator; an absolute `second`
+// replaces `first`.
+std::string join_path(std::string_view first, std::string_view second);
+
+// dest_dir joined with relative_path, or with the bare file name of src_path.
+std::string destination_path(const CopyItem& item, bool preserve_structure);
+
+// src_path remapped with the pair of prefixes the item's kind selects.
+std::string source_path(const CopyItem& item, const QueueStartRequest& request);
+
+}  // namespace wayfold::queue

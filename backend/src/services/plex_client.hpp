@@ -1,0 +1,64 @@
+// The client of a Plex Media Server: what has been watched (movies by TMDB id, episodes by TVDB
+// series id, season and episode number) and a connection test. Answers are read as XML. Built
+// per backend request and closed with aclose() when the request is done.
+#pragma once
+#include "net/http_client.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace wayfold::services {
+
+using EpisodeKey = std::tuple<std::int64_t, std::int64_t, std::int64_t>;  // TVDB id, season, episode
+
+struct WatchedSets {
+    std::set<std::int64_t> movies;  // TMDB ids
+    std::set<EpisodeKey> episodes;
+    bool operator==(const WatchedSets&) const = default;
+};
+
+// One library section as listed by the server.
+struct PlexSection {
+    std::optional<std::string> key;
+    std::optional<std::string> type;
+};
+
+inline constexpr net::Timeouts PLEX_TIMEOUTS = net::Timeouts::all(std::chrono::seconds(60));
+
+class PlexClient {
+public:
+    // Sends nothing; a host or port that makes the base URL invalid throws net::InvalidUrlError.
+    PlexClient(const std::string& host, std::int64_t port, const std::string& token,
+               net::Timeouts timeouts = PLEX_TIMEOUTS);
+
+    // Never fails for a network, HTTP or XML problem: yields whatever it could collect. A section
+    // that fails part-way keeps what it had added; the next section is still read.
+    boost::asio::awaitable<WatchedSets> get_watched();
+
+    // True when the server answers /identity and also accepts the token: /identity answers
+    // without checking it, and a wrong token would otherwise test as connected and then give an
+    // empty watched state. Never throws for a failed exchange.
+    boost::asio::awaitable<bool> test_connection();
+    boost::asio::awaitable<void> aclose();
+
+    // The library sections; an answer other than 200 gives none. Throws on transport and XML
+    // failures (get_watched catches them).
+    boost::asio::awaitable<std::vector<PlexSection>> _get_sections();
+
+    net::HttpClient& http() { return _http; }
+
+private:
+    boost::asio::awaitable<void> read_movie_section(const std::string& key, WatchedSets& watched);
+    boost::asio::awaitable<void> read_show_section(const std::string& key, WatchedSets& watched);
+
+    net::HttpClient _http;
+};
+
+}  // namespace wayfold::services

@@ -1,0 +1,153 @@
+#include "services/sonarr.hpp"
+
+#include "net/errors.hpp"
+#include "net/json_projection.hpp"
+
+namespace wayfold::services {
+
+namespace asio = boost::asio;
+namespace bj = boost::json;
+
+namespace {
+
+const net::Shape SERIES_SHAPE{
+    {"id", {}},
+    {"title", {}},
+    {"year", {}},
+    {"tvdbId", {}},
+    {"genres", {}},
+    {"network", {}},
+    {"statistics", {{"sizeOnDisk", {}}}},
+    {"images", {{"coverType", {}}, {"remoteUrl", {}}}},
+    {"tags", {}},
+    {"runtime", {}},
+    {"seasons", {{"seasonNumber", {}}, {"statistics", {{"episodeFileCount", {}}, {"totalEpisodeCount", {}}, {"sizeOnDisk", {}}}}}},
+};
+
+const net::Shape EPISODE_SHAPE{
+    {"hasFile", {}},
+    {"episodeFile", net::Shape{{"path", {}}, {"size", {}}}.noting_size()},
+    {"id", {}},
+    {"seriesId", {}},
+    {"seasonNumber", {}},
+    {"episodeNumber", {}},
+    {"title", {}},
+    {"runtime", {}},
+};
+
+// A missing, null or 0 run time reads as 0.
+std::int64_t runtime_minutes(const net::AnswerObject& item) { return item.int_or("runtime", 0); }
+
+std::optional<SeasonRecord> read_season(const net::AnswerObject& season) {
+    SeasonRecord record;
+    record.seasonNumber = season.required_int("seasonNumber");
+    if (const auto statistics = season.object_or_none("statistics")) {
+        record.episodeFileCount = statistics->int_or("episodeFileCount", 0);
+        record.totalEpisodeCount = statistics->int_or("totalEpisodeCount", 0);
+        record.sizeOnDisk = statistics->int_or("sizeOnDisk", 0);
+    }
+    // Specials are never listed, nor seasons without a file on disk.
+    if (record.seasonNumber <= 0 || record.episodeFileCount <= 0) return std::nullopt;
+    return record;
+}
+
+ShowRecord read_show(const net::AnswerObject& item) {
+    ShowRecord show;
+    show.id = item.required_int("id");
+    show.title = item.required_string("title");
+    if (item.present("year")) show.year = item.int_or("year", 0);
+    show.tvdbId = item.int_or("tvdbId", 0);
+    show.genres = item.strings_or_empty("genres");
+    if (const bj::value* network = item.json().if_contains("network"))
+        show.network = network->is_null() ? std::nullopt : std::optional(item.required_string("network"));
+    else
+        show.network = "";
+    if (const auto statistics = item.object_or_none("statistics")) show.sizeOnDisk = statistics->int_or("sizeOnDisk", 0);
+    show.posterUrl = first_poster(item);
+    show.tags = item.ints_or_empty("tags");
+    show.runtimeMinutes = runtime_minutes(item);
+    const bj::array& seasons = item.array_or_empty("seasons");
+    for (std::size_t i = 0; i < seasons.size(); ++i) {
+        const net::AnswerObject season(seasons[i], item.where() + ".seasons[" + std::to_string(i) + "]");
+        if (auto record = read_season(season)) show.seasons.push_back(*record);
+    }
+    return show;
+}
+
+std::vector<ShowRecord> read_series(std::string_view body) {
+    const bj::value answer = net::parse_projected(body, SERIES_SHAPE, "Sonarr series list");
+    const bj::array& items = net::answer_array(answer, "Sonarr series list");
+    std::vector<ShowRecord> shows;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ShowRecord show = read_show(net::AnswerObject(items[i], "Sonarr series list, element " + std::to_string(i)));
+        if (!show.seasons.empty()) shows.push_back(std::move(show));
+    }
+    return shows;
+}
+
+std::optional<EpisodeRecord> read_episode(const net::AnswerObject& item) {
+    const bj::value* has_file = item.json().if_contains("hasFile");
+    if (!has_file || has_file->is_null() || (has_file->is_bool() && !has_file->get_bool())) return std::nullopt;
+    const auto file = item.object_or_none("episodeFile");
+    if (!file || !net::had_members(file->json())) return std::nullopt;
+
+    EpisodeRecord episode;
+    episode.id = item.required_int("id");
+    episode.seriesId = item.required_int("seriesId");
+    episode.seasonNumber = item.required_int("seasonNumber");
+    episode.episodeNumber = item.required_int("episodeNumber");
+    episode.title = item.string_or("title", "");
+    episode.runtimeMinutes = runtime_minutes(item);
+    episode.filePath = file->required_string("path");
+    episode.fileSizeBytes = file->required_int("size");
+    return episode;
+}
+
+std::vector<EpisodeRecord> read_episodes(std::string_view body) {
+    const bj::value answer = net::parse_projected(body, EPISODE_SHAPE, "Sonarr episode list");
+    const bj::array& items = net::answer_array(answer, "Sonarr episode list");
+    std::vector<EpisodeRecord> episodes;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const net::AnswerObject item(items[i], "Sonarr episode list, element " + std::to_string(i));
+        if (auto episode = read_episode(item)) episodes.push_back(std::move(*episode));
+    }
+    return episodes;
+}
+
+}  // namespace
+
+SonarrClient::SonarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
+                           const std::string& base_url, net::Timeouts timeouts)
+    : _http({"http://" + host + ":" + std::to_string(port) + base_url, {{"X-Api-Key", api_key}}, timeouts}) {}
+
+asio::awaitable<std::vector<TagRecord>> SonarrClient::get_tags() {
+    const auto response = co_await _http.get("/api/v3/tag");
+    if (response.status != 200) co_return std::vector<TagRecord>{};
+    co_return read_tags(response.body, "Sonarr tag list");
+}
+
+asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
+    auto response = co_await _http.get("/api/v3/series");
+    response.raise_for_status();
+    co_return read_series(response.body);
+}
+
+asio::awaitable<std::vector<EpisodeRecord>> SonarrClient::get_episodes(std::int64_t series_id) {
+    auto response = co_await _http.get("/api/v3/episode?seriesId=" + std::to_string(series_id) +
+                                       "&includeEpisodeFile=true");
+    response.raise_for_status();
+    co_return read_episodes(response.body);
+}
+
+asio::awaitable<bool> SonarrClient::test_connection() {
+    try {
+        const auto response = co_await _http.get("/api/v3/system/status");
+        co_return response.status == 200;
+    } catch (const net::HttpClientError&) {
+        co_return false;
+    }
+}
+
+asio::awaitable<void> SonarrClient::aclose() { co_await _http.aclose(); }
+
+}  // namespace wayfold::services

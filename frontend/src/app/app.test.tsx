@@ -1,0 +1,141 @@
+import { act, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+
+import { App } from '@/app/app';
+import { DEFAULT_CONFIG } from '@/config/default-config';
+import { deferred, json, requests, route } from '@/testing/fetch-stub';
+
+const ALL_MISSING =
+  'Radarr host / API key · Sonarr host / API key · Plex host / token · Movies destination folder · TV destination folder';
+
+const banner = () => screen.queryByRole('region', { name: 'Setup incomplete' });
+const card = (name: string) => within(screen.getByRole('region', { name }));
+
+function renderApp(options?: Parameters<typeof userEvent.setup>[0]) {
+  const user = userEvent.setup(options);
+  render(<App />);
+  return user;
+}
+
+async function openSettings(user: ReturnType<typeof userEvent.setup>, section = '🔗 Connections') {
+  await user.click(screen.getByRole('tab', { name: '⚙️ Settings' }));
+  await user.click(screen.getByRole('button', { name: section }));
+}
+
+describe('setup banner', () => {
+  it('waits for the settings, then lists everything missing when they fail to load', async () => {
+    const answer = deferred();
+    route('GET /api/settings', () => answer.promise);
+    renderApp();
+
+    expect(screen.getByRole('tab', { name: '🎬 Movies' })).toHaveAttribute('aria-selected', 'true');
+    expect(banner()).toBeNull();
+
+    answer.resolve(json({ detail: 'boom' }, 500));
+    expect(await screen.findByText(ALL_MISSING)).toBeInTheDocument();
+  });
+
+  it('follows unsaved edits', async () => {
+    route('GET /api/settings', json(DEFAULT_CONFIG));
+    const user = renderApp();
+    expect(await screen.findByText(ALL_MISSING)).toBeInTheDocument();
+
+    await user.click(screen.getByRole('button', { name: 'Go to Settings' }));
+    expect(screen.getByRole('tab', { name: '⚙️ Settings' })).toHaveAttribute('aria-selected', 'true');
+    await user.type(card('Radarr').getByLabelText('Host / IP'), '192.168.1.20');
+    expect(banner()).toHaveTextContent('Radarr host / API key');
+    await user.type(card('Radarr').getByLabelText('API Key'), 'abc123');
+    expect(banner()).not.toHaveTextContent('Radarr');
+
+    await openSettings(user, '📁 Storage');
+    await user.type(card('Movies Destination').getByLabelText('Folder Path'), 'E:\\Movies');
+    expect(banner()).toHaveTextContent(
+      /^⚠ Setup incomplete:Sonarr host \/ API key · Plex host \/ token · TV destination folder/,
+    );
+  });
+});
+
+describe('settings', () => {
+  it('overlays the loaded record on the held one, storage key by key, and saves it whole', async () => {
+    const answer = deferred();
+    route('GET /api/settings', () => answer.promise);
+    route('POST /api/settings', json({}));
+    const user = renderApp();
+
+    // An edit made before the settings arrive survives where the loaded record is silent.
+    await openSettings(user, '📁 Storage');
+    await user.type(card('TV Shows Destination').getByLabelText('Folder Path'), '/mnt/tv');
+    const radarr = { host: 'radarr.lan', port: 7878, api_key: 'k' };
+    answer.resolve(json({ ...DEFAULT_CONFIG, radarr, storage: { movies_path: '/mnt/movies', skip_existing: false } }));
+    await screen.findByRole('region', { name: 'Setup incomplete' });
+
+    await user.click(screen.getByRole('button', { name: 'Save Settings' }));
+    await screen.findByText('✓ Saved');
+    const saved = requests.find(({ method }) => method === 'POST');
+    expect(JSON.parse(saved!.body!)).toEqual({
+      ...DEFAULT_CONFIG,
+      radarr,
+      storage: { ...DEFAULT_CONFIG.storage, movies_path: '/mnt/movies', tv_path: '/mnt/tv', skip_existing: false },
+    });
+  });
+
+  it('shows "✓ Saved" for three seconds', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    route('GET /api/settings', json(DEFAULT_CONFIG));
+    const reply = deferred();
+    route('POST /api/settings', () => reply.promise);
+    const user = renderApp({ advanceTimers: vi.advanceTimersByTime });
+    await openSettings(user);
+
+    await user.click(screen.getByRole('button', { name: 'Save Settings' }));
+    expect(screen.getByRole('button', { name: 'Saving…' })).toBeDisabled();
+    reply.resolve(json(DEFAULT_CONFIG));
+    expect(await screen.findByText('✓ Saved')).toBeInTheDocument();
+
+    act(() => vi.advanceTimersByTime(2900));
+    expect(screen.getByRole('status')).toHaveTextContent('✓ Saved');
+    act(() => vi.advanceTimersByTime(100));
+    expect(screen.getByRole('status')).toBeEmptyDOMElement();
+  });
+
+  it('reports a refused save, keeps the edits, and an earlier notice timer does not hide it', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    route('GET /api/settings', json(DEFAULT_CONFIG));
+    route('POST /api/settings', json(DEFAULT_CONFIG));
+    const user = renderApp({ advanceTimers: vi.advanceTimersByTime });
+    await openSettings(user);
+    await user.click(screen.getByRole('button', { name: 'Save Settings' }));
+    await screen.findByText('✓ Saved');
+    act(() => vi.advanceTimersByTime(1000));
+
+    route('POST /api/settings', json({ detail: [] }, 422));
+    await user.clear(card('Radarr').getByLabelText('Port'));
+    await user.click(screen.getByRole('button', { name: 'Save Settings' }));
+
+    expect(await screen.findByText('✗ Save failed — check console')).toBeInTheDocument();
+    expect(JSON.parse(requests.at(-1)!.body!).radarr.port).toBe('');
+    expect(errors).toHaveBeenCalledWith('Save failed:', new Error('POST /settings failed: 422'));
+    act(() => vi.advanceTimersByTime(5000));
+    expect(screen.getByRole('status')).toHaveTextContent('✗ Save failed — check console');
+    expect(card('Radarr').getByLabelText('Port')).toHaveValue('');
+  });
+});
+
+describe('tabs', () => {
+  it('shows only the current tab, with the on-disk column only once its folder is set', async () => {
+    route('GET /api/settings', json({ ...DEFAULT_CONFIG, storage: { ...DEFAULT_CONFIG.storage, tv_path: '/mnt/tv' } }));
+    const user = renderApp();
+    await screen.findByRole('region', { name: 'Setup incomplete' });
+
+    expect(screen.getByRole('region', { name: '🎬 Movies' })).toBeInTheDocument();
+    expect(screen.getByRole('region', { name: '📋 Download Queue' })).toBeInTheDocument();
+    expect(screen.queryByRole('region', { name: '🎬 On Disk' })).toBeNull();
+
+    await user.click(screen.getByRole('tab', { name: '📺 TV Shows' }));
+    expect(screen.queryByRole('region', { name: '🎬 Movies' })).toBeNull();
+    expect(screen.getByRole('region', { name: '📺 TV Shows' })).toBeInTheDocument();
+    expect(screen.getByRole('region', { name: '📺 On Disk' })).toHaveTextContent('/mnt/tv');
+  });
+});

@@ -1,0 +1,42 @@
+import type { ReactNode } from 'react';
+
+import { MoviesBrowser } from '@/features/movies/components/movies-browser';
+import { OnDiskPanel } from '@/features/on-disk/components/on-disk-panel';
+import { QueuePanel } from '@/features/queue/components/queue-panel';
+import { ShowsBrowser } from '@/features/shows/components/shows-browser';
+import type { AppConfig } from '@/types/settings';
+
+// Each column fills the height and handles its own scrolling; the main area never scrolls.
+function Columns({ browser, config, onDisk }: { browser: ReactNode; config: AppConfig; onDisk: ReactNode }) {
+  return (
+    <>
+      <div className="flex h-full min-w-0 flex-1 flex-col overflow-hidden">{browser}</div>
+      <div className="flex h-full w-panel shrink-0 flex-col overflow-hidden">
+        <QueuePanel config={config} />
+      </div>
+      {onDisk && <div className="flex h-full w-panel shrink-0 flex-col overflow-hidden">{onDisk}</div>}
+    </>
+  );
+}
+
+export function MoviesTab({ config }: { config: AppConfig }) {
+  const path = config.storage.movies_path;
+  return (
+    <Columns
+      browser={<MoviesBrowser />}
+      config={config}
+      onDisk={path ? <OnDiskPanel path={path} mode="movies" /> : null}
+    />
+  );
+}
+
+export function ShowsTab({ config }: { config: AppConfig }) {
+  const path = config.storage.tv_path;
+  return (
+    <Columns
+      browser={<ShowsBrowser config={config} />}
+      config={config}
+      onDisk={path ? <OnDiskPanel path={path} mode="tv" /> : null}
+    />
+  );
+}

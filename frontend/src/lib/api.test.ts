@@ -1,0 +1,125 @@
+import { describe, expect, it } from 'vitest';
+
+import { DEFAULT_CONFIG } from '@/config/default-config';
+import { api } from '@/lib/api';
+import { json, requests, route } from '@/testing/fetch-stub';
+import type { QueueRequest } from '@/types/records';
+
+const radarr = { host: '192.168.1.5', port: '7878', api_key: 'key', base_url: '' };
+const queueRequest: QueueRequest = {
+  items: [
+    {
+      id: 'movie-1',
+      label: 'Heat',
+      src_path: '/movies/Heat/Heat.mkv',
+      dest_dir: 'E:\\',
+      relative_path: 'Heat/Heat.mkv',
+    },
+  ],
+  preserve_structure: true,
+  skip_existing: true,
+  radarr_remote_prefix: '/movies',
+  radarr_local_prefix: '\\\\nas\\movies',
+  sonarr_remote_prefix: '',
+  sonarr_local_prefix: '',
+};
+
+describe('api requests', () => {
+  // call, the request it must make ("METHOD /path" as sent), and the JSON body it must carry
+  const table: [string, () => Promise<unknown>, string, unknown][] = [
+    ['getMovies()', () => api.getMovies(), 'GET /api/movies', undefined],
+    ['getMovies(true)', () => api.getMovies(true), 'GET /api/movies?refresh=true', undefined],
+    ['getMovieTags', () => api.getMovieTags(), 'GET /api/movies/tags', undefined],
+    ['getShows()', () => api.getShows(), 'GET /api/shows', undefined],
+    ['getShows(true)', () => api.getShows(true), 'GET /api/shows?refresh=true', undefined],
+    ['getShowTags', () => api.getShowTags(), 'GET /api/shows/tags', undefined],
+    ['getEpisodes', () => api.getEpisodes(1234), 'GET /api/shows/1234/episodes', undefined],
+    ['getWatched', () => api.getWatched(), 'GET /api/plex/watched', undefined],
+    ['getSettings', () => api.getSettings(), 'GET /api/settings', undefined],
+    [
+      'getDisk (Windows folder)',
+      () => api.getDisk('D:\\Films & TV\\new'),
+      'GET /api/storage/disk?path=D%3A%5CFilms%20%26%20TV%5Cnew',
+      undefined,
+    ],
+    [
+      'scanDir (POSIX folder)',
+      () => api.scanDir('/mnt/media?x=1#y'),
+      'GET /api/storage/scan?path=%2Fmnt%2Fmedia%3Fx%3D1%23y',
+      undefined,
+    ],
+    ['saveSettings', () => api.saveSettings(DEFAULT_CONFIG), 'POST /api/settings', DEFAULT_CONFIG],
+    ['testRadarr', () => api.testRadarr(radarr), 'POST /api/settings/test/radarr', radarr],
+    ['testSonarr', () => api.testSonarr(radarr), 'POST /api/settings/test/sonarr', radarr],
+    ['testPlex', () => api.testPlex(DEFAULT_CONFIG.plex), 'POST /api/settings/test/plex', DEFAULT_CONFIG.plex],
+    ['checkQueue', () => api.checkQueue(queueRequest), 'POST /api/queue/check', queueRequest],
+  ];
+
+  const cases = table.map(([name, call, target, body]) => ({ name, call, target, body }));
+
+  it.each(cases)('$name sends $target and returns the parsed answer', async ({ call, target, body }) => {
+    route(target, json({ answer: target }));
+
+    await expect(call()).resolves.toEqual({ answer: target });
+
+    expect(requests).toHaveLength(1);
+    const [request] = requests;
+    expect(`${request.method} ${request.path}`).toBe(target);
+    if (body === undefined) {
+      expect(request.body).toBeNull();
+      expect([...request.headers]).toEqual([]);
+    } else {
+      expect(request.headers.get('Content-Type')).toBe('application/json');
+      expect(JSON.parse(request.body!)).toEqual(body);
+    }
+  });
+});
+
+describe('api errors', () => {
+  it.each([
+    { call: () => api.getMovies(), target: 'GET /api/movies', status: 502, message: 'GET /movies failed: 502' },
+    {
+      call: () => api.getDisk('C:\\'),
+      target: 'GET /api/storage/disk?path=C%3A%5C',
+      status: 404,
+      message: 'GET /storage/disk?path=C%3A%5C failed: 404',
+    },
+    {
+      call: () => api.saveSettings(DEFAULT_CONFIG),
+      target: 'POST /api/settings',
+      status: 422,
+      message: 'POST /settings failed: 422',
+    },
+    {
+      call: () => api.testSonarr(radarr),
+      target: 'POST /api/settings/test/sonarr',
+      status: 500,
+      message: 'POST /settings/test/sonarr failed: 500',
+    },
+  ])('$target answered $status fails with "$message"', async ({ call, target, status, message }) => {
+    route(target, json({ detail: 'no' }, status));
+    await expect(call()).rejects.toThrow(new Error(message));
+  });
+
+  it('passes a network failure on unchanged', async () => {
+    const failure = new TypeError('Failed to fetch');
+    route('GET /api/settings', () => Promise.reject(failure));
+    await expect(api.getSettings()).rejects.toBe(failure);
+  });
+});
+
+describe('api.startQueue', () => {
+  it('posts the request without its signal and hands back the raw response, whatever its status', async () => {
+    route('POST /api/queue/start', new Response('data: {"type": "complete"}\n', { status: 500 }));
+    const controller = new AbortController();
+
+    const response = await api.startQueue({ ...queueRequest, signal: controller.signal });
+
+    expect(response.status).toBe(500);
+    await expect(response.text()).resolves.toBe('data: {"type": "complete"}\n');
+    const [request] = requests;
+    expect(request.headers.get('Content-Type')).toBe('application/json');
+    expect(JSON.parse(request.body!)).toEqual(queueRequest);
+    expect(request.signal).toBe(controller.signal);
+  });
+});

@@ -1,0 +1,45 @@
+import { API_BASE, apiGet, apiPost } from '@/lib/api-client';
+import type {
+  ConnectionTestResult,
+  DiskRecord,
+  EpisodeRecord,
+  MovieRecord,
+  QueueCheckResponse,
+  QueueRequest,
+  ScanRecord,
+  ShowRecord,
+  TagRecord,
+  WatchedRecord,
+} from '@/types/records';
+import type { AppConfig, PlexConfig, RadarrConfig, SonarrConfig } from '@/types/settings';
+
+// Folder paths hold "\", ":" and spaces, so they travel as one encoded query component.
+const folderQuery = (path: string) => `?path=${encodeURIComponent(path)}`;
+
+export const api = {
+  getMovies: (refresh = false) => apiGet<MovieRecord[]>(refresh ? '/movies?refresh=true' : '/movies'),
+  getMovieTags: () => apiGet<TagRecord[]>('/movies/tags'),
+  getShows: (refresh = false) => apiGet<ShowRecord[]>(refresh ? '/shows?refresh=true' : '/shows'),
+  getShowTags: () => apiGet<TagRecord[]>('/shows/tags'),
+  getEpisodes: (seriesId: number) => apiGet<EpisodeRecord[]>(`/shows/${seriesId}/episodes`),
+  getWatched: () => apiGet<WatchedRecord>('/plex/watched'),
+
+  getSettings: () => apiGet<AppConfig>('/settings'),
+  saveSettings: (config: AppConfig) => apiPost<AppConfig>('/settings', config),
+  testRadarr: (section: RadarrConfig) => apiPost<ConnectionTestResult>('/settings/test/radarr', section),
+  testSonarr: (section: SonarrConfig) => apiPost<ConnectionTestResult>('/settings/test/sonarr', section),
+  testPlex: (section: PlexConfig) => apiPost<ConnectionTestResult>('/settings/test/plex', section),
+
+  getDisk: (path: string) => apiGet<DiskRecord>(`/storage/disk${folderQuery(path)}`),
+  scanDir: (path: string) => apiGet<ScanRecord>(`/storage/scan${folderQuery(path)}`),
+
+  checkQueue: (request: QueueRequest) => apiPost<QueueCheckResponse>('/queue/check', request),
+  // The raw streamed response: the queue panel reads its events and may abort it.
+  startQueue: ({ signal, ...request }: QueueRequest & { signal?: AbortSignal }) =>
+    fetch(`${API_BASE}/queue/start`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(request),
+      signal,
+    }),
+};

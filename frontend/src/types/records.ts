@@ -1,0 +1,109 @@
+// Records the backend serves. Catalogue and storage records use camel case; queue records use
+// the lower-case names of the copy engine.
+
+export interface TagRecord {
+  id: number;
+  label: string;
+}
+
+export interface MovieRecord {
+  id: number;
+  title: string;
+  year: number;
+  tmdbId: number;
+  genres?: string[];
+  tags?: number[];
+  filePath: string;
+  fileSizeBytes: number;
+  quality: string;
+  posterUrl: string | null;
+}
+
+export interface SeasonRecord {
+  seasonNumber: number;
+  episodeFileCount: number;
+  totalEpisodeCount: number;
+  sizeOnDisk: number;
+}
+
+export interface ShowRecord {
+  id: number;
+  title: string;
+  year: number | null;
+  tvdbId: number;
+  genres?: string[];
+  network: string | null;
+  sizeOnDisk?: number;
+  posterUrl: string | null;
+  tags?: number[];
+  runtimeMinutes?: number;
+  seasons: SeasonRecord[];
+}
+
+export interface EpisodeRecord {
+  id: number;
+  seriesId: number;
+  seasonNumber: number;
+  episodeNumber: number;
+  title: string;
+  runtimeMinutes: number;
+  filePath: string;
+  fileSizeBytes: number;
+}
+
+// Watched episodes are triples of TVDB id, season number and episode number.
+export interface WatchedRecord {
+  movies: number[];
+  episodes: [number, number, number][];
+}
+
+export interface ConnectionTestResult {
+  connected: boolean;
+  error?: string;
+}
+
+export interface DiskRecord {
+  totalBytes: number;
+  usedBytes: number;
+  freeBytes: number;
+  path: string;
+}
+
+export interface ScannedFile {
+  name: string;
+  path: string;
+  relativePath: string;
+  sizeBytes: number;
+}
+
+export interface ScanRecord {
+  fileCount: number;
+  totalBytes: number;
+  files: ScannedFile[];
+  path: string;
+}
+
+export interface CopyItem {
+  id: string;
+  label: string;
+  src_path: string;
+  dest_dir: string;
+  relative_path: string;
+}
+
+export interface QueueRequest {
+  items: CopyItem[];
+  preserve_structure: boolean;
+  skip_existing: boolean;
+  radarr_remote_prefix: string;
+  radarr_local_prefix: string;
+  sonarr_remote_prefix: string;
+  sonarr_local_prefix: string;
+}
+
+export interface QueueCheckResponse {
+  needed_bytes: number;
+  skipped_bytes: number;
+  skipped_count: number;
+  item_exists?: Record<string, boolean>;
+}
