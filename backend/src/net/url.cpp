@@ -30,6 +30,10 @@ BaseUrl::BaseUrl(std::string_view text) : text_(text) {
     const urls::url_view url = *parsed;
     if (url.scheme_id() != urls::scheme::http || !url.has_authority())
         throw InvalidUrlError("Invalid URL '" + text_ + "': not an http address");
+    // After an authority the path must be empty or begin with "/"; the parser lets "7878radarr" pass
+    // as port 7878 and path "radarr".
+    if (!url.encoded_path().empty() && !url.encoded_path().starts_with('/'))
+        throw InvalidUrlError("Invalid URL '" + text_ + "': invalid port");
 
     const std::string_view port_text = url.port();
     if (!port_text.empty()) {

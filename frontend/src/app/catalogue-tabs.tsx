@@ -6,15 +6,16 @@ import { QueuePanel } from '@/features/queue/components/queue-panel';
 import { ShowsBrowser } from '@/features/shows/components/shows-browser';
 import type { AppConfig } from '@/types/settings';
 
-// Each column fills the height and handles its own scrolling; the main area never scrolls.
+// Columns stand at full height and scroll by themselves (a view may instead scroll a part of
+// itself, such as a grid under a toolbar); the main area never scrolls.
 function Columns({ browser, config, onDisk }: { browser: ReactNode; config: AppConfig; onDisk: ReactNode }) {
   return (
     <>
-      <div className="flex h-full min-w-0 flex-1 flex-col overflow-hidden">{browser}</div>
-      <div className="flex h-full w-panel shrink-0 flex-col overflow-hidden">
+      <div className="flex h-full min-w-0 flex-1 flex-col overflow-y-auto">{browser}</div>
+      <div className="flex h-full w-panel shrink-0 flex-col overflow-y-auto">
         <QueuePanel config={config} />
       </div>
-      {onDisk && <div className="flex h-full w-panel shrink-0 flex-col overflow-hidden">{onDisk}</div>}
+      {onDisk && <div className="flex h-full w-panel shrink-0 flex-col overflow-y-auto">{onDisk}</div>}
     </>
   );
 }

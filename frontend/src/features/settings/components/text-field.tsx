@@ -41,7 +41,7 @@ export function TextField({
           inputClassName ?? 'bg-field',
         )}
       />
-      {hint && <p className="mt-1 text-caption text-faint">{hint}</p>}
+      {hint && <p className="mt-1 text-caption text-dim">{hint}</p>}
     </div>
   );
 }

@@ -1,0 +1,145 @@
+// The Plex client against the fake server: the watched state of recorded sections, legacy agent
+// ids, the per-section guard, and a connection test that checks the token.
+#include "fake_support.hpp"
+#include "services/plex_client.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace wayfold;
+using namespace std::chrono_literals;
+using services::PlexClient;
+using services::WatchedSets;
+
+namespace {
+
+class PlexTest : public ::testing::Test {
+protected:
+    PlexClient client(const std::string& token = PLEX_TOKEN, unsigned short port = 0) {
+        return PlexClient("127.0.0.1", port ? port : fake_.plex().port(), token, net::Timeouts::all(2s));
+    }
+    WatchedSets watched(const std::string& token = PLEX_TOKEN) {
+        auto plex = client(token);
+        auto result = loop_.run(plex.get_watched());
+        loop_.run(plex.aclose());
+        return result;
+    }
+    void sections(const std::string& directories) {
+        fake_.plex().answer("/library/sections", "<MediaContainer>" + directories + "</MediaContainer>");
+    }
+    std::vector<std::string> targets() {
+        std::vector<std::string> out;
+        for (const auto& request : fake_.plex().requests()) out.push_back(request.target);
+        return out;
+    }
+
+    fake::FakeMediaServer fake_{fake_options()};
+    Loop loop_;
+};
+
+std::string container(const std::string& children) { return "<MediaContainer>" + children + "</MediaContainer>"; }
+
+}  // namespace
+
+TEST_F(PlexTest, CollectsTheWatchedStateOfRecordedSections) {
+    const WatchedSets result = watched();
+    EXPECT_EQ(result.movies, (std::set<std::int64_t>{181812, 812, 603}));
+    EXPECT_EQ(result.episodes, (std::set<services::EpisodeKey>{{80337, 1, 1}, {12345, 0, 3}}));
+    EXPECT_EQ(targets(), (std::vector<std::string>{
+                             "/library/sections",
+                             "/library/sections/1/all?viewCount%3E%3E=0&includeGuids=1",
+                             "/library/sections/2/all?includeGuids=1",
+                             "/library/sections/2/all?type=4&viewCount%3E%3E=0",
+                         })) << "the music section costs no request";
+    for (const auto& request : fake_.plex().requests()) {
+        EXPECT_EQ(request.header("X-Plex-Token"), PLEX_TOKEN);
+        EXPECT_EQ(request.header("Accept"), "application/xml");
+    }
+}
+
+TEST_F(PlexTest, AnUnreachableOrRejectingServerGivesEmptySets) {
+    EXPECT_EQ(watched("wrong-token"), WatchedSets{});
+    fake_.plex().answer("/library/sections", "this is not XML");
+    EXPECT_EQ(watched(), WatchedSets{});
+
+    auto nowhere = client(PLEX_TOKEN, 1);
+    EXPECT_EQ(loop_.run(nowhere.get_watched()), WatchedSets{});
+    EXPECT_FALSE(loop_.run(nowhere.test_connection()));
+    loop_.run(nowhere.aclose());
+}
+
+TEST_F(PlexTest, MovieIdsAndViewCounts) {
+    struct Case {
+        const char* name;
+        std::string videos;
+        std::set<std::int64_t> movies;
+    };
+    const Case cases[] = {
+        {"ids of other kinds", R"(<Video viewCount="1"><Guid id="imdb://tt1"/><Guid id="tmdb://603"/><Guid id="tvdb://1"/></Video>)",
+         {603}},
+        {"an ill-formed id loses only itself",
+         R"(<Video viewCount="1"><Guid id="tmdb://abc"/><Guid id="tmdb://604"/><Guid id="tmdb://605"/></Video>)", {604, 605}},
+        {"not watched", R"(<Video viewCount="0"><Guid id="tmdb://1"/></Video><Video><Guid id="tmdb://2"/></Video>)"
+                        R"(<Video viewCount=""><Guid id="tmdb://3"/></Video>)", {}},
+        {"watched twice", R"(<Video viewCount="2"><Guid id="tmdb://7"/></Video><Video viewCount="1"><Guid id="tmdb://7"/></Video>)",
+         {7}},
+        {"legacy agents", R"(<Video viewCount="1" guid="com.plexapp.agents.themoviedb://603?lang=en"/>)"
+                          R"(<Video viewCount="1" guid="com.plexapp.agents.imdb://tt0133093?lang=en"/>)", {603}},
+        {"deeper elements are not searched", R"(<Video viewCount="1"><Media><Guid id="tmdb://9"/></Media></Video>)", {}},
+        {"a bad view count ends the section", R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"
+                                              R"(<Video viewCount="x"><Guid id="tmdb://2"/></Video>)"
+                                              R"(<Video viewCount="1"><Guid id="tmdb://3"/></Video>)", {1}},
+    };
+    sections(R"(<Directory key="1" type="movie"/>)");
+    for (const auto& c : cases) {
+        fake_.plex().answer("/library/sections/1/all", container(c.videos));
+        EXPECT_EQ(watched().movies, c.movies) << c.name;
+    }
+}
+
+TEST_F(PlexTest, EpisodesAreMatchedThroughTheirSeries) {
+    sections(R"(<Directory key="2" type="show"/>)");
+    fake_.plex().answer("/library/sections/2/all", container(
+        R"(<Directory ratingKey="10"><Guid id="tvdb://81189"/></Directory>)"
+        R"(<Directory ratingKey="11"><Guid id="tmdb://5"/></Directory>)"
+        R"(<Directory ratingKey="12" guid="com.plexapp.agents.thetvdb://70327?lang=en"/>)"
+        R"(<Directory ratingKey="13"><Guid id="tvdb://1"/><Guid id="tvdb://bad"/><Guid id="tvdb://2"/></Directory>)"));
+    fake_.plex().answer("/library/sections/2/all", container(
+        R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="0" index="3"/>)"
+        R"(<Video viewCount="1" grandparentRatingKey="11" parentIndex="1" index="1"/>)"
+        R"(<Video viewCount="2" grandparentRatingKey="12" parentIndex="4" index="2"/>)"
+        R"(<Video viewCount="1" grandparentRatingKey="13" parentIndex="1" index="1"/>)"
+        R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="" index="4"/>)"
+        R"(<Video viewCount="1" grandparentRatingKey="10" index="5"/>)"
+        R"(<Video viewCount="0" grandparentRatingKey="10" parentIndex="1" index="6"/>)"
+        R"(<Video viewCount="1" grandparentRatingKey="99" parentIndex="1" index="7"/>)"), 200, {{"type", "4"}});
+    EXPECT_EQ(watched().episodes, (std::set<services::EpisodeKey>{{81189, 0, 3}, {70327, 4, 2}, {2, 1, 1}}));
+}
+
+TEST_F(PlexTest, AFailingSectionKeepsWhatEarlierSectionsGave) {
+    sections(R"(<Directory key="1" type="movie"/><Directory key="2" type="show"/><Directory key="3" type="artist"/>)"
+             R"(<Directory key="4" type="movie"/><Directory key="5" type="movie"/><Directory key="6" type="movie"/>)");
+    fake_.plex().answer("/library/sections/1/all", container(R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"));
+    fake_.plex().answer("/library/sections/2/all", container(R"(<Directory ratingKey="10"><Guid id="tvdb://5"/></Directory>)"));
+    fake_.plex().answer("/library/sections/2/all", "", 500, {{"type", "4"}});
+    fake_.plex().set_fault("/library/sections/4/all", {.drop = true});
+    fake_.plex().answer("/library/sections/5/all", container(R"(<Video viewCount="1"><Guid id="tmdb://5"/></Video><Video)"));
+    fake_.plex().answer("/library/sections/6/all", container(R"(<Video viewCount="1"><Guid id="tmdb://6"/></Video>)"));
+
+    const WatchedSets result = watched();
+    EXPECT_EQ(result.movies, (std::set<std::int64_t>{1, 6}));
+    EXPECT_TRUE(result.episodes.empty());
+    for (const auto& target : targets()) EXPECT_EQ(target.find("/library/sections/3/"), std::string::npos);
+}
+
+TEST_F(PlexTest, TheConnectionTestConfirmsTheToken) {
+    auto good = client();
+    EXPECT_TRUE(loop_.run(good.test_connection()));
+    loop_.run(good.aclose());
+
+    fake_.plex().clear_requests();
+    auto wrong = client("wrong-token");
+    EXPECT_FALSE(loop_.run(wrong.test_connection()));
+    loop_.run(wrong.aclose());
+    EXPECT_EQ(targets(), (std::vector<std::string>{"/identity", "/library/sections"}))
+        << "/identity answers without checking the token";
+}

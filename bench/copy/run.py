@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""A 1 GiB file copied through POST /api/queue/start, the stream read to "complete", against
+`cp` followed by `sync <file>` (so that both end with the file on the disk) of the same file into
+the same folder, interleaved in the same run.
+
+Goals: wall time at most 1.05x the anchor, CPU time at most 1.2x, resident memory growth of the
+backend during its copy at most 4 MiB, and /api/health p99 latency during a copy at most 2x its
+idle p99. The backend's CPU time is read per thread from /proc (nanoseconds); the anchor's from
+the rusage of its two processes. The real backend executable is copied into a temporary folder
+first, as it writes config.json and app.log beside itself.
+"""
+import argparse
+import http.client
+import json
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+MiB = 1 << 20
+
+
+def start_backend(executable, folder):
+    exe = os.path.join(folder, "wayfold-backend")
+    shutil.copy2(executable, exe)
+    proc = subprocess.Popen([exe, "--port", "0"], stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+    for line in proc.stderr:
+        if "Listening on http://127.0.0.1:" in line:
+            port = int(line.rsplit(":", 1)[1])
+            # Keep reading the log so that the backend never blocks on a full pipe.
+            threading.Thread(target=lambda: [None for _ in proc.stderr], daemon=True).start()
+            return proc, port
+    raise SystemExit("the backend did not start")
+
+
+def make_source(path, size):
+    block = os.urandom(MiB)
+    with open(path, "wb") as f:
+        for _ in range(size // MiB):
+            f.write(block)
+        os.fsync(f.fileno())
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread of the process, from the scheduler's nanosecond counters."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total / 1e9
+
+
+def rss_bytes(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def settle(path):
+    if os.path.exists(path):
+        os.unlink(path)
+    os.sync()
+
+
+def run_anchor(source, dest):
+    cpu0 = children_cpu()
+    start = time.perf_counter()
+    subprocess.run(["cp", source, dest], check=True)
+    subprocess.run(["sync", dest], check=True)
+    return time.perf_counter() - start, children_cpu() - cpu0, 0
+
+
+def run_backend(port, proc, source, dest):
+    body = json.dumps({"items": [{"id": "movie-1", "label": "Bench", "src_path": source,
+                                  "dest_dir": os.path.dirname(dest), "relative_path": os.path.basename(dest)}],
+                       "skip_existing": False})
+    peak = [rss_bytes(proc.pid)]
+    base = peak[0]
+    stop = threading.Event()
+
+    def sample():
+        while not stop.is_set():
+            peak[0] = max(peak[0], rss_bytes(proc.pid))
+            time.sleep(0.002)
+
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    cpu0 = cpu_seconds(proc.pid)
+    start = time.perf_counter()
+    conn = http.client.HTTPConnection("127.0.0.1", port)
+    conn.request("POST", "/api/queue/start", body, {"Content-Type": "application/json"})
+    response = conn.getresponse()
+    events = []
+    while True:
+        line = response.readline()
+        if not line:
+            break
+        if line.startswith(b"data: "):
+            events.append(json.loads(line[6:]))
+            if events[-1]["type"] == "complete":
+                break
+    elapsed = time.perf_counter() - start
+    cpu = cpu_seconds(proc.pid) - cpu0
+    conn.close()
+    stop.set()
+    sampler.join()
+    outcome = [e["type"] for e in events if e["type"] in ("done", "error", "skipped")]
+    if outcome != ["done"]:
+        raise SystemExit(f"the copy did not succeed: {events[-3:]}")
+    return elapsed, cpu, peak[0] - base
+
+
+def health_latencies(port, until):
+    """Sequential GET /api/health on one kept-alive connection until until() is true."""
+    conn = http.client.HTTPConnection("127.0.0.1", port)
+    latencies = []
+    while not until():
+        start = time.perf_counter()
+        conn.request("GET", "/api/health")
+        conn.getresponse().read()
+        latencies.append(time.perf_counter() - start)
+    conn.close()
+    return latencies
+
+
+def p99(values):
+    return statistics.quantiles(values, n=100)[98]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--backend", default=os.path.join(here, "..", "..", "build-copy", "bin", "wayfold-backend"))
+    parser.add_argument("--size-mib", type=int, default=1024)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--folder", default=None, help="where the files go (default: beside the build, on disk)")
+    args = parser.parse_args()
+
+    folder = args.folder or os.path.join(os.path.dirname(os.path.abspath(args.backend)), "..", "bench-copy")
+    os.makedirs(folder, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="wayfold-bench-copy-", dir=folder)
+    proc = None
+    try:
+        source = os.path.join(work, "source.mkv")
+        make_source(source, args.size_mib * MiB)
+        proc, port = start_backend(args.backend, work)
+        anchor_dest = os.path.join(work, "anchor.mkv")
+        backend_dest = os.path.join(work, "backend.mkv")
+
+        # One of each first, unmeasured: the source is then in the page cache for everyone.
+        for runner in (lambda: run_anchor(source, anchor_dest), lambda: run_backend(port, proc, source, backend_dest)):
+            runner()
+            settle(anchor_dest)
+            settle(backend_dest)
+
+        anchor, backend = [], []
+        for round_ in range(args.rounds):
+            pair = [("anchor", lambda: run_anchor(source, anchor_dest), anchor, anchor_dest),
+                    ("backend", lambda: run_backend(port, proc, source, backend_dest), backend, backend_dest)]
+            if round_ % 2:
+                pair.reverse()
+            for name, runner, results, dest in pair:
+                results.append(runner())
+                if os.path.getsize(dest) != args.size_mib * MiB:
+                    raise SystemExit(f"{name}: the destination has the wrong size")
+                settle(dest)
+                print(f"round {round_ + 1} {name:8s} wall {results[-1][0]:.3f} s  cpu {results[-1][1]:.3f} s"
+                      + (f"  rss +{results[-1][2] / MiB:.2f} MiB" if name == "backend" else ""), flush=True)
+
+        # Health: idle for a while, then during one more copy through the backend.
+        deadline = time.perf_counter() + 3.0
+        idle = health_latencies(port, lambda: time.perf_counter() > deadline)
+        done = threading.Event()
+        during = []
+        poller = threading.Thread(target=lambda: during.extend(health_latencies(port, done.is_set)))
+        poller.start()
+        run_backend(port, proc, source, backend_dest)
+        done.set()
+        poller.join()
+        settle(backend_dest)
+
+        wall_a = statistics.median(r[0] for r in anchor)
+        wall_b = statistics.median(r[0] for r in backend)
+        cpu_a = statistics.median(r[1] for r in anchor)
+        cpu_b = statistics.median(r[1] for r in backend)
+        rss = max(r[2] for r in backend)
+        idle_p99, during_p99 = p99(idle), p99(during)
+        checks = [
+            ("wall time", wall_b / wall_a, 1.05, f"{wall_b:.3f} s vs {wall_a:.3f} s"),
+            ("CPU time", cpu_b / cpu_a, 1.2, f"{cpu_b:.3f} s vs {cpu_a:.3f} s"),
+            ("health p99", during_p99 / idle_p99, 2.0,
+             f"{during_p99 * 1e3:.2f} ms during ({len(during)} requests) vs {idle_p99 * 1e3:.2f} ms idle"),
+        ]
+        print(f"\n{args.size_mib} MiB, {args.rounds} rounds, medians; anchor: cp + sync <file>")
+        failed = False
+        for name, ratio, goal, detail in checks:
+            ok = ratio <= goal
+            failed |= not ok
+            print(f"  {name:11s} {ratio:5.2f}x (goal <= {goal}x) {'ok' if ok else 'MISSED'}: {detail}")
+        ok = rss <= 4 * MiB
+        failed |= not ok
+        print(f"  {'rss growth':11s} {rss / MiB:5.2f} MiB (goal <= 4 MiB) {'ok' if ok else 'MISSED'}")
+        return 1 if failed else 0
+    finally:
+        if proc:
+            proc.terminate()
+            proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,43 @@
+import { describe, expect, it } from 'vitest';
+
+import { missingSetupItems } from '@/app/missing-setup';
+import { DEFAULT_CONFIG } from '@/config/default-config';
+import type { AppConfig } from '@/types/settings';
+
+const complete: AppConfig = {
+  plex: { host: 'plex.lan', port: 32400, token: 'token' },
+  sonarr: { host: 'sonarr.lan', port: 8989, api_key: 'key', base_url: '' },
+  radarr: { host: 'radarr.lan', port: 7878, api_key: 'key', base_url: '' },
+  storage: { ...DEFAULT_CONFIG.storage, movies_path: 'E:\\Movies', tv_path: 'E:\\TV' },
+};
+
+const without = <S extends keyof AppConfig>(section: S, key: keyof AppConfig[S]): AppConfig => ({
+  ...complete,
+  [section]: { ...complete[section], [key]: '' },
+});
+
+describe('missingSetupItems', () => {
+  it('lists every item, in order, for the defaults and none for a complete record', () => {
+    expect(missingSetupItems(DEFAULT_CONFIG)).toEqual([
+      'Radarr host / API key',
+      'Sonarr host / API key',
+      'Plex host / token',
+      'Movies destination folder',
+      'TV destination folder',
+    ]);
+    expect(missingSetupItems(complete)).toEqual([]);
+  });
+
+  it.each([
+    ['Radarr host / API key', without('radarr', 'host')],
+    ['Radarr host / API key', without('radarr', 'api_key')],
+    ['Sonarr host / API key', without('sonarr', 'host')],
+    ['Sonarr host / API key', without('sonarr', 'api_key')],
+    ['Plex host / token', without('plex', 'host')],
+    ['Plex host / token', without('plex', 'token')],
+    ['Movies destination folder', without('storage', 'movies_path')],
+    ['TV destination folder', without('storage', 'tv_path')],
+  ])('lists "%s" alone when one of its fields is empty (%#)', (item, config) => {
+    expect(missingSetupItems(config)).toEqual([item]);
+  });
+});

@@ -1,0 +1,332 @@
+#include "fake_service.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/json.hpp>
+#include <boost/url/parse.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace wayfold::fake {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+namespace bj = boost::json;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
+
+bool same_text_ignoring_case(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
+                                                  std::tolower(static_cast<unsigned char>(y)); });
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string default_content_type(Kind kind, const std::string& file) {
+    if (file.ends_with(".xml") || (file.empty() && kind == Kind::plex)) return "text/xml;charset=utf-8";
+    if (file.ends_with(".json") || file.empty()) return "application/json; charset=utf-8";
+    return "text/plain; charset=utf-8";
+}
+
+struct ParsedTarget {
+    std::string path;
+    Pairs query;
+};
+
+ParsedTarget parse(const std::string& target) {
+    ParsedTarget out;
+    const auto url = boost::urls::parse_origin_form(target);
+    if (!url) return {target, {}};
+    out.path = url->path();
+    for (const auto& param : url->params()) out.query.emplace_back(param.key, param.value);
+    return out;
+}
+
+bool has_all(const Pairs& present, const Pairs& wanted) {
+    return std::all_of(wanted.begin(), wanted.end(), [&](const auto& pair) {
+        return std::find(present.begin(), present.end(), pair) != present.end();
+    });
+}
+
+// The last fault set for the path, else the last one set for every path.
+const Fault* find_fault(const std::vector<std::pair<std::string, Fault>>& faults, const std::string& path) {
+    for (const std::string_view wanted : {std::string_view(path), std::string_view("*")})
+        for (auto it = faults.rbegin(); it != faults.rend(); ++it)
+            if (it->first == wanted) return &it->second;
+    return nullptr;
+}
+
+std::shared_ptr<const std::string> text(std::string body) {
+    return std::make_shared<const std::string>(std::move(body));
+}
+
+}  // namespace
+
+std::string_view kind_name(Kind kind) {
+    switch (kind) {
+        case Kind::radarr: return "radarr";
+        case Kind::sonarr: return "sonarr";
+        case Kind::plex: return "plex";
+    }
+    return "";
+}
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+    for (const auto& [key, value] : headers)
+        if (same_text_ignoring_case(key, name)) return value;
+    return std::nullopt;
+}
+
+std::string RecordedRequest::path() const { return parse(target).path; }
+
+std::vector<Route> load_routes(const std::filesystem::path& folder, Kind kind) {
+    const auto file = folder / "routes.json";
+    if (!std::filesystem::exists(file)) return {};
+    const bj::value document = bj::parse(read_file(file));
+    std::vector<Route> routes;
+    for (const bj::value& item : document.as_array()) {
+        const bj::object& entry = item.as_object();
+        Route route;
+        route.path = bj::value_to<std::string>(entry.at("path"));
+        if (const auto* query = entry.if_contains("query"))
+            for (const auto& [key, value] : query->as_object())
+                route.query.emplace_back(std::string(key), bj::value_to<std::string>(value));
+        if (const auto* auth = entry.if_contains("auth")) route.auth = auth->as_bool();
+        if (const auto* status = entry.if_contains("status")) route.status = bj::value_to<unsigned>(*status);
+        std::string file_name;
+        if (const auto* name = entry.if_contains("file")) {
+            file_name = bj::value_to<std::string>(*name);
+            route.body = text(read_file(folder / file_name));
+        } else {
+            route.body = text(entry.contains("body") ? bj::value_to<std::string>(entry.at("body")) : "");
+        }
+        route.content_type = entry.contains("content_type") ? bj::value_to<std::string>(entry.at("content_type"))
+                                                            : default_content_type(kind, file_name);
+        routes.push_back(std::move(route));
+    }
+    return routes;
+}
+
+struct FakeService::Plan {
+    bool drop = false;
+    std::chrono::milliseconds delay{0};
+    BodyFault body_fault = BodyFault::none;
+    unsigned status = 200;
+    std::string content_type;
+    std::shared_ptr<const std::string> body;
+};
+
+FakeService::FakeService(asio::io_context& io, Kind kind, std::string secret, std::vector<Route> routes,
+                         unsigned short port)
+    : kind_(kind), secret_(std::move(secret)), acceptor_(io), routes_(std::move(routes)) {
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen();
+    port_ = acceptor_.local_endpoint().port();
+}
+
+FakeService::~FakeService() = default;
+
+void FakeService::start() { asio::co_spawn(acceptor_.get_executor(), accept_loop(), asio::detached); }
+
+void FakeService::stop() {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+}
+
+void FakeService::answer(std::string path, std::string body, unsigned status, Pairs query) {
+    Route route{std::move(path), std::move(query), true, status, default_content_type(kind_, ""), text(std::move(body))};
+    std::lock_guard lock(mutex_);
+    routes_.insert(routes_.begin(), std::move(route));
+}
+
+void FakeService::set_fault(std::string path, Fault fault) {
+    std::lock_guard lock(mutex_);
+    faults_.emplace_back(std::move(path), std::move(fault));
+}
+
+void FakeService::clear_faults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+std::vector<RecordedRequest> FakeService::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void FakeService::clear_requests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+bool FakeService::authorised(const RecordedRequest& request, const Pairs& query) const {
+    const std::string_view header = kind_ == Kind::plex ? "X-Plex-Token" : "X-Api-Key";
+    const std::string_view parameter = kind_ == Kind::plex ? "X-Plex-Token" : "apikey";
+    if (request.header(header) == secret_) return true;
+    return std::find(query.begin(), query.end(), std::pair(std::string(parameter), secret_)) != query.end();
+}
+
+FakeService::Plan FakeService::plan_for(const std::string& method, const std::string& target, Pairs headers,
+                                        const std::string& body) {
+    const ParsedTarget parsed = parse(target);
+    if (parsed.path.starts_with("/__fake/"))
+        if (auto plan = control(method, parsed.path, body)) return *plan;
+
+    std::lock_guard lock(mutex_);
+    requests_.push_back({method, target, std::move(headers)});
+    Plan plan;
+    const Fault* fault = find_fault(faults_, parsed.path);
+    if (fault) {
+        plan.drop = fault->drop;
+        plan.delay = fault->delay;
+        plan.body_fault = fault->body_fault;
+        if (fault->status) {
+            plan.status = *fault->status;
+            plan.content_type = default_content_type(kind_, "");
+            plan.body = text(fault->body);
+            return plan;
+        }
+    }
+
+    const auto route = std::find_if(routes_.begin(), routes_.end(), [&](const Route& candidate) {
+        return candidate.path == parsed.path && has_all(parsed.query, candidate.query);
+    });
+    const bool open = route != routes_.end() && !route->auth;
+    if (!open && !authorised(requests_.back(), parsed.query)) {
+        plan.status = 401;
+        plan.content_type = kind_ == Kind::plex ? "text/html" : "text/plain";
+        plan.body = text(kind_ == Kind::plex
+                             ? "<html><head><title>Unauthorized</title></head><body><h1>401 Unauthorized</h1></body></html>"
+                             : "");
+    } else if (route == routes_.end()) {
+        plan.status = 404;
+        plan.content_type = "text/plain";
+        plan.body = text("Not Found");
+    } else {
+        plan.status = route->status;
+        plan.content_type = route->content_type;
+        plan.body = route->body;
+    }
+    return plan;
+}
+
+// The control endpoints under /__fake/, for a server run as its own process; never recorded.
+std::optional<FakeService::Plan> FakeService::control(const std::string& method, const std::string& path,
+                                                      const std::string& body) {
+    Plan plan;
+    plan.content_type = "application/json";
+    plan.body = text("{}");
+    if (path == "/__fake/requests" && method == "GET") {
+        bj::array list;
+        for (const RecordedRequest& request : requests()) {
+            bj::array headers;
+            for (const auto& [name, value] : request.headers) headers.push_back(bj::array{bj::string(name), bj::string(value)});
+            list.push_back(bj::object{{"method", request.method}, {"target", request.target}, {"headers", headers}});
+        }
+        plan.body = text(bj::serialize(list));
+    } else if (path == "/__fake/requests" && method == "DELETE") {
+        clear_requests();
+    } else if (path == "/__fake/faults" && method == "DELETE") {
+        clear_faults();
+    } else if (path == "/__fake/faults" && method == "PUT") {
+        try {
+            const bj::object spec = bj::parse(body).as_object();
+            Fault fault;
+            if (const auto* status = spec.if_contains("status")) fault.status = bj::value_to<unsigned>(*status);
+            if (const auto* text_body = spec.if_contains("body")) fault.body = bj::value_to<std::string>(*text_body);
+            if (const auto* delay = spec.if_contains("delay_ms"))
+                fault.delay = std::chrono::milliseconds(bj::value_to<std::int64_t>(*delay));
+            if (const auto* drop = spec.if_contains("drop")) fault.drop = drop->as_bool();
+            if (const auto* kind = spec.if_contains("body_fault"))
+                fault.body_fault = kind->as_string() == "malformed" ? BodyFault::malformed
+                                   : kind->as_string() == "truncated" ? BodyFault::truncated
+                                                                      : BodyFault::none;
+            set_fault(bj::value_to<std::string>(spec.at("path")), std::move(fault));
+        } catch (const std::exception& error) {
+            plan.status = 400;
+            plan.body = text(bj::serialize(bj::object{{"error", error.what()}}));
+        }
+    } else {
+        return std::nullopt;
+    }
+    return plan;
+}
+
+asio::awaitable<void> FakeService::accept_loop() {
+    while (true) {
+        auto [ec, socket] = co_await acceptor_.async_accept(nothrow);
+        if (ec == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+        if (ec) continue;
+        ++accepted_;
+        asio::co_spawn(acceptor_.get_executor(), session(std::move(socket)), asio::detached);
+    }
+}
+
+asio::awaitable<void> FakeService::session(tcp::socket socket) {
+    static const std::string NOT_A_DOCUMENT = "<<< neither JSON nor XML";
+    beast::tcp_stream stream(std::move(socket));
+    beast::flat_buffer buffer;
+    while (true) {
+        bhttp::request_parser<bhttp::string_body> parser;
+        auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, nothrow);
+        if (ec) break;
+        auto request = parser.release();
+        Pairs headers;
+        for (const auto& field : request) headers.emplace_back(field.name_string(), field.value());
+        const Plan plan =
+            plan_for(std::string(request.method_string()), std::string(request.target()), std::move(headers), request.body());
+        if (plan.delay.count() > 0) {
+            asio::steady_timer timer(stream.get_executor(), plan.delay);
+            co_await timer.async_wait(nothrow);
+        }
+        if (plan.drop) break;
+        const std::string& body = *plan.body;
+
+        if (plan.body_fault == BodyFault::truncated) {
+            const std::size_t announced = std::max<std::size_t>(body.size(), 16);
+            const std::string head = "HTTP/1.1 " + std::to_string(plan.status) + " OK\r\nContent-Type: " +
+                                     plan.content_type + "\r\nContent-Length: " + std::to_string(announced) +
+                                     "\r\nConnection: close\r\n\r\n";
+            const std::array pieces{asio::buffer(head), asio::buffer(body.data(), body.size() / 2)};
+            co_await asio::async_write(stream, pieces, nothrow);
+            break;
+        }
+        std::string_view sent = body;
+        if (plan.body_fault == BodyFault::malformed)
+            sent = body.size() < 2 ? std::string_view(NOT_A_DOCUMENT) : sent.substr(0, body.size() / 2);
+
+        bhttp::response<bhttp::span_body<const char>> response{static_cast<bhttp::status>(plan.status),
+                                                               request.version()};
+        response.set(bhttp::field::server, "wayfold-fake-" + std::string(kind_name(kind_)));
+        response.set(bhttp::field::content_type, plan.content_type);
+        response.body() = {sent.data(), sent.size()};
+        response.keep_alive(request.keep_alive());
+        response.prepare_payload();
+        auto [write_ec, written] = co_await bhttp::async_write(stream, response, nothrow);
+        if (write_ec || !response.keep_alive()) break;
+    }
+    boost::system::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+}
+
+}  // namespace wayfold::fake
