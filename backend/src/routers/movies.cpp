@@ -1,7 +1,138 @@
+// GET /api/movies (cached), /api/movies/tags and /api/movies/multi-file, from Radarr.
+#include "config.hpp"
+#include "json/records.hpp"
+#include "json/writer.hpp"
+#include "net/answer_object.hpp"
+#include "net/closing.hpp"
+#include "net/errors.hpp"
+#include "routers/catalogue_cache.hpp"
 #include "routers/routers.hpp"
+#include "services/radarr.hpp"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
 
 namespace wayfold::routers {
 
-void register_movies(http::RouteGroup, const AppContext&) {}
+namespace asio = boost::asio;
+namespace bj = boost::json;
+using http::Verb;
+
+struct MovieRecord {
+    std::int64_t id = 0;
+    std::string title;
+    std::int64_t year = 0;
+    std::int64_t tmdbId = 0;
+    std::vector<std::string> genres;
+    std::vector<std::int64_t> tags;
+    std::string filePath;
+    std::int64_t fileSizeBytes = 0;
+    std::string quality;
+    std::optional<std::string> posterUrl;
+};
+BOOST_DESCRIBE_STRUCT(MovieRecord, (),
+                      (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality, posterUrl))
+
+struct MultiFileRecord {
+    std::string title;
+    std::int64_t year = 0;
+    std::string importedFile;
+    std::int64_t importedSizeBytes = 0;
+    std::int64_t folderSizeBytes = 0;
+    std::int64_t extraBytes = 0;
+};
+BOOST_DESCRIBE_STRUCT(MultiFileRecord, (),
+                      (title, year, importedFile, importedSizeBytes, folderSizeBytes, extraBytes))
+
+struct RefreshQuery {
+    bool refresh = false;
+};
+BOOST_DESCRIBE_STRUCT(RefreshQuery, (), (refresh))
+
+namespace {
+
+services::RadarrClient radarr_client(const AppContext& context) {
+    const RadarrConfig radarr = load_config(context.config_path).radarr;
+    return services::RadarrClient(radarr.host, radarr.port, radarr.api_key, radarr.base_url);
+}
+
+MovieRecord to_record(services::RadarrMovie movie) {
+    return {movie.id,         std::move(movie.title),     movie.year,
+            movie.tmdb_id,    std::move(movie.genres),    std::move(movie.tags),
+            std::move(movie.file_path), movie.file_size_bytes, std::move(movie.quality),
+            std::move(movie.poster_url)};
+}
+
+// Runs one exchange with a fresh client, closes it in every case, and turns a failure to talk
+// to Radarr into 502.
+template <class Operation>
+auto with_radarr(const AppContext& context, Operation operation) -> std::invoke_result_t<Operation, services::RadarrClient&> {
+    auto client = radarr_client(context);
+    try {
+        co_return co_await net::use_then_close(client, [&] { return operation(client); });
+    } catch (const net::HttpClientError& error) {
+        throw http::HttpError(502, std::string("Radarr unavailable: ") + error.what());
+    }
+}
+
+bool has_file(const net::AnswerObject& movie) {
+    const bj::value* flag = movie.present("hasFile");
+    if (!flag || (flag->is_bool() && !flag->get_bool())) return false;
+    const bj::value* file = movie.present("movieFile");
+    return file && !(file->is_object() && file->get_object().empty());
+}
+
+// Movies whose folder holds more than 5% beyond their one imported file, by title code point.
+std::vector<MultiFileRecord> multi_file_records(std::string_view body) {
+    const bj::value answer = bj::parse(body);
+    const bj::array& items = net::answer_array(answer, "Radarr movie list");
+    std::vector<MultiFileRecord> records;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const net::AnswerObject movie(items[i], "Radarr movie list, element " + std::to_string(i));
+        if (!has_file(movie)) continue;
+        const auto file = *movie.object_or_none("movieFile");
+        const std::int64_t folder_size = movie.int_or("sizeOnDisk", 0);
+        const std::int64_t file_size = file.int_or("size", 0);
+        if (!(static_cast<double>(folder_size) > static_cast<double>(file_size) * 1.05)) continue;
+        records.push_back({movie.required_string("title"), movie.required_int("year"),
+                           file.required_string("relativePath"), file_size, folder_size, folder_size - file_size});
+    }
+    // std::string compares bytes, and UTF-8 byte order is code point order.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const MultiFileRecord& a, const MultiFileRecord& b) { return a.title < b.title; });
+    return records;
+}
+
+}  // namespace
+
+void register_movies(http::RouteGroup group, const AppContext& context) {
+    auto cache = std::make_shared<CatalogueCache>();
+    group.async(Verb::get, "", [&context, cache](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
+        const auto query = cx.query_as<RefreshQuery>();
+        if (!cache->filled() || query.refresh) {
+            auto movies = co_await with_radarr(context, [](services::RadarrClient& client) { return client.get_movies(); });
+            std::vector<MovieRecord> records;
+            records.reserve(movies.size());
+            for (auto& movie : movies) records.push_back(to_record(std::move(movie)));
+            cache->fill(json::write(json::encode(records)));
+        }
+        co_return cache->answer();
+    });
+    group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
+        const auto tags = co_await with_radarr(context, [](services::RadarrClient& client) { return client.get_tags(); });
+        co_return http::json_response(json::encode(tags));
+    });
+    group.async(Verb::get, "/multi-file", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
+        const auto records = co_await with_radarr(
+            context, [](services::RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
+                const net::Response response = co_await client.http().get("/api/v3/movie");
+                if (response.status != 200)
+                    throw http::HttpError(502, "Radarr error: " + std::to_string(response.status));
+                co_return multi_file_records(response.body);
+            });
+        co_return http::json_response(json::encode(records));
+    });
+}
 
 }  // namespace wayfold::routers

@@ -1,7 +1,37 @@
+// GET /api/plex/watched: what has been watched on the Plex Media Server, asked afresh each time.
+#include "config.hpp"
+#include "net/closing.hpp"
 #include "routers/routers.hpp"
+#include "services/plex_client.hpp"
+
+#include <boost/json.hpp>
 
 namespace wayfold::routers {
 
-void register_plex(http::RouteGroup, const AppContext&) {}
+namespace asio = boost::asio;
+namespace bj = boost::json;
+using http::Verb;
+
+namespace {
+
+bj::value watched_record(const services::WatchedSets& watched) {
+    bj::array movies;
+    for (const std::int64_t tmdb_id : watched.movies) movies.push_back(tmdb_id);
+    bj::array episodes;
+    for (const auto& [tvdb_id, season, episode] : watched.episodes) episodes.push_back(bj::array{tvdb_id, season, episode});
+    return bj::object{{"movies", std::move(movies)}, {"episodes", std::move(episodes)}};
+}
+
+}  // namespace
+
+void register_plex(http::RouteGroup group, const AppContext& context) {
+    group.async(Verb::get, "/watched", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
+        const PlexConfig plex = load_config(context.config_path).plex;
+        services::PlexClient client(plex.host, plex.port, plex.token);
+        // The client reports no failure of its own: an unreachable server gives empty sets.
+        const auto watched = co_await net::use_then_close(client, [&] { return client.get_watched(); });
+        co_return http::json_response(watched_record(watched));
+    });
+}
 
 }  // namespace wayfold::routers

@@ -1,7 +1,61 @@
+// GET /api/shows (cached), /api/shows/tags and /api/shows/{series_id}/episodes, from Sonarr.
+#include "config.hpp"
+#include "json/records.hpp"
+#include "json/writer.hpp"
+#include "net/closing.hpp"
+#include "net/errors.hpp"
+#include "routers/catalogue_cache.hpp"
 #include "routers/routers.hpp"
+#include "services/sonarr.hpp"
 
 namespace wayfold::routers {
 
-void register_shows(http::RouteGroup, const AppContext&) {}
+namespace asio = boost::asio;
+using http::Verb;
+
+struct ShowsQuery {
+    bool refresh = false;
+};
+BOOST_DESCRIBE_STRUCT(ShowsQuery, (), (refresh))
+
+namespace {
+
+// Runs one exchange with a fresh client built from the stored settings, closes it in every case,
+// and turns a failure to talk to Sonarr into 502.
+template <class Operation>
+auto with_sonarr(const AppContext& context, Operation operation)
+    -> std::invoke_result_t<Operation, services::SonarrClient&> {
+    const SonarrConfig sonarr = load_config(context.config_path).sonarr;
+    services::SonarrClient client(sonarr.host, sonarr.port, sonarr.api_key, sonarr.base_url);
+    try {
+        co_return co_await net::use_then_close(client, [&] { return operation(client); });
+    } catch (const net::HttpClientError& error) {
+        throw http::HttpError(502, std::string("Sonarr unavailable: ") + error.what());
+    }
+}
+
+}  // namespace
+
+void register_shows(http::RouteGroup group, const AppContext& context) {
+    auto cache = std::make_shared<CatalogueCache>();
+    group.async(Verb::get, "", [&context, cache](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
+        if (!cache->filled() || cx.query_as<ShowsQuery>().refresh) {
+            const auto series =
+                co_await with_sonarr(context, [](services::SonarrClient& client) { return client.get_series(); });
+            cache->fill(json::write(json::encode(series)));
+        }
+        co_return cache->answer();
+    });
+    group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
+        const auto tags = co_await with_sonarr(context, [](services::SonarrClient& client) { return client.get_tags(); });
+        co_return http::json_response(json::encode(tags));
+    });
+    group.async(Verb::get, "/{series_id}/episodes", [&context](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
+        const std::int64_t series_id = cx.path_int("series_id");
+        const auto episodes = co_await with_sonarr(
+            context, [series_id](services::SonarrClient& client) { return client.get_episodes(series_id); });
+        co_return http::json_response(json::encode(episodes));
+    });
+}
 
 }  // namespace wayfold::routers
