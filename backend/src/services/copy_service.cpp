@@ -82,16 +82,20 @@ void deliver(Transfer& transfer, std::int64_t copied) {
     transfer.delivered.fetch_add(1, std::memory_order_release);
 }
 
-enum class Pause { end_of_source, reports_behind, callback_failed };
+enum class Pause { end_of_source, hand_back, callback_failed };
 
-// On the worker: chunk after chunk, each report posted to the loop, until the source ends or the
-// loop falls more than one report behind. The copy then hands the turn back instead of waiting
-// here, so a worker never blocks on the loop.
+// A worker keeps a copy for this many chunks at most before it hands the turn back, so that other
+// blocking work queued on the pool runs even when every worker is copying.
+constexpr int CHUNKS_PER_TURN = 8;
+
+// On the worker: chunk after chunk, each report posted to the loop, until the source ends, the
+// turn is over, or the loop falls more than one report behind. The copy then hands the turn back
+// instead of waiting here, so a worker never blocks on the loop.
 Pause copy_chunks(const std::shared_ptr<Transfer>& transfer) {
     Transfer& t = *transfer;
-    while (true) {
+    for (int chunk = 0; chunk < CHUNKS_PER_TURN; ++chunk) {
         if (t.callback_failed.load(std::memory_order_acquire)) return Pause::callback_failed;
-        if (t.reported - t.delivered.load(std::memory_order_acquire) > 1) return Pause::reports_behind;
+        if (t.reported - t.delivered.load(std::memory_order_acquire) > 1) return Pause::hand_back;
         const std::size_t n = t.file->copy_chunk(CHUNK_SIZE);
         if (n == 0) return Pause::end_of_source;
         t.copied += static_cast<std::int64_t>(n);
@@ -100,6 +104,7 @@ Pause copy_chunks(const std::shared_ptr<Transfer>& transfer) {
             asio::post(t.loop, [transfer, copied = t.copied] { deliver(*transfer, copied); });
         }
     }
+    return Pause::hand_back;
 }
 
 }  // namespace
@@ -115,8 +120,8 @@ asio::awaitable<CopyResult> copy_file_with_progress(asio::any_io_executor files,
     std::optional<CopyResult> failure;
     try {
         // Back on the loop after a pause, every report posted before it has run: one queue, in order.
-        Pause pause = Pause::reports_behind;
-        while (pause == Pause::reports_behind) pause = co_await run_on(files, [&] { return copy_chunks(transfer); });
+        Pause pause = Pause::hand_back;
+        while (pause == Pause::hand_back) pause = co_await run_on(files, [&] { return copy_chunks(transfer); });
         if (transfer->callback_failed.load(std::memory_order_acquire))
             failure = CopyResult::failed(transfer->callback_error);
         else
