@@ -92,7 +92,9 @@ TEST_F(StorageApi, ScanJoinsThePathAsGiven) {
 
 TEST_F(StorageApi, MissingPathOrFileGivesEmptyListings) {
     write_file(root() / "film.mkv", 10);
-    for (const std::string& path : {(root() / "absent").string(), (root() / "film.mkv").string(), std::string()}) {
+    const std::string cut_short = root().string() + std::string(1, '\0') + "/elsewhere";
+    for (const std::string& path :
+         {(root() / "absent").string(), (root() / "film.mkv").string(), std::string(), cut_short}) {
         EXPECT_EQ(get("scan", path).body(),
                   "{\"fileCount\":0,\"totalBytes\":0,\"files\":[],\"path\":" + bj::serialize(bj::string(path)) + "}");
         EXPECT_EQ(get("library", path).body(),
@@ -197,6 +199,7 @@ TEST_F(StorageApi, DiskFailures) {
     const Case cases[] = {
         {"no-such-folder-for-wayfold/Movies", 404, "Path not found: no-such-folder-for-wayfold/Movies"},
         {"", 404, "Path not found: "},
+        {root().string() + std::string(1, '\0'), 404, "Path not found: " + root().string() + std::string(1, '\0')},
         {(root() / "loop-a").string(), 500, "Too many levels of symbolic links (os error 40)"},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,8 @@ struct FolderEntry {
 
 class FolderReader {
 public:
-    // A link in place of the folder is followed only with `follow_link`; see is_open().
+    // A link in place of the folder is followed only with `follow_link`; see is_open(). A path
+    // holding a NUL names no folder.
     FolderReader(const std::string& path, bool follow_link);
     ~FolderReader();
     FolderReader(const FolderReader&) = delete;

@@ -31,6 +31,7 @@ EntryKind kind_by_stat(int folder_fd, const char* name, unsigned char listed_typ
 }  // namespace
 
 FolderReader::FolderReader(const std::string& path, bool follow_link) : path_(path) {
+    if (path.find('\0') != std::string::npos) return;  // the system would read another path
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
     if (fd < 0) return;
     handle_ = ::fdopendir(fd);

@@ -23,6 +23,9 @@ std::string os_error_text(const std::error_code& ec) {
 }  // namespace
 
 DiskRecord measure_disk(const std::string& path) {
+    // The system would read the text only up to a NUL, and measure some other path.
+    if (path.find('\0') != std::string::npos)
+        throw VolumeError(os_error_text(std::make_error_code(std::errc::no_such_file_or_directory)), true);
     fs::path candidate = path_from_utf8(path);
     // Climbing stops at the anchor; a relative path has none to climb to.
     const bool can_climb = candidate.has_root_path();
