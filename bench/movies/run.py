@@ -71,7 +71,8 @@ def main():
         radarr_port = free_port()
         fake = subprocess.Popen([os.path.join(bin_dir, "wayfold-fake-servers"), "--data", os.path.join(folder, "data"),
                                  "--radarr-port", str(radarr_port), "--sonarr-port", "0", "--plex-port", "0"],
-                                stdout=subprocess.DEVNULL)
+                                stdout=subprocess.PIPE, text=True)
+        fake.stdout.readline()  # "radarr http://..." once it listens
         backend_dir = os.path.join(folder, "backend")
         os.makedirs(backend_dir)
         exe = os.path.join(backend_dir, "wayfold-backend")
