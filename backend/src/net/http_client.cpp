@@ -24,6 +24,7 @@ using boost::system::error_code;
 namespace {
 
 constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
+constexpr std::uint64_t MAX_BODY = std::uint64_t(1) << 30;  // far above any library's answer
 
 std::string duration_text(std::chrono::milliseconds duration) {
     const auto count = duration.count();
@@ -60,7 +61,9 @@ std::string_view phase_doing(Phase phase) {
 }  // namespace
 
 struct HttpClient::Connection {
-    explicit Connection(const asio::any_io_executor& executor) : stream(executor) {}
+    // Beast reads no more than the buffer's free capacity (at least 512 bytes) at a time: a buffer
+    // left at its first size would take a large answer in tens of thousands of small reads.
+    explicit Connection(const asio::any_io_executor& executor) : stream(executor) { buffer.reserve(64 * 1024); }
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
 };
@@ -134,10 +137,32 @@ namespace {
     throw ProtocolError("Could not read the answer from " + address + ": " + ec.message());
 }
 
+// A body of known length, read in large pieces straight to the sink (Beast's parser takes at
+// most 64 KiB a read and copies each piece once more).
+asio::awaitable<void> read_sized_body(beast::tcp_stream& stream, beast::flat_buffer& buffer, std::uint64_t length,
+                                      std::chrono::milliseconds limit, const std::string& address,
+                                      const BodySink& sink) {
+    const auto buffered = buffer.data();  // a flat buffer: one piece
+    std::uint64_t got = std::min<std::uint64_t>(buffered.size(), length);
+    sink(std::string_view(static_cast<const char*>(buffered.data()), got));
+    buffer.consume(got);
+    std::vector<char> chunk(std::min<std::uint64_t>(length - got, 256 * 1024));
+    while (got < length) {
+        stream.expires_after(limit);
+        const auto wanted = std::min<std::uint64_t>(chunk.size(), length - got);
+        auto [ec, n] = co_await stream.async_read_some(asio::buffer(chunk.data(), wanted), nothrow);
+        if (ec == asio::error::eof) ec = bhttp::error::partial_message;
+        if (ec) fail(ec, Phase::read, limit, address, true);
+        sink(std::string_view(chunk.data(), n));
+        got += n;
+    }
+}
+
 }  // namespace
 
 asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std::string& target,
-                                               const std::string& address, bool& received_any) {
+                                               const std::string& address, const BodySink& sink,
+                                               bool& received_any) {
     bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
     request.set(bhttp::field::host, base_.host_header());
     request.set(bhttp::field::user_agent, "Wayfold");
@@ -150,12 +175,34 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
 
     bhttp::response_parser<bhttp::string_body> parser;
     parser.header_limit(64 * 1024);
-    parser.body_limit(boost::none);  // a whole library comes in one answer
-    while (!parser.is_done()) {
+    parser.body_limit(MAX_BODY);
+    while (!parser.is_header_done()) {
         connection.stream.expires_after(timeouts_.read);
         auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
         received_any = received_any || parser.got_some();
         if (ec) fail(ec, Phase::read, timeouts_.read, address, parser.got_some());
+    }
+    std::string body;
+    const unsigned status = parser.get().result_int();
+    const bool streamed = sink && status >= 200 && status < 300;
+    const BodySink keep_whole = [&body](std::string_view piece) { body.append(piece); };
+    const auto length = parser.content_length();
+    if (!parser.is_done() && length) {
+        if (*length > MAX_BODY) fail(bhttp::error::body_limit, Phase::read, timeouts_.read, address, true);
+        if (!streamed) body.reserve(*length);
+        co_await read_sized_body(connection.stream, connection.buffer, *length, timeouts_.read, address,
+                                 streamed ? sink : keep_whole);
+    } else {
+        while (!parser.is_done()) {
+            connection.stream.expires_after(timeouts_.read);
+            auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
+            if (ec) fail(ec, Phase::read, timeouts_.read, address, true);
+        }
+        body = std::move(parser.get().body());
+        if (streamed) {
+            sink(body);
+            body.clear();
+        }
     }
     connection.stream.expires_never();
 
@@ -166,7 +213,7 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     if (response.reason.empty()) response.reason = std::string(bhttp::obsolete_reason(message.result()));
     response.method = "GET";
     response.address = address;
-    response.body = std::move(message.body());
+    response.body = std::move(body);
     const bool keep = message.keep_alive() && !message.need_eof();
     response.headers = std::move(message.base());
     if (!keep) {
@@ -177,7 +224,7 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     co_return response;
 }
 
-asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& query) {
+asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& query, BodySink sink) {
     if (closed_) throw std::logic_error("HTTP client used after aclose()");
     const std::string target = base_.target(path, query);
     const std::string address = base_.address(target);
@@ -196,7 +243,7 @@ asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& qu
             bool received_any = false;
             std::optional<Response> response;
             try {
-                response = co_await exchange(*connection, target, address, received_any);
+                response = co_await exchange(*connection, target, address, sink, received_any);
             } catch (const ProtocolError&) {
                 // A kept connection may have been closed by the server meanwhile: try a new one.
                 if (!reused || received_any) throw;

@@ -9,6 +9,7 @@
 #include <boost/beast/http/fields.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ class logger;
 namespace wayfold::net {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
+// Takes the pieces of an answer's body as they arrive.
+using BodySink = std::function<void(std::string_view)>;
 
 // Each bounds one step of an exchange, not the whole transfer: connecting (name resolution
 // included), writing the request, and each read of the answer. No request ever waits for a
@@ -63,7 +66,10 @@ public:
 
     // One GET on the executor of the awaiting coroutine. Every answer is returned, whatever its
     // status (3xx included); transport failures, time-outs and broken answers throw HttpClientError.
-    boost::asio::awaitable<Response> get(std::string_view path, const Query& query = {});
+    // With a sink, the body of a 2xx answer goes to it as it arrives and Response::body stays
+    // empty, so that a large answer can be read without being held whole; a sink that throws
+    // abandons the exchange and its connection.
+    boost::asio::awaitable<Response> get(std::string_view path, const Query& query = {}, BodySink sink = {});
 
     // Closes every kept connection; the client must not be used afterwards.
     boost::asio::awaitable<void> aclose();
@@ -74,7 +80,7 @@ private:
     struct Connection;
     boost::asio::awaitable<std::unique_ptr<Connection>> connect(const std::string& address);
     boost::asio::awaitable<Response> exchange(Connection& connection, const std::string& target,
-                                              const std::string& address, bool& received_any);
+                                              const std::string& address, const BodySink& sink, bool& received_any);
 
     BaseUrl base_;
     Headers headers_;

@@ -179,13 +179,37 @@ const Shape* Shape::member(std::string_view key) const {
     return nullptr;
 }
 
-bj::value parse_projected(std::string_view text, const Shape& shape, std::string_view what) {
-    bj::basic_parser<Projector> parser(bj::parse_options{}, shape);
+struct ProjectionParser::Impl {
+    Impl(const Shape& shape, std::string what) : parser(bj::parse_options{}, shape), what(std::move(what)) {}
+    [[noreturn]] void fail(error_code ec) const { throw UnexpectedAnswer(what + " is not valid JSON: " + ec.message()); }
+
+    bj::basic_parser<Projector> parser;
+    std::string what;
+};
+
+ProjectionParser::ProjectionParser(const Shape& shape, std::string what)
+    : impl_(std::make_unique<Impl>(shape, std::move(what))) {}
+
+ProjectionParser::~ProjectionParser() = default;
+
+void ProjectionParser::write(std::string_view piece) {
     error_code ec;
-    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
-    if (!ec && used < text.size()) ec = bj::error::extra_data;
-    if (ec) throw UnexpectedAnswer(std::string(what) + " is not valid JSON: " + ec.message());
-    return parser.handler().release();
+    const std::size_t used = impl_->parser.write_some(true, piece.data(), piece.size(), ec);
+    if (!ec && used < piece.size()) ec = bj::error::extra_data;
+    if (ec) impl_->fail(ec);
+}
+
+bj::value ProjectionParser::finish() {
+    error_code ec;
+    impl_->parser.write_some(false, nullptr, 0, ec);
+    if (ec) impl_->fail(ec);
+    return impl_->parser.handler().release();
+}
+
+bj::value parse_projected(std::string_view text, const Shape& shape, std::string_view what) {
+    ProjectionParser parser(shape, std::string(what));
+    parser.write(text);
+    return parser.finish();
 }
 
 bool had_members(const bj::object& object) {

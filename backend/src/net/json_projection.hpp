@@ -5,6 +5,7 @@
 #include <boost/json/value.hpp>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,20 @@ public:
 private:
     std::vector<std::pair<std::string, Shape>> members_;
     bool note_size_ = false;
+};
+
+// Parses a document given in pieces, keeping only what the shape keeps. Throws UnexpectedAnswer
+// naming `what` as soon as the text is not JSON.
+class ProjectionParser {
+public:
+    ProjectionParser(const Shape& shape, std::string what);
+    ~ProjectionParser();
+    void write(std::string_view piece);
+    boost::json::value finish();  // also throws when the document is incomplete
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Parses `text` and returns the value with only what `shape` keeps. Throws UnexpectedAnswer

@@ -78,8 +78,7 @@ std::optional<RadarrMovie> read_movie(const net::AnswerObject& item) {
     return movie;
 }
 
-std::vector<RadarrMovie> read_movies(std::string_view body) {
-    const bj::value answer = net::parse_projected(body, MOVIE_SHAPE, "Radarr movie list");
+std::vector<RadarrMovie> read_movies(const bj::value& answer) {
     const bj::array& items = net::answer_array(answer, "Radarr movie list");
     std::vector<RadarrMovie> movies;
     movies.reserve(items.size());
@@ -129,9 +128,13 @@ asio::awaitable<std::vector<TagRecord>> RadarrClient::get_tags() {
 }
 
 asio::awaitable<std::vector<RadarrMovie>> RadarrClient::get_movies() {
-    auto response = co_await _http.get("/api/v3/movie");
+    // The whole library comes in one answer: parsed as it arrives rather than held whole first.
+    net::ProjectionParser parser(MOVIE_SHAPE, "Radarr movie list");
+    const net::BodySink sink = [&parser](std::string_view piece) { parser.write(piece); };
+    const net::Query no_query;
+    const auto response = co_await _http.get("/api/v3/movie", no_query, sink);
     response.raise_for_status();
-    co_return read_movies(response.body);
+    co_return read_movies(parser.finish());
 }
 
 asio::awaitable<bj::object> RadarrClient::test_connection() {

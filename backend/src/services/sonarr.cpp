@@ -72,8 +72,7 @@ ShowRecord read_show(const net::AnswerObject& item) {
     return show;
 }
 
-std::vector<ShowRecord> read_series(std::string_view body) {
-    const bj::value answer = net::parse_projected(body, SERIES_SHAPE, "Sonarr series list");
+std::vector<ShowRecord> read_series(const bj::value& answer) {
     const bj::array& items = net::answer_array(answer, "Sonarr series list");
     std::vector<ShowRecord> shows;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -101,8 +100,7 @@ std::optional<EpisodeRecord> read_episode(const net::AnswerObject& item) {
     return episode;
 }
 
-std::vector<EpisodeRecord> read_episodes(std::string_view body) {
-    const bj::value answer = net::parse_projected(body, EPISODE_SHAPE, "Sonarr episode list");
+std::vector<EpisodeRecord> read_episodes(const bj::value& answer) {
     const bj::array& items = net::answer_array(answer, "Sonarr episode list");
     std::vector<EpisodeRecord> episodes;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -124,17 +122,24 @@ asio::awaitable<std::vector<TagRecord>> SonarrClient::get_tags() {
     co_return read_tags(response.body, "Sonarr tag list");
 }
 
-asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
-    auto response = co_await _http.get("/api/v3/series");
+// Series and episode lists are parsed as they arrive rather than held whole first.
+asio::awaitable<bj::value> SonarrClient::get_list(std::string path, const net::Shape& shape, std::string what) {
+    net::ProjectionParser parser(shape, std::move(what));
+    const net::BodySink sink = [&parser](std::string_view piece) { parser.write(piece); };
+    const net::Query no_query;
+    const auto response = co_await _http.get(path, no_query, sink);
     response.raise_for_status();
-    co_return read_series(response.body);
+    co_return parser.finish();
+}
+
+asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
+    co_return read_series(co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list"));
 }
 
 asio::awaitable<std::vector<EpisodeRecord>> SonarrClient::get_episodes(std::int64_t series_id) {
-    auto response =
-        co_await _http.get("/api/v3/episode?seriesId=" + std::to_string(series_id) + "&includeEpisodeFile=true");
-    response.raise_for_status();
-    co_return read_episodes(response.body);
+    const std::string path =
+        "/api/v3/episode?seriesId=" + std::to_string(series_id) + "&includeEpisodeFile=true";
+    co_return read_episodes(co_await get_list(path, EPISODE_SHAPE, "Sonarr episode list"));
 }
 
 asio::awaitable<bool> SonarrClient::test_connection() {

@@ -2,6 +2,7 @@
 // their seasons), one series' episodes that have a file, and a connection test. Built per backend
 // request and closed with aclose() when the request is done.
 #pragma once
+#include "net/json_projection.hpp"
 #include "services/radarr.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -77,6 +78,8 @@ public:
     net::HttpClient& http() { return _http; }
 
 private:
+    boost::asio::awaitable<boost::json::value> get_list(std::string path, const net::Shape& shape, std::string what);
+
     net::HttpClient _http;
 };
 
