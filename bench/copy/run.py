@@ -15,6 +15,7 @@ inherit the priority alike, and other work disturbs the figures less.
 import argparse
 import http.client
 import json
+import multiprocessing
 import os
 import resource
 import shutil
@@ -109,37 +110,44 @@ def run_backend(port, proc, source, dest):
     start = time.perf_counter()
     conn = http.client.HTTPConnection("127.0.0.1", port)
     conn.request("POST", "/api/queue/start", body, {"Content-Type": "application/json"})
-    response = conn.getresponse()
-    events = []
-    while True:
-        line = response.readline()
-        if not line:
-            break
-        if line.startswith(b"data: "):
-            events.append(json.loads(line[6:]))
-            if events[-1]["type"] == "complete":
-                break
+    body = conn.getresponse().read()  # the stream ends right after "complete"
     elapsed = time.perf_counter() - start
+    events = [json.loads(line[6:]) for line in body.split(b"\n") if line.startswith(b"data: ")]
     cpu = cpu_seconds(proc.pid) - cpu0
     conn.close()
     stop.set()
     sampler.join()
-    outcome = [e["type"] for e in events if e["type"] in ("done", "error", "skipped")]
-    if outcome != ["done"]:
+    outcome = [e["type"] for e in events if e["type"] in ("done", "error", "skipped", "complete")]
+    if outcome != ["done", "complete"]:
         raise SystemExit(f"the copy did not succeed: {events[-3:]}")
     return elapsed, cpu, peak[0] - base
 
 
-def health_latencies(port, until):
-    """Sequential GET /api/health on one kept-alive connection until until() is true."""
+def poll_health(port, stop, results):
+    """Sequential GET /api/health on one kept-alive connection until `stop` is set."""
     conn = http.client.HTTPConnection("127.0.0.1", port)
     latencies = []
-    while not until():
+    while not stop.is_set():
         start = time.perf_counter()
         conn.request("GET", "/api/health")
         conn.getresponse().read()
         latencies.append(time.perf_counter() - start)
     conn.close()
+    results.put(latencies)
+
+
+def health_latencies(port, activity):
+    """Health latencies while `activity()` runs. The poller is a process of its own: as a thread it
+    would share the interpreter lock with the stream reader and measure that instead."""
+    context = multiprocessing.get_context("spawn")
+    stop, results = context.Event(), context.Queue()
+    poller = context.Process(target=poll_health, args=(port, stop, results))
+    poller.start()
+    time.sleep(0.3)  # let the poller start up before the activity begins
+    activity()
+    stop.set()
+    latencies = results.get()
+    poller.join()
     return latencies
 
 
@@ -189,22 +197,11 @@ def main():
 
         # Health: idle for a while, then during one more copy through the backend; for scale, also
         # during a copy by cp, which loads the machine the same way but not the backend.
-        deadline = time.perf_counter() + 3.0
-        idle = health_latencies(port, lambda: time.perf_counter() > deadline)
-
-        def during_copy(copy, dest):
-            done = threading.Event()
-            latencies = []
-            poller = threading.Thread(target=lambda: latencies.extend(health_latencies(port, done.is_set)))
-            poller.start()
-            copy()
-            done.set()
-            poller.join()
-            settle(dest)
-            return latencies
-
-        during = during_copy(lambda: run_backend(port, proc, source, backend_dest), backend_dest)
-        during_cp = during_copy(lambda: run_anchor(source, anchor_dest), anchor_dest)
+        idle = health_latencies(port, lambda: time.sleep(3.0))
+        during = health_latencies(port, lambda: run_backend(port, proc, source, backend_dest))
+        settle(backend_dest)
+        during_cp = health_latencies(port, lambda: run_anchor(source, anchor_dest))
+        settle(anchor_dest)
 
         # On a shared machine other work only ever adds time, so the best round of each is the
         # cleanest comparison; the medians are shown beside it.

@@ -86,7 +86,7 @@ enum class Pause { end_of_source, hand_back, callback_failed };
 
 // A worker keeps a copy for this many chunks at most before it hands the turn back, so that other
 // blocking work queued on the pool runs even when every worker is copying.
-constexpr int CHUNKS_PER_TURN = 8;
+constexpr int CHUNKS_PER_TURN = 16;
 
 // On the worker: chunk after chunk, each report posted to the loop, until the source ends, the
 // turn is over, or the loop falls more than one report behind. The copy then hands the turn back
