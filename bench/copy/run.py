@@ -195,13 +195,16 @@ def main():
                 print(f"round {round_ + 1} {name:8s} wall {results[-1][0]:.3f} s  cpu {results[-1][1]:.3f} s"
                       + (f"  rss +{results[-1][2] / MiB:.2f} MiB" if name == "backend" else ""), flush=True)
 
-        # Health: idle for a while, then during one more copy through the backend; for scale, also
-        # during a copy by cp, which loads the machine the same way but not the backend.
-        idle = health_latencies(port, lambda: time.sleep(3.0))
-        during = health_latencies(port, lambda: run_backend(port, proc, source, backend_dest))
-        settle(backend_dest)
-        during_cp = health_latencies(port, lambda: run_anchor(source, anchor_dest))
-        settle(anchor_dest)
+        # Health: idle for a while, then during a copy through the backend; for scale, also during a
+        # copy by cp, which loads the machine alike but not the backend. Three turns, pooled, so that
+        # a burst of other work on the machine falls on all three alike.
+        idle, during, during_cp = [], [], []
+        for _ in range(3):
+            idle += health_latencies(port, lambda: time.sleep(2.0))
+            during += health_latencies(port, lambda: run_backend(port, proc, source, backend_dest))
+            settle(backend_dest)
+            during_cp += health_latencies(port, lambda: run_anchor(source, anchor_dest))
+            settle(anchor_dest)
 
         # On a shared machine other work only ever adds time, so the best round of each is the
         # cleanest comparison; the medians are shown beside it.
