@@ -26,9 +26,7 @@ std::string pattern(std::int64_t size) {
     return content;
 }
 
-void write_file(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+void write_file(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,12 +48,12 @@ protected:
         asio::io_context loop;
         std::optional<CopyResult> result;
         std::exception_ptr failure;
-        asio::co_spawn(loop, copy_file_with_progress(pool.get_executor(), src.string(), dest.string(), on_progress,
-                                                     skip_existing),
-                       [&](std::exception_ptr e, CopyResult r) {
-                           failure = e;
-                           result = std::move(r);
-                       });
+        asio::co_spawn(
+            loop, copy_file_with_progress(pool.get_executor(), src.string(), dest.string(), on_progress, skip_existing),
+            [&](std::exception_ptr e, CopyResult r) {
+                failure = e;
+                result = std::move(r);
+            });
         loop.run();
         if (failure) std::rethrow_exception(failure);
         return *result;

@@ -18,7 +18,10 @@ void write_file(const fs::path& path, std::size_t size) {
 }
 
 bj::object item(std::string id, const fs::path& src, const fs::path& dest_dir, std::string relative) {
-    return {{"id", std::move(id)}, {"label", "x"}, {"src_path", src.string()}, {"dest_dir", dest_dir.string()},
+    return {{"id", std::move(id)},
+            {"label", "x"},
+            {"src_path", src.string()},
+            {"dest_dir", dest_dir.string()},
             {"relative_path", std::move(relative)}};
 }
 
@@ -51,12 +54,10 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
         const char* expected;
     };
     const Case cases[] = {
-        {true,
-         R"({"needed_bytes":40,"skipped_bytes":10,"skipped_count":2,)"
-         R"("item_exists":{"movie-1":false,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false}})"},
-        {false,
-         R"({"needed_bytes":50,"skipped_bytes":0,"skipped_count":0,)"
-         R"("item_exists":{"movie-1":false,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false}})"},
+        {true, R"({"needed_bytes":40,"skipped_bytes":10,"skipped_count":2,)"
+               R"("item_exists":{"movie-1":false,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false}})"},
+        {false, R"({"needed_bytes":50,"skipped_bytes":0,"skipped_count":0,)"
+                R"("item_exists":{"movie-1":false,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false}})"},
     };
     for (const Case& c : cases) {
         const bj::object body{{"items", items},

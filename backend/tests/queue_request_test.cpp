@@ -93,8 +93,9 @@ TEST(QueueEvents, WireTextIsExact) {
     const CopyItem item{"movie-7", "Heat", "", "", ""};
     EXPECT_EQ(start_event(item), "data: {\"type\": \"start\", \"id\": \"movie-7\", \"label\": \"Heat\"}\n\n");
     const CopyItem other{"ep-1", "Am\xc3\xa9lie \"\xf0\x9f\x8e\xac\"\\", "", "", ""};
-    EXPECT_EQ(start_event(other),
-              "data: {\"type\": \"start\", \"id\": \"ep-1\", \"label\": \"Am\\u00e9lie \\\"\\ud83c\\udfac\\\"\\\\\"}\n\n");
+    EXPECT_EQ(
+        start_event(other),
+        "data: {\"type\": \"start\", \"id\": \"ep-1\", \"label\": \"Am\\u00e9lie \\\"\\ud83c\\udfac\\\"\\\\\"}\n\n");
     EXPECT_EQ(progress_event("ep-1", 67), "data: {\"type\": \"progress\", \"id\": \"ep-1\", \"percent\": 67}\n\n");
     EXPECT_EQ(outcome_event("ep-1", CopyResult::skip()), "data: {\"type\": \"skipped\", \"id\": \"ep-1\"}\n\n");
     EXPECT_EQ(outcome_event("ep-1", CopyResult::copied()), "data: {\"type\": \"done\", \"id\": \"ep-1\"}\n\n");

@@ -34,8 +34,10 @@ std::string read_file(const fs::path& path) {
 }
 
 bj::object item(std::string id, std::string label, std::string src, const fs::path& dest_dir, std::string relative) {
-    return {{"id", std::move(id)},         {"label", std::move(label)},
-            {"src_path", std::move(src)},  {"dest_dir", dest_dir.string()},
+    return {{"id", std::move(id)},
+            {"label", std::move(label)},
+            {"src_path", std::move(src)},
+            {"dest_dir", dest_dir.string()},
             {"relative_path", std::move(relative)}};
 }
 
@@ -67,9 +69,9 @@ class StreamClient {
 public:
     StreamClient(unsigned short port, const std::string& body) : socket_(io_) {
         socket_.connect({asio::ip::make_address("127.0.0.1"), port});
-        const std::string request = "POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                    "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        const std::string request =
+            "POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         asio::write(socket_, asio::buffer(request));
     }
     bool read_until(std::string_view text) {
@@ -146,7 +148,8 @@ TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {
     const bj::object body{
         {"items",
          bj::array{
-             item("movie-7", "Amélie", "/srv/Movies/Amélie (2001)/Amélie.mkv", drive / "Movies", "Amélie (2001)/Amélie.mkv"),
+             item("movie-7", "Amélie", "/srv/Movies/Amélie (2001)/Amélie.mkv", drive / "Movies",
+                  "Amélie (2001)/Amélie.mkv"),
              item("ep-11", "Show – S01E01", "/tv/Show/Season 1/e1.mkv", drive / "TV", "Show/Season 1/e1.mkv"),
              item("movie-8", "Gone", "/srv/movies/Gone (1999)/Gone.mkv", drive / "Movies", "Gone (1999)/Gone.mkv"),
              item("ep-12", "Show – S01E02", "/tv/Show/Season 1/e2.mkv", "/dev", "full"),
@@ -167,7 +170,8 @@ TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {
         event(R"({"type": "start", "id": "movie-7", "label": "Am\u00e9lie"})") +
         event(R"({"type": "progress", "id": "movie-7", "percent": 33})") +
         event(R"({"type": "progress", "id": "movie-7", "percent": 67})") +
-        event(R"({"type": "progress", "id": "movie-7", "percent": 100})") + event(R"({"type": "done", "id": "movie-7"})") +
+        event(R"({"type": "progress", "id": "movie-7", "percent": 100})") +
+        event(R"({"type": "done", "id": "movie-7"})") +
         event(R"({"type": "start", "id": "ep-11", "label": "Show \u2013 S01E01"})") +
         event(R"({"type": "skipped", "id": "ep-11"})") +
         event(R"({"type": "start", "id": "movie-8", "label": "Gone"})") +
@@ -234,7 +238,8 @@ TEST_F(QueueStreamTest, RefusesABodyThatIsNoBatchAndCopiesNothing) {
     const std::string bodies[] = {
         bj::serialize(bj::object{{"skip_existing", false}}),
         bj::serialize(bj::object{{"items", bj::array{incomplete}}}),
-        bj::serialize(bj::object{{"items", bj::array{item("movie-1", "A", "/a", drive, "a.mkv")}}, {"skip_existing", "maybe"}}),
+        bj::serialize(
+            bj::object{{"items", bj::array{item("movie-1", "A", "/a", drive, "a.mkv")}}, {"skip_existing", "maybe"}}),
     };
     for (const std::string& body : bodies) {
         SCOPED_TRACE(body);
@@ -250,10 +255,11 @@ TEST_F(QueueStreamTest, FolderThatCannotBeMadeBreaksTheStreamOff) {
     write_file(local / "a.mkv", "abc");
     write_file(local / "b.mkv", "abc");
     write_file(dir.path() / "not-a-drive", "");
-    const auto received = run({{"items", bj::array{
-                                             item("movie-1", "A", (local / "a.mkv").string(), dir.path() / "not-a-drive", "A/a.mkv"),
-                                             item("movie-2", "B", (local / "b.mkv").string(), drive, "b.mkv"),
-                                         }}});
+    const auto received =
+        run({{"items", bj::array{
+                           item("movie-1", "A", (local / "a.mkv").string(), dir.path() / "not-a-drive", "A/a.mkv"),
+                           item("movie-2", "B", (local / "b.mkv").string(), drive, "b.mkv"),
+                       }}});
     EXPECT_EQ(received.status, 200);
     EXPECT_FALSE(received.complete);
     EXPECT_EQ(received.body, event(R"({"type": "start", "id": "movie-1", "label": "A"})"));
@@ -271,12 +277,14 @@ TEST_F(QueueStreamTest, ClientLeavingStopsTheBatchButNotTheFileUnderWay) {
     const fs::path pipe = local / "live.mkv";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     write_file(local / "next.mkv", "abc");
-    StreamClient client(server.port(),
-                        bj::serialize(bj::object{{"items", bj::array{
-                                                               item("movie-1", "Live", pipe.string(), drive, "live.mkv"),
-                                                               item("movie-2", "Next", (local / "next.mkv").string(), drive, "next.mkv"),
-                                                           }},
-                                                 {"skip_existing", false}}));
+    StreamClient client(
+        server.port(),
+        bj::serialize(bj::object{{"items",
+                                  bj::array{
+                                      item("movie-1", "Live", pipe.string(), drive, "live.mkv"),
+                                      item("movie-2", "Next", (local / "next.mkv").string(), drive, "next.mkv"),
+                                  }},
+                                 {"skip_existing", false}}));
     const int writer = ::open(pipe.c_str(), O_WRONLY);  // waits for the copy to open its source
     ASSERT_GE(writer, 0);
     const std::string first(MiB, '1'), second(MiB, '2');

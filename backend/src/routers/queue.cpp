@@ -71,14 +71,14 @@ asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, c
         watch->relay.emplace_back(copied, total);
         watch->wake.cancel();
     };
-    asio::co_spawn(loop,
-                   services::copy_file_with_progress(files, std::move(src), std::move(dest), on_progress, skip_existing),
-                   [watch](std::exception_ptr failure, CopyResult result) {
-                       watch->finished = true;
-                       watch->failure = failure;
-                       watch->result = std::move(result);
-                       watch->wake.cancel();
-                   });
+    asio::co_spawn(
+        loop, services::copy_file_with_progress(files, std::move(src), std::move(dest), on_progress, skip_existing),
+        [watch](std::exception_ptr failure, CopyResult result) {
+            watch->finished = true;
+            watch->failure = failure;
+            watch->result = std::move(result);
+            watch->wake.cancel();
+        });
     // Pairs still in the relay once the copy has finished are stale: the outcome goes out instead.
     while (!watch->finished) {
         if (sink.client_gone()) co_return std::nullopt;
@@ -123,11 +123,10 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest reques
 // The body is decoded before the stream opens, so a bad one is refused with 422 and copies nothing.
 asio::awaitable<http::Reply> start_batch(http::RequestContext& cx, asio::any_io_executor files) {
     auto request = cx.body<QueueStartRequest>();
-    co_return http::StreamReply{"text/event-stream; charset=utf-8",
-                                {},
-                                [request = std::move(request), files](http::StreamSink& sink) {
-                                    return run_batch(sink, request, files);
-                                }};
+    co_return http::StreamReply{
+        "text/event-stream; charset=utf-8", {}, [request = std::move(request), files](http::StreamSink& sink) {
+            return run_batch(sink, request, files);
+        }};
 }
 
 }  // namespace
@@ -137,9 +136,8 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
     group.blocking(Verb::post, "/check", [](http::RequestContext& cx) -> http::Reply {
         return http::json_response(json::encode(check_batch(cx.body<QueueStartRequest>())));
     });
-    group.async(Verb::post, "/start", [files = context.worker](http::RequestContext& cx) {
-        return start_batch(cx, files);
-    });
+    group.async(Verb::post, "/start",
+                [files = context.worker](http::RequestContext& cx) { return start_batch(cx, files); });
 }
 
 }  // namespace wayfold::routers

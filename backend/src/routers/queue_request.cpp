@@ -50,7 +50,8 @@ std::string destination_path(const CopyItem& item, bool preserve_structure) {
 }
 
 std::string source_path(const CopyItem& item, const QueueStartRequest& request) {
-    if (item.id.starts_with("movie-")) return _remap(item.src_path, request.radarr_remote_prefix, request.radarr_local_prefix);
+    if (item.id.starts_with("movie-"))
+        return _remap(item.src_path, request.radarr_remote_prefix, request.radarr_local_prefix);
     return _remap(item.src_path, request.sonarr_remote_prefix, request.sonarr_local_prefix);
 }
 

@@ -14,7 +14,7 @@ namespace wayfold::queue {
 struct CopyItem {
     std::string id;  // "movie-<id>" takes the Radarr path mapping, anything else the Sonarr one
     std::string label;
-    std::string src_path;       // as the media server reports it
+    std::string src_path;  // as the media server reports it
     std::string dest_dir;
     std::string relative_path;  // below dest_dir, "/" or "\" between its parts
     static constexpr std::array required_fields{std::string_view("id"), std::string_view("label"),

@@ -42,10 +42,10 @@ struct Transfer {
     std::unique_ptr<platform::FileCopy> file;
     std::int64_t total = 0;
     std::int64_t copied = 0;
-    std::int64_t reported = 0;                 // reports posted to the loop
-    std::atomic<std::int64_t> delivered{0};    // reports the loop has run
+    std::int64_t reported = 0;               // reports posted to the loop
+    std::atomic<std::int64_t> delivered{0};  // reports the loop has run
     std::atomic<bool> callback_failed{false};
-    std::string callback_error;                // written on the loop, read there
+    std::string callback_error;  // written on the loop, read there
 };
 
 // Steps 1 to 5 on the worker: an outcome reached before any byte moved, or both files open.
