@@ -158,7 +158,7 @@ def p99(values):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--backend", default=os.path.join(here, "..", "..", "build-copy", "bin", "wayfold-backend"))
+    parser.add_argument("--backend", default=os.path.join(here, "..", "..", "build", "bin", "wayfold-backend"))
     parser.add_argument("--size-mib", type=int, default=1024)
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--folder", default=None, help="where the files go (default: beside the build, on disk)")
