@@ -26,20 +26,10 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from backend import start_backend  # noqa: E402
+
 MiB = 1 << 20
-
-
-def start_backend(executable, folder):
-    exe = os.path.join(folder, "wayfold-backend")
-    shutil.copy2(executable, exe)
-    proc = subprocess.Popen([exe, "--port", "0"], stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
-    for line in proc.stderr:
-        if "Listening on http://127.0.0.1:" in line:
-            port = int(line.rsplit(":", 1)[1])
-            # Keep reading the log so that the backend never blocks on a full pipe.
-            threading.Thread(target=lambda: [None for _ in proc.stderr], daemon=True).start()
-            return proc, port
-    raise SystemExit("the backend did not start")
 
 
 def make_source(path, size):

@@ -18,6 +18,9 @@ import time
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from backend import start_backend  # noqa: E402
+
 VIDEO_EXTENSIONS = [".mkv", ".mp4", ".avi", ".m4v", ".mov", ".wmv", ".ts"]
 
 
@@ -38,17 +41,6 @@ def build_tree(root, file_count):
                     f.truncate(1_000_000 + made)
                 made += 1
         show += 1
-
-
-def start_backend(executable, folder):
-    exe = os.path.join(folder, "wayfold-backend")
-    shutil.copy2(executable, exe)
-    proc = subprocess.Popen([exe, "--port", "0"], stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
-    for line in proc.stderr:
-        if "Listening on http://127.0.0.1:" in line:
-            port = int(line.rsplit(":", 1)[1])
-            return proc, port
-    raise SystemExit("the backend did not start:\n" + proc.stderr.read())
 
 
 def timed(command):
