@@ -2,7 +2,7 @@
 // loopback ports in throwaway folders, and drives Debian's Chromium against it.
 import { spawn } from 'node:child_process';
 import { copyFile, mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createServer, connect } from 'node:net';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -105,23 +105,98 @@ export async function startBackend() {
   throw new Error('The backend could not bind a free port');
 }
 
-const acceptsConnections = (port) =>
-  new Promise((resolve) => {
-    const socket = connect(port, '127.0.0.1', () => {
-      socket.destroy();
-      resolve(true);
+const FAKE_DATA = path.join(repo, 'backend/tests/data/fake');
+export const FAKE_API_KEY = 'fake-api-key';
+export const FAKE_PLEX_TOKEN = 'fake-plex-token';
+
+// The stand-in Radarr, Sonarr and Plex on free ports, serving the recorded answers of `data`.
+// Each server is `{ url, port, requests(), forgetRequests(), setFault(fault), clearFaults() }`
+// over the fake's control endpoints (see tools/fake-media-server/README.md).
+export async function startFakeServers({ data = FAKE_DATA } = {}) {
+  const child = spawn(
+    FAKE_SERVERS_EXE,
+    ['--data', data, '--radarr-port', '0', '--sonarr-port', '0', '--plex-port', '0'],
+    { cwd: tmpdir(), stdio: ['ignore', 'pipe', 'pipe'] },
+  );
+  running.add(child);
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  exited.then(() => running.delete(child));
+
+  // It prints "radarr http://127.0.0.1:N" and so on, one line per server, once all listen.
+  const urls = await new Promise((resolve, reject) => {
+    const found = {};
+    let stdout = '';
+    const timer = setTimeout(() => reject(new Error(`The fake media servers did not start:\n${stderr}`)), 15_000);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      for (const match of stdout.matchAll(/^(radarr|sonarr|plex) (http:\/\/\S+)$/gm)) found[match[1]] = match[2];
+      if (found.radarr && found.sonarr && found.plex) {
+        clearTimeout(timer);
+        resolve(found);
+      }
     });
-    socket.once('error', () => resolve(false));
+    exited.then(() => {
+      clearTimeout(timer);
+      reject(new Error(`The fake media servers exited:\n${stderr}`));
+    });
   });
 
-// The stand-in Radarr, Sonarr and Plex, for journeys that browse catalogues. `args(port)` gives
-// its command line for the chosen port.
-export async function startFakeServers({ args = (port) => ['--port', String(port)] } = {}) {
-  const port = await freePort();
-  const servers = startProcess(FAKE_SERVERS_EXE, args(port), tmpdir());
-  if (!(await waitUntilReady(servers, () => acceptsConnections(port), 'The fake media servers')))
-    throw new Error(`The fake media servers exited:\n${servers.output()}`);
-  return { port, stop: () => servers.stop() };
+  const server = (url) => ({
+    url,
+    port: Number(new URL(url).port),
+    requests: async () => (await fetch(`${url}/__fake/requests`)).json(),
+    forgetRequests: () => fetch(`${url}/__fake/requests`, { method: 'DELETE' }),
+    setFault: (fault) =>
+      fetch(`${url}/__fake/faults`, {
+        method: 'PUT',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify(fault),
+      }),
+    clearFaults: () => fetch(`${url}/__fake/faults`, { method: 'DELETE' }),
+  });
+  return {
+    radarr: server(urls.radarr),
+    sonarr: server(urls.sonarr),
+    plex: server(urls.plex),
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+// Settings that reach the fake servers; `storage` is merged over the defaults.
+export function fakeSettings(servers, storage = {}) {
+  const connection = (server) => ({ host: '127.0.0.1', port: server.port });
+  return {
+    radarr: { ...connection(servers.radarr), api_key: FAKE_API_KEY, base_url: '' },
+    sonarr: { ...connection(servers.sonarr), api_key: FAKE_API_KEY, base_url: '' },
+    plex: { ...connection(servers.plex), token: FAKE_PLEX_TOKEN },
+    storage: {
+      movies_path: '',
+      tv_path: '',
+      preserve_structure: true,
+      skip_existing: true,
+      hide_watched_default: true,
+      radarr_remote_prefix: '',
+      radarr_local_prefix: '',
+      sonarr_remote_prefix: '',
+      sonarr_local_prefix: '',
+      ...storage,
+    },
+  };
+}
+
+// Stores settings through the API, as the page's "Save Settings" does.
+export async function saveSettings(backend, settings) {
+  const answer = await fetch(`${backend.url}/api/settings`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(settings),
+  });
+  if (!answer.ok) throw new Error(`POST /api/settings failed: ${answer.status} ${await answer.text()}`);
 }
 
 // Headless Chromium with a profile of its own that is thrown away afterwards.
@@ -161,13 +236,15 @@ export async function readSavedConfig(backend) {
 }
 
 // One journey: a fresh backend and browser, the page open at the backend's address, and a
-// screenshot of the page when the journey fails.
-export function journey(name, run, { fakeServers = false, timeout = 60_000 } = {}) {
+// screenshot of the page when the journey fails. With `fakeServers`, the stand-in servers run
+// and `settings(servers)` (default: `fakeSettings(servers)`) is stored before the page opens.
+export function journey(name, run, { fakeServers = false, settings = fakeSettings, timeout = 60_000 } = {}) {
   test(name, { timeout }, async () => {
     const servers = fakeServers ? await startFakeServers() : null;
     const backend = await startBackend();
     const browser = await launchBrowser();
     try {
+      if (servers) await saveSettings(backend, await settings(servers, backend));
       await browser.page.goto(backend.url);
       await run({ ...browser, backend, servers });
     } catch (error) {
