@@ -12,6 +12,15 @@ const ALL_MISSING =
 const banner = () => screen.queryByRole('region', { name: 'Setup incomplete' });
 const card = (name: string) => within(screen.getByRole('region', { name }));
 
+// The storage section asks about each destination folder once typing pauses.
+function stubFolders(...paths: string[]) {
+  for (const path of paths) {
+    const query = `?path=${encodeURIComponent(path)}`;
+    route(`GET /api/storage/disk${query}`, json({ totalBytes: 0, usedBytes: 0, freeBytes: 0, path }));
+    route(`GET /api/storage/scan${query}`, json({ fileCount: 0, totalBytes: 0, files: [], path }));
+  }
+}
+
 function renderApp(options?: Parameters<typeof userEvent.setup>[0]) {
   const user = userEvent.setup(options);
   render(<App />);
@@ -38,6 +47,7 @@ describe('setup banner', () => {
 
   it('follows unsaved edits', async () => {
     route('GET /api/settings', json(DEFAULT_CONFIG));
+    stubFolders('E:\\Movies');
     const user = renderApp();
     expect(await screen.findByText(ALL_MISSING)).toBeInTheDocument();
 
@@ -61,6 +71,7 @@ describe('settings', () => {
     const answer = deferred();
     route('GET /api/settings', () => answer.promise);
     route('POST /api/settings', json({}));
+    stubFolders('/mnt/movies', '/mnt/tv');
     const user = renderApp();
 
     // An edit made before the settings arrive survives where the loaded record is silent.

@@ -2,8 +2,9 @@
 // reaches the caller as fetch's own error.
 export const API_BASE = '/api';
 
-export async function apiGet<T>(path: string): Promise<T> {
-  const response = await fetch(API_BASE + path);
+// An aborted request rejects with fetch's AbortError.
+export async function apiGet<T>(path: string, signal?: AbortSignal): Promise<T> {
+  const response = await fetch(API_BASE + path, signal && { signal });
   if (!response.ok) throw new Error(`GET ${path} failed: ${response.status}`);
   return (await response.json()) as T;
 }

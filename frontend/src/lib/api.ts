@@ -30,8 +30,8 @@ export const api = {
   testSonarr: (section: SonarrConfig) => apiPost<ConnectionTestResult>('/settings/test/sonarr', section),
   testPlex: (section: PlexConfig) => apiPost<ConnectionTestResult>('/settings/test/plex', section),
 
-  getDisk: (path: string) => apiGet<DiskRecord>(`/storage/disk${folderQuery(path)}`),
-  scanDir: (path: string) => apiGet<ScanRecord>(`/storage/scan${folderQuery(path)}`),
+  getDisk: (path: string, signal?: AbortSignal) => apiGet<DiskRecord>(`/storage/disk${folderQuery(path)}`, signal),
+  scanDir: (path: string, signal?: AbortSignal) => apiGet<ScanRecord>(`/storage/scan${folderQuery(path)}`, signal),
 
   checkQueue: (request: QueueRequest) => apiPost<QueueCheckResponse>('/queue/check', request),
   // The raw streamed response: the queue panel reads its events and may abort it.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { episodeCode, formatSize, seasonCode, seasonEpisodeCode } from '@/utils/format';
+import { episodeCode, formatDiskSize, formatSize, seasonCode, seasonEpisodeCode } from '@/utils/format';
 
 describe('formatSize', () => {
   it.each([
@@ -22,6 +22,27 @@ describe('formatSize', () => {
     [-5_000_000_000, '-5000 MB'],
   ])('%d bytes show as %s', (bytes, text) => {
     expect(formatSize(bytes)).toBe(text);
+  });
+});
+
+describe('formatDiskSize', () => {
+  it.each([
+    [0, '0 B'],
+    [999_999, '999999 B'],
+    [1_000_000, '1.0 MB'],
+    [2_500_000, '2.5 MB'],
+    [1_449_999, '1.4 MB'],
+    [1_450_000, '1.5 MB'],
+    [999_949_999, '999.9 MB'],
+    [999_950_000, '1000.0 MB'],
+    [1_000_000_000, '1.0 GB'],
+    [4_000_000_000, '4.0 GB'],
+    [25_123_456_789, '25.1 GB'],
+    [1_000_000_000_000, '1.0 TB'],
+    [2_350_000_000_000, '2.4 TB'],
+    [18_000_000_000_000, '18.0 TB'],
+  ])('%d bytes show as %s', (bytes, text) => {
+    expect(formatDiskSize(bytes)).toBe(text);
   });
 });
 

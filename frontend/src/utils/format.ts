@@ -2,12 +2,22 @@ const TB = 1e12;
 const GB = 1e9;
 const MB = 1e6;
 
-// Decimal units, rounded half up; anything below 1 GB, negatives included, shows in whole MB.
 // Rounding the quotient of the byte count keeps exact halves exact (1.45 GB shows as 1.5 GB).
+const oneDecimal = (bytes: number, unit: number) => (Math.round(bytes / (unit / 10)) / 10).toFixed(1);
+
+// Decimal units, rounded half up; anything below 1 GB, negatives included, shows in whole MB.
 export function formatSize(bytes: number): string {
-  if (bytes >= TB) return `${(Math.round(bytes / (TB / 10)) / 10).toFixed(1)} TB`;
-  if (bytes >= GB) return `${(Math.round(bytes / (GB / 10)) / 10).toFixed(1)} GB`;
+  if (bytes >= TB) return `${oneDecimal(bytes, TB)} TB`;
+  if (bytes >= GB) return `${oneDecimal(bytes, GB)} GB`;
   return `${Math.round(bytes / MB)} MB`;
+}
+
+// Drive and folder sizes: decimal units with one decimal down to MB, then whole bytes.
+export function formatDiskSize(bytes: number): string {
+  if (bytes >= TB) return `${oneDecimal(bytes, TB)} TB`;
+  if (bytes >= GB) return `${oneDecimal(bytes, GB)} GB`;
+  if (bytes >= MB) return `${oneDecimal(bytes, MB)} MB`;
+  return `${bytes} B`;
 }
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');

@@ -1,15 +1,9 @@
-import { TextField } from '@/features/settings/components/text-field';
-import type { SettingsFormProps } from '@/types/settings';
+import { ConnectionCard, type FieldDescriptor } from '@/features/settings/components/connection-card';
+import { api } from '@/lib/api';
+import type { ConnectionTestResult } from '@/types/records';
+import type { AppConfig, SettingsFormProps } from '@/types/settings';
 
 type ConnectionSection = 'plex' | 'sonarr' | 'radarr';
-
-interface FieldDescriptor {
-  key: string;
-  label: string;
-  type?: 'text' | 'password';
-  placeholder: string;
-  hint?: string;
-}
 
 const arrFields = (baseUrlPlaceholder: string, defaultPort: string): FieldDescriptor[] => [
   { key: 'host', label: 'Host / IP', placeholder: '192.168.1.x' },
@@ -24,6 +18,8 @@ const CARDS: {
   icon: string;
   subtitle: string;
   fields: FieldDescriptor[];
+  // Tests the section as shown on screen, saved or not.
+  test: (config: AppConfig) => Promise<ConnectionTestResult>;
 }[] = [
   {
     section: 'plex',
@@ -41,6 +37,7 @@ const CARDS: {
         hint: 'Plex Web → play any item → devtools Network tab → look for X-Plex-Token query param',
       },
     ],
+    test: (config) => api.testPlex(config.plex),
   },
   {
     section: 'sonarr',
@@ -48,6 +45,7 @@ const CARDS: {
     icon: '📺',
     subtitle: 'TV show file paths',
     fields: arrFields('/sonarr', '8989'),
+    test: (config) => api.testSonarr(config.sonarr),
   },
   {
     section: 'radarr',
@@ -55,35 +53,24 @@ const CARDS: {
     icon: '🎬',
     subtitle: 'Movie file paths',
     fields: arrFields('/radarr', '7878'),
+    test: (config) => api.testRadarr(config.radarr),
   },
 ];
 
-// The three server connections as plain forms; the connection tests come with the full cards.
+// The three server connections, each with its test.
 export function ConnectionsSettings({ config, onChange }: SettingsFormProps) {
   const change = onChange as (section: ConnectionSection, key: string, value: string) => void;
   return (
     <div className="space-y-5">
-      {CARDS.map(({ section, title, icon, subtitle, fields }) => {
-        const values = config[section] as unknown as Record<string, string | number | undefined>;
-        return (
-          <section key={section} aria-label={title} className="rounded-card border border-line bg-surface">
-            <header className="flex items-center gap-3 border-b border-line px-5 py-4">
-              <span aria-hidden="true" className="text-2xl">
-                {icon}
-              </span>
-              <div>
-                <h3 className="font-bold">{title}</h3>
-                <p className="text-small text-muted">{subtitle}</p>
-              </div>
-            </header>
-            <div className="space-y-4 px-5 py-4">
-              {fields.map(({ key, ...field }) => (
-                <TextField key={key} {...field} value={values[key]} onChange={(value) => change(section, key, value)} />
-              ))}
-            </div>
-          </section>
-        );
-      })}
+      {CARDS.map(({ section, test, ...card }) => (
+        <ConnectionCard
+          key={section}
+          {...card}
+          values={config[section] as unknown as Record<string, string | number | undefined>}
+          onChange={(key, value) => change(section, key, value)}
+          onTest={() => test(config)}
+        />
+      ))}
     </div>
   );
 }

@@ -1,29 +1,44 @@
+import { DestinationFolderCard } from '@/features/settings/components/destination-folder-card';
+import { OptionsCard } from '@/features/settings/components/options-card';
+import { SettingsCard } from '@/features/settings/components/settings-card';
 import { TextField } from '@/features/settings/components/text-field';
-import type { SettingsFormProps } from '@/types/settings';
+import type { SettingsFormProps, StorageConfig } from '@/types/settings';
+
+type PrefixKey = keyof StorageConfig & `${string}_prefix`;
 
 const FOLDERS = [
   { pathKey: 'movies_path', icon: '🎬', title: 'Movies Destination' },
   { pathKey: 'tv_path', icon: '📺', title: 'TV Shows Destination' },
 ] as const;
 
-// The two destination folders; drive usage, path mappings and options come with the full form.
+const MAPPINGS: { icon: string; title: string; remoteKey: PrefixKey; localKey: PrefixKey }[] = [
+  { icon: '🎬', title: 'Radarr Path Mapping', remoteKey: 'radarr_remote_prefix', localKey: 'radarr_local_prefix' },
+  { icon: '📺', title: 'Sonarr Path Mapping', remoteKey: 'sonarr_remote_prefix', localKey: 'sonarr_local_prefix' },
+];
+
+// Where the copies go, how server paths translate to local ones, and how copying behaves.
 export function StorageSettings({ config, onChange }: SettingsFormProps) {
+  const prefixField = (label: string, key: PrefixKey, placeholder: string) => (
+    <TextField
+      label={label}
+      value={config.storage[key]}
+      placeholder={placeholder}
+      inputClassName="bg-surface"
+      onChange={(value) => onChange('storage', key, value)}
+    />
+  );
   return (
     <div className="space-y-5">
-      {FOLDERS.map(({ pathKey, icon, title }) => (
-        <section key={pathKey} aria-label={title} className="rounded-card border border-line bg-panel px-5 py-4">
-          <h3 className="mb-3 font-bold">
-            <span aria-hidden="true">{icon}</span> {title}
-          </h3>
-          <TextField
-            label="Folder Path"
-            value={config.storage[pathKey]}
-            placeholder="e.g. D:\Wayfold\Movies\"
-            inputClassName="bg-surface"
-            onChange={(value) => onChange('storage', pathKey, value)}
-          />
-        </section>
+      {FOLDERS.map((folder) => (
+        <DestinationFolderCard key={folder.pathKey} {...folder} config={config} onChange={onChange} />
       ))}
+      {MAPPINGS.map(({ icon, title, remoteKey, localKey }) => (
+        <SettingsCard key={title} icon={icon} title={title}>
+          {prefixField('Server path prefix', remoteKey, 'e.g. /data/media')}
+          {prefixField('Local path prefix', localKey, 'e.g. \\\\192.168.1.10\\media or Z:\\media')}
+        </SettingsCard>
+      ))}
+      <OptionsCard config={config} onChange={onChange} />
     </div>
   );
 }

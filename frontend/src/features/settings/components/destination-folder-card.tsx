@@ -1,0 +1,68 @@
+import { Button } from '@/components/ui/button';
+import { DiskUsageBar } from '@/features/settings/components/disk-usage-bar';
+import { SettingsCard } from '@/features/settings/components/settings-card';
+import { TextField } from '@/features/settings/components/text-field';
+import { useFolderAnswer } from '@/features/settings/hooks/use-folder-answer';
+import { api } from '@/lib/api';
+import type { ScanRecord } from '@/types/records';
+import type { SettingsFormProps } from '@/types/settings';
+import { formatDiskSize } from '@/utils/format';
+
+interface DestinationFolderCardProps extends SettingsFormProps {
+  icon: string;
+  title: string;
+  pathKey: 'movies_path' | 'tv_path';
+}
+
+function Tile({ figure, caption }: { figure: string | number; caption: string }) {
+  return (
+    <div className="rounded-control bg-surface px-3 py-2">
+      <div className="font-bold text-accent-text">{figure}</div>
+      <div className="text-tiny tracking-caption text-dim uppercase">{caption}</div>
+    </div>
+  );
+}
+
+function ScanListing({ scan, scanning, onRescan }: { scan: ScanRecord; scanning: boolean; onRescan: () => void }) {
+  return (
+    <div className="space-y-2">
+      <div className="flex items-center justify-between">
+        <span className="text-caption font-semibold tracking-caption text-muted uppercase">Already in this folder</span>
+        <Button variant="outline" size="sm" onClick={onRescan}>
+          {scanning ? 'Scanning…' : '↺ Rescan'}
+        </Button>
+      </div>
+      <div className="grid grid-cols-2 gap-2">
+        <Tile figure={scan.fileCount} caption="Files" />
+        <Tile figure={formatDiskSize(scan.totalBytes)} caption="Total" />
+      </div>
+      <ul aria-label="Files in this folder" className="max-h-36 overflow-y-auto text-small">
+        {scan.files.map((file) => (
+          <li key={file.path} className="flex justify-between gap-3 border-b border-line py-1 last:border-b-0">
+            <span className="truncate">{file.name}</span>
+            <span className="shrink-0 text-dim">{formatDiskSize(file.sizeBytes)}</span>
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+// A destination folder: its path, its drive's usage and the video files it already holds.
+export function DestinationFolderCard({ icon, title, pathKey, config, onChange }: DestinationFolderCardProps) {
+  const folder = config.storage[pathKey];
+  const { answer: scan, loading: scanning, reload } = useFolderAnswer(folder, api.scanDir);
+  return (
+    <SettingsCard icon={icon} title={title}>
+      <TextField
+        label="Folder Path"
+        value={folder}
+        placeholder="e.g. D:\Wayfold\Movies\"
+        inputClassName="bg-surface"
+        onChange={(value) => onChange('storage', pathKey, value)}
+      />
+      <DiskUsageBar path={folder} />
+      {scan && <ScanListing scan={scan} scanning={scanning} onRescan={reload} />}
+    </SettingsCard>
+  );
+}
