@@ -1,0 +1,147 @@
+// Journeys through the settings forms against the real backend and the stand-in media servers:
+// connection tests, secrets, destination folders with their drive bars and listings, and options.
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { FAKE_API_KEY, FAKE_PLEX_TOKEN, journey, screenshot } from '../lib/harness.js';
+
+const CARDS = ['Plex Media Server', 'Sonarr', 'Radarr'];
+
+const region = (page, name) => page.getByRole('region', { name, exact: true });
+const field = (page, card, label) => region(page, card).getByLabel(label, { exact: true });
+const testButton = (page, card) => region(page, card).getByRole('button', { name: '⚡ Test Connection' });
+const cardStatus = (page, card, text) => region(page, card).locator('header').getByText(text, { exact: true });
+const footer = (page, card) => region(page, card).locator('footer');
+
+async function openSettings(page, section) {
+  await page.getByRole('tab', { name: '⚙️ Settings' }).click();
+  await page.getByRole('button', { name: section }).click();
+}
+
+journey(
+  'each connection test turns "Connected" against the fakes and "Failed" once they stop',
+  async ({ page, servers, consoleLines }) => {
+    await openSettings(page, '🔗 Connections');
+    for (const card of CARDS) {
+      await cardStatus(page, card, 'Not tested').waitFor();
+      await testButton(page, card).click();
+      await cardStatus(page, card, 'Connected').waitFor();
+    }
+    await screenshot(page, 'settings-connections-connected');
+
+    // A card shown anew has forgotten its test.
+    await openSettings(page, '📁 Storage');
+    await openSettings(page, '🔗 Connections');
+    for (const card of CARDS) await cardStatus(page, card, 'Not tested').waitFor();
+
+    await servers.stop();
+    for (const card of CARDS) {
+      await testButton(page, card).click();
+      await cardStatus(page, card, 'Failed').waitFor();
+    }
+    // Only Radarr's answer says why.
+    assert.notEqual(await footer(page, 'Radarr').textContent(), '⚡ Test Connection');
+    assert.equal(await footer(page, 'Sonarr').textContent(), '⚡ Test Connection');
+    assert.equal(await footer(page, 'Plex Media Server').textContent(), '⚡ Test Connection');
+    await screenshot(page, 'settings-connections-failed');
+
+    // The secrets stay inside their inputs, shown or not.
+    assert.equal(await field(page, 'Radarr', 'API Key').getAttribute('type'), 'password');
+    await region(page, 'Radarr').getByRole('button', { name: 'Show API Key' }).click();
+    assert.equal(await field(page, 'Radarr', 'API Key').getAttribute('type'), 'text');
+    assert.equal(await field(page, 'Radarr', 'API Key').inputValue(), FAKE_API_KEY);
+    const text = await page.locator('body').innerText();
+    for (const secret of [FAKE_API_KEY, FAKE_PLEX_TOKEN]) {
+      assert.ok(!text.includes(secret), `${secret} shows in the page`);
+      assert.ok(!consoleLines.some((line) => line.includes(secret)), `${secret} reached the console`);
+    }
+  },
+  { fakeServers: true },
+);
+
+journey('a port holding letters fails the Sonarr test with 422 and fails the save', async ({ page }) => {
+  await openSettings(page, '🔗 Connections');
+  await field(page, 'Sonarr', 'Host / IP').fill('sonarr.lan');
+  await field(page, 'Sonarr', 'Port').fill('89x9');
+
+  await testButton(page, 'Sonarr').click();
+  await cardStatus(page, 'Sonarr', 'Failed').waitFor();
+  await footer(page, 'Sonarr').getByText('POST /settings/test/sonarr failed: 422', { exact: true }).waitFor();
+
+  await page.getByRole('button', { name: 'Save Settings' }).click();
+  await page.getByRole('status').getByText('✗ Save failed — check console').waitFor();
+});
+
+journey(
+  'typing a destination folder asks once, for the final path, and shows its drive and files',
+  async ({ page }) => {
+    const folder = await mkdtemp(path.join(tmpdir(), 'wayfold-destination-'));
+    try {
+      await mkdir(path.join(folder, 'Heat (1995)'));
+      await writeFile(path.join(folder, 'Heat (1995)', 'Heat (1995).mkv'), Buffer.alloc(2_500_000));
+      await writeFile(path.join(folder, 'Alien.MP4'), Buffer.alloc(1_000));
+      await writeFile(path.join(folder, 'notes.txt'), 'not a video');
+      const asked = [];
+      page.on('request', (request) => {
+        const url = new URL(request.url());
+        if (url.pathname.startsWith('/api/storage/')) asked.push(`${url.pathname} ${url.searchParams.get('path')}`);
+      });
+
+      await openSettings(page, '📁 Storage');
+      const movies = region(page, 'Movies Destination');
+      // Faster than the pause the form waits for, as a person types.
+      await movies.getByLabel('Folder Path', { exact: true }).pressSequentially(folder, { delay: 40 });
+
+      await movies.getByText('Heat (1995).mkv', { exact: true }).waitFor();
+      await movies.getByText(`${folder}: drive`, { exact: true }).waitFor();
+      await movies.getByText(/ free after queue$/).waitFor();
+      assert.deepEqual((await movies.getByRole('listitem').allTextContents()).sort(), [
+        'Alien.MP41000 B',
+        'Heat (1995).mkv2.5 MB',
+      ]);
+      assert.equal(await movies.getByText('Files', { exact: true }).locator('xpath=..').textContent(), '2Files');
+      await screenshot(page, 'settings-storage-scanned');
+
+      await page.waitForTimeout(500);
+      assert.deepEqual(asked.sort(), [`/api/storage/disk ${folder}`, `/api/storage/scan ${folder}`]);
+    } finally {
+      await rm(folder, { recursive: true, force: true });
+    }
+  },
+);
+
+journey('the switches and mappings are stored by "Save Settings"', async ({ page, backend }) => {
+  await openSettings(page, '📁 Storage');
+  const options = region(page, 'Options');
+  for (const name of ['Preserve folder structure', 'Skip files already at destination']) {
+    const toggle = options.getByRole('switch', { name });
+    assert.equal(await toggle.getAttribute('aria-checked'), 'true');
+    await toggle.click();
+    assert.equal(await toggle.getAttribute('aria-checked'), 'false');
+  }
+  await field(page, 'Radarr Path Mapping', 'Server path prefix').fill('/data/movies');
+  await field(page, 'Radarr Path Mapping', 'Local path prefix').fill('\\\\nas\\movies');
+
+  await page.getByRole('button', { name: 'Save Settings' }).click();
+  await page.getByRole('status').getByText('✓ Saved').waitFor();
+
+  const { storage } = await (await fetch(`${backend.url}/api/settings`)).json();
+  assert.deepEqual(
+    {
+      preserve_structure: storage.preserve_structure,
+      skip_existing: storage.skip_existing,
+      hide_watched_default: storage.hide_watched_default,
+      radarr_remote_prefix: storage.radarr_remote_prefix,
+      radarr_local_prefix: storage.radarr_local_prefix,
+    },
+    {
+      preserve_structure: false,
+      skip_existing: false,
+      hide_watched_default: true,
+      radarr_remote_prefix: '/data/movies',
+      radarr_local_prefix: '\\\\nas\\movies',
+    },
+  );
+});
