@@ -1,7 +1,7 @@
 // Journeys through the settings forms against the real backend and the stand-in media servers:
 // connection tests, secrets, destination folders with their drive bars and listings, and options.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -22,7 +22,7 @@ async function openSettings(page, section) {
 
 journey(
   'each connection test turns "Connected" against the fakes and "Failed" once they stop',
-  async ({ page, servers, consoleLines }) => {
+  async ({ page, servers, backend, consoleLines }) => {
     await openSettings(page, '🔗 Connections');
     for (const card of CARDS) {
       await cardStatus(page, card, 'Not tested').waitFor();
@@ -47,15 +47,18 @@ journey(
     assert.equal(await footer(page, 'Plex Media Server').textContent(), '⚡ Test Connection');
     await screenshot(page, 'settings-connections-failed');
 
-    // The secrets stay inside their inputs, shown or not.
+    // The secrets stay inside their inputs, shown or not, and out of the console and the log.
     assert.equal(await field(page, 'Radarr', 'API Key').getAttribute('type'), 'password');
     await region(page, 'Radarr').getByRole('button', { name: 'Show API Key' }).click();
     assert.equal(await field(page, 'Radarr', 'API Key').getAttribute('type'), 'text');
     assert.equal(await field(page, 'Radarr', 'API Key').inputValue(), FAKE_API_KEY);
     const text = await page.locator('body').innerText();
+    const log = await readFile(path.join(backend.folder, 'app.log'), 'utf8');
+    assert.match(log, /api\/v3\/system\/status/, "the log records the tests' requests");
     for (const secret of [FAKE_API_KEY, FAKE_PLEX_TOKEN]) {
       assert.ok(!text.includes(secret), `${secret} shows in the page`);
       assert.ok(!consoleLines.some((line) => line.includes(secret)), `${secret} reached the console`);
+      assert.ok(!log.includes(secret), `${secret} reached the log`);
     }
   },
   { fakeServers: true },
@@ -123,6 +126,8 @@ journey('the switches and mappings are stored by "Save Settings"', async ({ page
   }
   await field(page, 'Radarr Path Mapping', 'Server path prefix').fill('/data/movies');
   await field(page, 'Radarr Path Mapping', 'Local path prefix').fill('\\\\nas\\movies');
+  await options.scrollIntoViewIfNeeded();
+  await screenshot(page, 'settings-storage-options');
 
   await page.getByRole('button', { name: 'Save Settings' }).click();
   await page.getByRole('status').getByText('✓ Saved').waitFor();
