@@ -95,7 +95,7 @@ journey(
       await openSettings(page, '📁 Storage');
       const movies = region(page, 'Movies Destination');
       // Faster than the pause the form waits for, as a person types.
-      await movies.getByLabel('Folder Path', { exact: true }).pressSequentially(folder, { delay: 40 });
+      await movies.getByLabel('Folder Path', { exact: true }).pressSequentially(folder, { delay: 20 });
 
       await movies.getByText('Heat (1995).mkv', { exact: true }).waitFor();
       await movies.getByText(`${folder}: drive`, { exact: true }).waitFor();

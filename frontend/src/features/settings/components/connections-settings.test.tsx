@@ -50,7 +50,7 @@ describe('connection tests', () => {
       error: 'POST /settings/test/sonarr failed: 422',
     },
   ])(
-    '$card sends the unsaved section and shows "$status"',
+    '$card sends the unsaved section and shows $status',
     async ({ card: name, endpoint, reply, sent, status, error }) => {
       route(endpoint, reply);
       const user = renderConnections();
