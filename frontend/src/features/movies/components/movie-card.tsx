@@ -20,6 +20,7 @@ export const MovieCard = memo(function MovieCard({ movie, selected, watched, onT
   return (
     <button
       type="button"
+      aria-label={movie.title}
       aria-pressed={selected}
       onClick={() => onToggle(movie)}
       className={cn(

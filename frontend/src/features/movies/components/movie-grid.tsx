@@ -31,7 +31,7 @@ function useInnerWidth(ref: React.RefObject<HTMLElement | null>) {
 // As many columns of at least 140 px as fit. Only the rows near the viewport are in the page, so a
 // catalogue of thousands scrolls and filters as quickly as a small one.
 export function MovieGrid({ movies, selectedIds, watchedIds, onToggle }: MovieGridProps) {
-  const scrollRef = useRef<HTMLDivElement>(null);
+  const scrollRef = useRef<HTMLElement>(null);
   const width = useInnerWidth(scrollRef);
   const inner = Math.max(0, width - 2 * PADDING);
   const columns = Math.max(1, Math.floor((inner + GAP) / (MIN_CARD_WIDTH + GAP)));
@@ -51,7 +51,7 @@ export function MovieGrid({ movies, selectedIds, watchedIds, onToggle }: MovieGr
   });
 
   return (
-    <div ref={scrollRef} className="min-h-0 flex-1 overflow-y-auto">
+    <section ref={scrollRef} aria-label="Movie grid" className="min-h-0 flex-1 overflow-y-auto">
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
         {virtualizer.getVirtualItems().map((row) => (
           <div
@@ -80,6 +80,6 @@ export function MovieGrid({ movies, selectedIds, watchedIds, onToggle }: MovieGr
         ))}
       </div>
       {movies.length === 0 && <p className="text-center text-muted">No movies match your filters</p>}
-    </div>
+    </section>
   );
 }

@@ -80,7 +80,8 @@ describe('planBatch', () => {
   });
 
   it('fills the items and the settings fields, missing prefixes as empty text, and keeps each size', () => {
-    const { sonarr_remote_prefix: _dropped, ...olderStorage } = storage;
+    const olderStorage: Partial<StorageConfig> = { ...storage };
+    delete olderStorage.sonarr_remote_prefix;
     const queue = { movies: [movie(1, 4e9)], seasons: [season(1, false, [episode(11, 1, 1, 7e8)])] };
     const { request, sizes } = planBatch(queue, olderStorage as StorageConfig, watched);
     expect(request).toEqual({
