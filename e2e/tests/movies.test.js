@@ -160,6 +160,9 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   await page.getByLabel('Tag').selectOption('');
   await select(page, 'Moon');
   assert.equal(await card(page, 'Moon').getAttribute('aria-pressed'), 'true');
+  await card(page, 'Moon').evaluate(
+    (element) => new Promise((resolve) => element.addEventListener('transitionend', resolve, { once: true })),
+  );
   assert.equal(await card(page, 'Moon').evaluate((element) => getComputedStyle(element).opacity), '1');
   assert.equal(await counter(page).textContent(), '5 movies · 3 selected');
   assert.deepEqual(await queuePanel(page).getByRole('listitem').evaluateAll((items) => items.map((i) => i.ariaLabel)), [
