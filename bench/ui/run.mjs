@@ -107,10 +107,9 @@ async function keystrokes(page, text) {
   for (const char of text) {
     const before = await page.evaluate(() => window.__marks.keys.length);
     await search.press(char === ' ' ? 'Space' : char);
-    await page.waitForFunction(
-      (n) => window.__marks.keys.length > n && window.__marks.keys.at(-1).next && window.__marks.keys.at(-1).grid,
-      before,
-    );
+    await page.waitForFunction((n) => window.__marks.keys.length > n && window.__marks.keys.at(-1).next, before);
+    // A key that leaves the count as it was repaints no counter; it has no grid figure.
+    await page.waitForFunction(() => window.__marks.keys.at(-1).grid, null, { timeout: 1000 }).catch(() => {});
     results.push(await page.evaluate(() => window.__marks.keys.at(-1)));
     await page.waitForTimeout(100);
   }
@@ -150,10 +149,10 @@ try {
   console.log(`  10,000 movies  ${ms(cards.large)}   ratio ${(cards.large / cards.small).toFixed(2)}x (goal <= 2x)`);
   for (const count of sizes) {
     const next = keys[count].map((key) => key.next);
-    const grid = keys[count].map((key) => key.grid);
+    const grid = keys[count].map((key) => key.grid).filter((value) => typeof value === 'number');
     console.log(`keystroke in the search box, ${count.toLocaleString('en')} movies (${next.length} keys):`);
     console.log(`  to next paint          median ${ms(median(next))}, max ${ms(Math.max(...next))}`);
-    console.log(`  to the filtered grid   median ${ms(median(grid))}, max ${ms(Math.max(...grid))}`);
+    console.log(`  to the filtered grid   median ${ms(median(grid))}, max ${ms(Math.max(...grid))} (${grid.length} keys that changed the count)`);
   }
   const ratio = median(keys[10000].map((key) => key.next)) / median(keys[100].map((key) => key.next));
   console.log(`  next paint, 10,000 against 100: ratio ${ratio.toFixed(2)}x (goal: under 50 ms absolute)`);

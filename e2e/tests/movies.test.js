@@ -127,7 +127,11 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   assert.match(await card(page, 'Moon').textContent(), /✓ Watched/);
   assert.match(await card(page, 'Heat').textContent(), /Unwatched.*Heat1995 · Bluray-1080p3 MB/);
   assert.match(await card(page, 'Amélie').textContent(), /Amélie2001\d MB/);
-  assert.equal(await card(page, 'Moon').evaluate((element) => getComputedStyle(element).opacity), '0.5');
+  await page.waitForFunction(
+    (element) => getComputedStyle(element).opacity === '0.5',
+    await card(page, 'Moon').elementHandle(),
+    { timeout: 2000 },
+  );
   await screenshot(page, 'movies-catalogue');
 
   const sort = page.getByLabel('Sort');
@@ -160,10 +164,12 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   await page.getByLabel('Tag').selectOption('');
   await select(page, 'Moon');
   assert.equal(await card(page, 'Moon').getAttribute('aria-pressed'), 'true');
-  await card(page, 'Moon').evaluate(
-    (element) => new Promise((resolve) => element.addEventListener('transitionend', resolve, { once: true })),
+  // Opacity eases over 150 ms.
+  await page.waitForFunction(
+    (element) => getComputedStyle(element).opacity === '1',
+    await card(page, 'Moon').elementHandle(),
+    { timeout: 2000 },
   );
-  assert.equal(await card(page, 'Moon').evaluate((element) => getComputedStyle(element).opacity), '1');
   assert.equal(await counter(page).textContent(), '5 movies · 3 selected');
   assert.deepEqual(await queuePanel(page).getByRole('listitem').evaluateAll((items) => items.map((i) => i.ariaLabel)), [
     'Heat',

@@ -42,7 +42,8 @@ export function MoviesToolbar({
   onRefresh,
 }: MoviesToolbarProps) {
   return (
-    <div className="flex shrink-0 items-center gap-2.5 border-b border-line bg-toolbar px-5 py-3">
+    // One row where the column is wide enough; beside both side panels it wraps rather than scrolls.
+    <div className="flex shrink-0 flex-wrap items-center gap-x-2.5 gap-y-2 border-b border-line bg-toolbar px-5 py-3">
       <input
         type="search"
         aria-label="Search movies"
