@@ -13,9 +13,8 @@ import { radarrMovie, writeFakeLibrary } from '../../e2e/lib/library.js';
 
 const TURNS = Number(process.argv[2] ?? 5);
 const BUDGET = 150 * 1024;
-const POSTER =
-  'data:image/svg+xml,' +
-  encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2 3"><rect width="2" height="3" fill="#334"/></svg>');
+// Poster addresses as long as Radarr's; on a closed loopback port, so that nothing leaves the machine.
+const poster = (i) => `http://127.0.0.1:9/t/p/original/${(i * 2654435761).toString(36)}Xq7bT2.jpg`;
 
 const WORDS = ['Star', 'Night', 'River', 'Ghost', 'Iron', 'Silent', 'Last', 'Blue', 'City', 'Storm', 'Winter', 'Road'];
 const GENRES = ['Action', 'Comedy', 'Drama', 'Horror', 'Romance', 'Science Fiction', 'Thriller', 'Animation'];
@@ -30,7 +29,7 @@ function catalogue(count) {
       tags: [i % 5],
       path: `/data/movies/Movie ${i + 1}/movie.mkv`,
       size: 1e9 + i * 1e6,
-      poster: POSTER,
+      poster: poster(i),
     }),
   );
 }
@@ -118,7 +117,10 @@ async function keystrokes(page, text) {
 
 async function scriptBytes(page) {
   const urls = await page.evaluate(() =>
-    performance.getEntriesByType('resource').map((entry) => entry.name).filter((name) => name.endsWith('.js')),
+    performance
+      .getEntriesByType('resource')
+      .map((entry) => entry.name)
+      .filter((name) => name.endsWith('.js')),
   );
   let gzipped = 0;
   for (const url of urls) gzipped += gzipSync(Buffer.from(await (await fetch(url)).arrayBuffer()), { level: 9 }).length;
@@ -152,11 +154,15 @@ try {
     const grid = keys[count].map((key) => key.grid).filter((value) => typeof value === 'number');
     console.log(`keystroke in the search box, ${count.toLocaleString('en')} movies (${next.length} keys):`);
     console.log(`  to next paint          median ${ms(median(next))}, max ${ms(Math.max(...next))}`);
-    console.log(`  to the filtered grid   median ${ms(median(grid))}, max ${ms(Math.max(...grid))} (${grid.length} keys that changed the count)`);
+    console.log(
+      `  to the filtered grid   median ${ms(median(grid))}, max ${ms(Math.max(...grid))} (${grid.length} keys that changed the count)`,
+    );
   }
   const ratio = median(keys[10000].map((key) => key.next)) / median(keys[100].map((key) => key.next));
   console.log(`  next paint, 10,000 against 100: ratio ${ratio.toFixed(2)}x (goal: under 50 ms absolute)`);
-  console.log(`gzipped JavaScript loaded: ${(js / 1024).toFixed(1)} KB, ${((js / BUDGET) * 100).toFixed(0)}% of the 150 KB budget`);
+  console.log(
+    `gzipped JavaScript loaded: ${(js / 1024).toFixed(1)} KB, ${((js / BUDGET) * 100).toFixed(0)}% of the 150 KB budget`,
+  );
 } finally {
   await browser.close();
   for (const count of sizes) await setups[count].stop();

@@ -7,7 +7,18 @@ import path from 'node:path';
 import { FAKE_DATA } from './harness.js';
 
 // A movie as Radarr's /api/v3/movie lists it.
-export function radarrMovie({ id, title, year = 2000, tmdbId = 1000 + id, genres = [], tags = [], path: filePath, size, quality = 'Bluray-1080p', poster = null }) {
+export function radarrMovie({
+  id,
+  title,
+  year = 2000,
+  tmdbId = 1000 + id,
+  genres = [],
+  tags = [],
+  path: filePath,
+  size,
+  quality = 'Bluray-1080p',
+  poster = null,
+}) {
   return {
     id,
     title,

@@ -19,7 +19,15 @@ const movie = (id, title, year, genres, tags, size, extra = {}) =>
   radarrMovie({ id, title, year, genres, tags, size, path: `${REMOTE}/${title} (${year})/${title}.mkv`, ...extra });
 
 const HEAT = movie(1, 'Heat', 1995, ['Crime', 'Drama'], [1], 3 * MiB + 17);
-const AKIRA = movie(2, 'Akira', 1988, ['Animation', 'Science Fiction'], [1, 42], 2 * MiB + 5, { quality: 'WEBDL-1080p' });
+const POSTER =
+  'data:image/svg+xml,' +
+  encodeURIComponent(
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2 3"><rect width="2" height="3" fill="#a33"/></svg>',
+  );
+const AKIRA = movie(2, 'Akira', 1988, ['Animation', 'Science Fiction'], [1, 42], 2 * MiB + 5, {
+  quality: 'WEBDL-1080p',
+  poster: POSTER,
+});
 const KNIGHT = movie(3, 'The Dark Knight', 2008, ['Action', 'Crime'], [], 4 * MiB + 3);
 const MOON = movie(4, 'Moon', 2009, ['Science Fiction', 'Drama'], [], 1 * MiB + 1);
 const AMELIE = movie(5, 'Amélie', 2001, ['Comedy', 'Romance'], [], 5 * MiB + 9, { quality: '' });
@@ -102,14 +110,16 @@ const gridTitles = (page) =>
     .evaluateAll((cards) => cards.map((element) => element.getAttribute('aria-label')));
 
 async function expectTitles(page, titles) {
-  await page.waitForFunction(
-    (expected) =>
-      JSON.stringify(
-        [...document.querySelectorAll('[aria-label="Movie grid"] button')].map((b) => b.getAttribute('aria-label')),
-      ) === expected,
-    JSON.stringify(titles),
-    { timeout: 5000 },
-  ).catch(async () => assert.deepEqual(await gridTitles(page), titles));
+  await page
+    .waitForFunction(
+      (expected) =>
+        JSON.stringify(
+          [...document.querySelectorAll('[aria-label="Movie grid"] button')].map((b) => b.getAttribute('aria-label')),
+        ) === expected,
+      JSON.stringify(titles),
+      { timeout: 5000 },
+    )
+    .catch(async () => assert.deepEqual(await gridTitles(page), titles));
 }
 
 async function select(page, ...titles) {
@@ -127,6 +137,14 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   assert.match(await card(page, 'Moon').textContent(), /✓ Watched/);
   assert.match(await card(page, 'Heat').textContent(), /Unwatched.*Heat1995 · Bluray-1080p3 MB/);
   assert.match(await card(page, 'Amélie').textContent(), /Amélie2001\d MB/);
+  const poster = card(page, 'Akira').getByRole('img', { name: 'Akira' });
+  assert.deepEqual(await poster.evaluate((img) => [img.getAttribute('src'), img.loading, img.decoding]), [
+    POSTER,
+    'lazy',
+    'async',
+  ]);
+  assert.equal(await card(page, 'Heat').getByRole('img').count(), 0);
+  assert.match(await card(page, 'Heat').textContent(), /🎬/);
   await page.waitForFunction(
     (element) => getComputedStyle(element).opacity === '0.5',
     await card(page, 'Moon').elementHandle(),
@@ -149,10 +167,16 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   assert.equal(await counter(page).textContent(), '0 movies · 0 selected');
   await search.fill('');
 
-  assert.deepEqual(
-    await page.getByLabel('Genre').locator('option').allTextContents(),
-    ['All genres', 'Action', 'Animation', 'Comedy', 'Crime', 'Drama', 'Romance', 'Science Fiction'],
-  );
+  assert.deepEqual(await page.getByLabel('Genre').locator('option').allTextContents(), [
+    'All genres',
+    'Action',
+    'Animation',
+    'Comedy',
+    'Crime',
+    'Drama',
+    'Romance',
+    'Science Fiction',
+  ]);
   await page.getByLabel('Genre').selectOption('Crime');
   await expectTitles(page, ['Heat', 'The Dark Knight']);
   await page.getByLabel('Genre').selectOption('');
@@ -171,19 +195,21 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
     { timeout: 2000 },
   );
   assert.equal(await counter(page).textContent(), '5 movies · 3 selected');
-  assert.deepEqual(await queuePanel(page).getByRole('listitem').evaluateAll((items) => items.map((i) => i.ariaLabel)), [
-    'Heat',
-    'Akira',
-    'Moon',
-  ]);
+  assert.deepEqual(
+    await queuePanel(page)
+      .getByRole('listitem')
+      .evaluateAll((items) => items.map((i) => i.ariaLabel)),
+    ['Heat', 'Akira', 'Moon'],
+  );
 
   // Unselecting removes; selecting again appends at the end. A hidden selection still counts.
   await select(page, 'Heat', 'Heat');
-  assert.deepEqual(await queuePanel(page).getByRole('listitem').evaluateAll((items) => items.map((i) => i.ariaLabel)), [
-    'Akira',
-    'Moon',
-    'Heat',
-  ]);
+  assert.deepEqual(
+    await queuePanel(page)
+      .getByRole('listitem')
+      .evaluateAll((items) => items.map((i) => i.ariaLabel)),
+    ['Akira', 'Moon', 'Heat'],
+  );
   await search.fill('akira');
   assert.equal(await counter(page).textContent(), '1 movies · 3 selected');
   await select(page, 'Akira');
@@ -198,7 +224,9 @@ movieJourney(
     await entry(page, 'Akira').getByText('✓ on disk').waitFor();
     assert.equal(await entry(page, 'Heat').getByText('✓ on disk').count(), 0);
     assert.equal(await queuePanel(page).getByText('dest', { exact: true }).count(), 1);
-    await queuePanel(page).getByText(/ free$/).waitFor();
+    await queuePanel(page)
+      .getByText(/ free$/)
+      .waitFor();
 
     await startButton(page).click();
     await entry(page, 'Heat').getByText('Done', { exact: true }).waitFor();
@@ -227,10 +255,15 @@ movieJourney(
     await startButton(page).click();
     await entry(page, 'The Dark Knight').getByText('Done', { exact: true }).waitFor();
     await entry(page, 'Heat').getByText('Error', { exact: true }).waitFor();
-    await entry(page, 'Heat').getByText(`Source file not found: ${dirs.sourceOf(HEAT)}`).waitFor();
+    await entry(page, 'Heat')
+      .getByText(`Source file not found: ${dirs.sourceOf(HEAT)}`)
+      .waitFor();
     const bar = entry(page, 'Heat').getByRole('progressbar');
     assert.equal(await bar.getAttribute('aria-valuenow'), '0');
-    assert.match(await queuePanel(page).getByRole('region', { name: 'Batch progress' }).textContent(), /^1 of 2 files · 1 failed/);
+    assert.match(
+      await queuePanel(page).getByRole('region', { name: 'Batch progress' }).textContent(),
+      /^1 of 2 files · 1 failed/,
+    );
     assert.ok((await readFile(dirs.destOf(KNIGHT))).equals(await readFile(dirs.sourceOf(KNIGHT))));
     await screenshot(page, 'movies-batch-error');
   },
@@ -248,7 +281,10 @@ movieJourney(
 
     await abortButton(page).click();
     await startButton(page).waitFor();
-    assert.ok(consoleLines.some((line) => line.startsWith('Download failed')), consoleLines.join('\n'));
+    assert.ok(
+      consoleLines.some((line) => line.startsWith('Download failed')),
+      consoleLines.join('\n'),
+    );
     await writer.write(randomBytes(MiB));
     await writer.close();
 
@@ -315,7 +351,10 @@ movieJourney(
     await startButton(page).click();
     const warning = queuePanel(page).getByRole('alertdialog', { name: 'Not enough space' });
     await warning.waitFor();
-    assert.match(await warning.textContent(), /Not enough space\d+(\.\d)? (GB|TB) needed but only \d+(\.\d)? (GB|TB) usable\.1 file will be skipped \(already on disk\)\./);
+    assert.match(
+      await warning.textContent(),
+      /Not enough space\d+(\.\d)? (GB|TB) needed but only \d+(\.\d)? (GB|TB) usable\.1 file will be skipped \(already on disk\)\./,
+    );
     await screenshot(page, 'movies-space-warning');
     await warning.getByRole('button', { name: 'Cancel' }).click();
     await warning.waitFor({ state: 'detached' });
