@@ -52,19 +52,13 @@ export function MoviesToolbar({
         onChange={(event) => onFiltersChange({ search: event.target.value })}
         className={cn(control, 'w-52')}
       />
-      <select
-        aria-label="Genre"
+      <FilterSelect
+        label="Genre"
+        allLabel="All genres"
         value={filters.genre}
-        onChange={(event) => onFiltersChange({ genre: event.target.value })}
-        className={control}
-      >
-        <option value="">All genres</option>
-        {genres.map((genre) => (
-          <option key={genre} value={genre}>
-            {genre}
-          </option>
-        ))}
-      </select>
+        options={genres.map((genre) => ({ value: genre, label: genre }))}
+        onChange={(genre) => onFiltersChange({ genre })}
+      />
       <select
         aria-label="Sort"
         value={filters.sort}
@@ -78,19 +72,13 @@ export function MoviesToolbar({
         ))}
       </select>
       {tags.length > 0 && (
-        <select
-          aria-label="Tag"
+        <FilterSelect
+          label="Tag"
+          allLabel="All tags"
           value={filters.tag}
-          onChange={(event) => onFiltersChange({ tag: event.target.value })}
-          className={control}
-        >
-          <option value="">All tags</option>
-          {tags.map(({ id, label }) => (
-            <option key={id} value={id}>
-              {label}
-            </option>
-          ))}
-        </select>
+          options={tags.map(({ id, label }) => ({ value: String(id), label }))}
+          onChange={(tag) => onFiltersChange({ tag })}
+        />
       )}
       <span className="flex-1" />
       <span role="status" className="text-small whitespace-nowrap text-muted">
@@ -117,5 +105,27 @@ export function MoviesToolbar({
         {hideWatched ? 'Hide watched' : 'Show all'}
       </button>
     </div>
+  );
+}
+
+interface FilterSelectProps {
+  label: string;
+  allLabel: string;
+  value: string;
+  options: { value: string; label: string }[];
+  onChange: (value: string) => void;
+}
+
+// A filter whose empty value means all.
+function FilterSelect({ label, allLabel, value, options, onChange }: FilterSelectProps) {
+  return (
+    <select aria-label={label} value={value} onChange={(event) => onChange(event.target.value)} className={control}>
+      <option value="">{allLabel}</option>
+      {options.map((option) => (
+        <option key={option.value} value={option.value}>
+          {option.label}
+        </option>
+      ))}
+    </select>
   );
 }
