@@ -126,7 +126,7 @@ async function select(page, ...titles) {
   for (const title of titles) await card(page, title).click();
 }
 
-movieJourney('the catalogue shows watched marks, filters, sorts and selects', async ({ page }) => {
+movieJourney('the catalogue shows watched marks, filters, sorts and selects', async ({ page, requests }) => {
   // Watched movies are hidden at first.
   await expectTitles(page, ['Akira', 'Heat', 'The Dark Knight']);
   assert.equal(await counter(page).textContent(), '3 movies · 0 selected');
@@ -215,6 +215,23 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   await select(page, 'Akira');
   assert.equal(await counter(page).textContent(), '1 movies · 2 selected');
   await screenshot(page, 'movies-selected');
+
+  // A refresh replaces the catalogue and keeps the search and the queue.
+  const asked = (target) => requests.filter((request) => request === target).length;
+  await page.getByRole('button', { name: 'Refresh from Radarr' }).click();
+  await expectTitles(page, ['Akira']);
+  assert.equal(await search.inputValue(), 'akira');
+  assert.equal(await counter(page).textContent(), '1 movies · 2 selected');
+  assert.deepEqual([asked('GET /api/movies'), asked('GET /api/plex/watched')], [2, 2]);
+
+  // Back on the tab, the catalogue comes from the store; only the tags are asked for again. The
+  // filters start over, but not the watched pill, which the store holds.
+  await page.getByRole('tab', { name: '📺 TV Shows' }).click();
+  await page.getByRole('tab', { name: '🎬 Movies' }).click();
+  await expectTitles(page, ['Akira', 'Amélie', 'Heat', 'Moon', 'The Dark Knight']);
+  await page.getByRole('button', { name: 'Show all' }).waitFor();
+  assert.equal(await search.inputValue(), '');
+  assert.deepEqual([asked('GET /api/movies'), asked('GET /api/movies/tags')], [2, 2]);
 });
 
 movieJourney(
