@@ -1,5 +1,5 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 
 import { CAPTION_HEIGHT, CARD_BORDER, MovieCard } from '@/features/movies/components/movie-card';
 import type { MovieRecord } from '@/types/records';
@@ -29,8 +29,9 @@ function useInnerWidth(ref: React.RefObject<HTMLElement | null>) {
 }
 
 // As many columns of at least 140 px as fit. Only the rows near the viewport are in the page, so a
-// catalogue of thousands scrolls and filters as quickly as a small one.
-export function MovieGrid({ movies, selectedIds, watchedIds, onToggle }: MovieGridProps) {
+// catalogue of thousands scrolls and filters as quickly as a small one. Memoised, so that a keystroke
+// paints the search box without waiting for the grid, which follows with the deferred search.
+export const MovieGrid = memo(function MovieGrid({ movies, selectedIds, watchedIds, onToggle }: MovieGridProps) {
   const scrollRef = useRef<HTMLElement>(null);
   const width = useInnerWidth(scrollRef);
   const inner = Math.max(0, width - 2 * PADDING);
@@ -82,4 +83,4 @@ export function MovieGrid({ movies, selectedIds, watchedIds, onToggle }: MovieGr
       {movies.length === 0 && <p className="text-center text-muted">No movies match your filters</p>}
     </section>
   );
-}
+});
