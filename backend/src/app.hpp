@@ -2,19 +2,22 @@
 #pragma once
 #include "frontend_files.hpp"
 #include "http/router.hpp"
+#include "shutdown.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace wayfold {
 
 // What the endpoints share, fixed at start.
 struct AppContext {
-    std::filesystem::path config_path;          // config.json in the executable folder
-    std::optional<FrontendFiles> frontend;      // absent: API only, non-API paths answer 404
-    boost::asio::any_io_executor worker;        // the pool for blocking work (file I/O)
+    std::filesystem::path config_path;      // config.json in the executable folder
+    std::optional<FrontendFiles> frontend;  // absent: API only, non-API paths answer 404
+    boost::asio::any_io_executor worker;    // the pool for blocking work (file I/O)
+    std::shared_ptr<Shutdown> shutdown = std::make_shared<Shutdown>();
 };
 
 // Registers the groups in their fixed order, then /api/health, then (with a frontend) /assets

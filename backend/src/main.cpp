@@ -8,8 +8,11 @@
 
 #include <CLI/CLI.hpp>
 #include <boost/asio.hpp>
+#include <spdlog/spdlog.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -33,6 +36,16 @@ std::optional<FrontendFiles> find_frontend(const fs::path& exe_folder) {
     }
     if (!files->has_assets()) throw std::runtime_error("The frontend has no assets folder (frontend/dist/assets)");
     return files;
+}
+
+// Stops the loop once the copies under way have stopped and removed their unfinished files.
+asio::awaitable<void> stop_when_idle(asio::io_context& loop, const Shutdown& shutdown) {
+    asio::steady_timer tick(loop);
+    while (!shutdown.idle()) {
+        tick.expires_after(std::chrono::milliseconds(10));
+        co_await tick.async_wait(asio::use_awaitable);
+    }
+    loop.stop();
 }
 
 }  // namespace
@@ -80,7 +93,22 @@ int main(int argc, char** argv) {
     app.set_port(acceptor.local_endpoint().port());
     logger("main")->info("Listening on http://127.0.0.1:{}", app.port());
     asio::co_spawn(loop, http::serve(acceptor, app), asio::detached);
+    asio::signal_set signals(loop, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code& ec, int signal) {
+        if (ec) return;
+        logger("main")->info("Shutting down (signal {})", signal);
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+        context.shutdown->request();
+        signals.async_wait([](const boost::system::error_code& again, int second) {
+            if (!again) std::_Exit(128 + second);  // a second signal ends at once
+        });
+        asio::co_spawn(loop, stop_when_idle(loop, *context.shutdown), asio::detached);
+    });
     loop.run();
+    // A blocking handler under way (a settings save) finishes here; its answer is not sent.
     pool.join();
+    logger("main")->info("Stopped");
+    spdlog::shutdown();
     return 0;
 }

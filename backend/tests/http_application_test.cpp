@@ -33,15 +33,22 @@ BOOST_DESCRIBE_STRUCT(Paging, (), (page, q))
 Router sample_router() {
     Router router;
     router.group("/api/things")
-        .blocking(Verb::post, "", [](RequestContext& cx) -> Reply {
-            return json_response(json::encode(cx.body<Sample>()));
-        })
-        .async(Verb::get, "/{thing_id}", [](RequestContext& cx) -> asio::awaitable<Reply> {
-            co_return json_response(bj::object{{"id", cx.path_int("thing_id")}});
-        })
-        .blocking(Verb::get, "", [](RequestContext& cx) -> Reply {
-            return json_response(json::encode(cx.query_as<Paging>()));
-        })
+        .blocking<Body<Sample>>(
+            Verb::post, "",
+            [](RequestContext&, const Sample& sample) -> Reply { return json_response(json::encode(sample)); })
+        .async(Verb::get, "/{thing_id:int}",
+               [](RequestContext& cx) -> asio::awaitable<Reply> {
+                   co_return json_response(bj::object{{"id", cx.path_int("thing_id")}});
+               })
+        .blocking<Query<Paging>>(
+            Verb::get, "",
+            [](RequestContext&, const Paging& paging) -> Reply { return json_response(json::encode(paging)); })
+        .async<Query<Paging>, Body<Sample>>(
+            Verb::put, "/{thing_id:int}",
+            [](RequestContext& cx, const Paging& paging, const Sample& sample) -> asio::awaitable<Reply> {
+                co_return json_response(
+                    bj::object{{"id", cx.path_int("thing_id")}, {"page", paging.page}, {"name", sample.name}});
+            })
         .blocking(Verb::get, "/fail/http", [](RequestContext&) -> Reply { throw HttpError(502, "Radarr down"); })
         .blocking(Verb::get, "/fail/other", [](RequestContext&) -> Reply { throw std::runtime_error("boom"); });
     return router;

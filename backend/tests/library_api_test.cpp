@@ -54,7 +54,9 @@ TEST_F(LibraryApi, MoviesAreServedFromRadarrInTheirRecordShape) {
     EXPECT_EQ(titles(movies), "Barbie;Akira;Moon;One Man, Six Wives and Twenty-Nine Children;");
     std::string keys;
     for (const auto& member : movies.at(0).as_object()) keys += std::string(member.key()) + ",";
-    EXPECT_EQ(keys, "id,title,year,tmdbId,genres,tags,filePath,fileSizeBytes,quality,posterUrl,");
+    EXPECT_EQ(keys,
+              "id,title,year,tmdbId,genres,tags,filePath,fileSizeBytes,"
+              "quality,posterUrl,");
     EXPECT_EQ(movies.at(0).at("fileSizeBytes"), 21304687315);
 }
 
@@ -112,10 +114,11 @@ TEST_F(LibraryApi, MultiFileListsMoviesWithMoreThanFivePercentExtraSortedByCodeP
         {"id": 6, "title": "No file", "year": 2006, "hasFile": false, "sizeOnDisk": 99, "movieFile": {"relativePath": "x"}},
         {"id": 7, "title": "Empty file", "year": 2007, "hasFile": true, "sizeOnDisk": 99, "movieFile": {}}
     ])");
-    EXPECT_EQ(http_get(app_.port(), "/api/movies/multi-file").body(),
-              R"([{"title":"Alpha","year":2004,"importedFile":"A.mkv","importedSizeBytes":1000,"folderSizeBytes":3000,"extraBytes":2000},)"
-              R"({"title":"Beta","year":2003,"importedFile":"b2.mkv","importedSizeBytes":0,"folderSizeBytes":10,"extraBytes":10},)"
-              R"({"title":"alpha","year":2001,"importedFile":"a.mkv","importedSizeBytes":1000000,"folderSizeBytes":1050001,"extraBytes":50001}])");
+    EXPECT_EQ(
+        http_get(app_.port(), "/api/movies/multi-file").body(),
+        R"([{"title":"Alpha","year":2004,"importedFile":"A.mkv","importedSizeBytes":1000,"folderSizeBytes":3000,"extraBytes":2000},)"
+        R"({"title":"Beta","year":2003,"importedFile":"b2.mkv","importedSizeBytes":0,"folderSizeBytes":10,"extraBytes":10},)"
+        R"({"title":"alpha","year":2001,"importedFile":"a.mkv","importedSizeBytes":1000000,"folderSizeBytes":1050001,"extraBytes":50001}])");
 
     configure("wrong-key");
     const auto r = http_get(app_.port(), "/api/movies/multi-file");
@@ -128,7 +131,9 @@ TEST_F(LibraryApi, ShowsAreCachedAndEpisodesAskedPerSeries) {
     ASSERT_FALSE(shows.as_array().empty());
     std::string keys;
     for (const auto& member : shows.at(0).as_object()) keys += std::string(member.key()) + ",";
-    EXPECT_EQ(keys, "id,title,year,tvdbId,genres,network,sizeOnDisk,posterUrl,tags,runtimeMinutes,seasons,");
+    EXPECT_EQ(keys,
+              "id,title,year,tvdbId,genres,network,sizeOnDisk,posterUrl,"
+              "tags,runtimeMinutes,seasons,");
     get_json("/api/shows");
     EXPECT_EQ(asked(fake_.sonarr(), "/api/v3/series"), 1u);
 
@@ -159,4 +164,36 @@ TEST_F(LibraryApi, WatchedStateComesFromPlexOrIsEmpty) {
 
     save_config(dir_.path() / "config.json", AppConfig{});  // nothing configured: no Plex to ask
     EXPECT_EQ(http_get(app_.port(), "/api/plex/watched").body(), R"({"movies":[],"episodes":[]})");
+}
+
+// A route that declares a typed query or path parameter refuses a malformed value before any work:
+// the outside servers hear nothing, whether or not a catalogue is cached.
+TEST_F(LibraryApi, MalformedQueriesAndPathsAnswer422BeforeAnyWork) {
+    struct Case {
+        const char* target;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"/api/movies?refresh=abc", "query"}, {"/api/movies?refresh=", "query"},   {"/api/shows?refresh=abc", "query"},
+        {"/api/shows?refresh=2", "query"},    {"/api/shows/abc/episodes", "path"}, {"/api/shows/1.5/episodes", "path"},
+        {"/api/storage/disk", "query"},       {"/api/storage/library", "query"},   {"/api/storage/scan", "query"},
+    };
+    const auto heard = [this] {
+        return fake_.radarr().requests().size() + fake_.sonarr().requests().size() + fake_.plex().requests().size();
+    };
+    for (const bool cached : {false, true}) {
+        if (cached) {
+            get_json("/api/movies");
+            get_json("/api/shows");
+        }
+        const std::size_t before = heard();
+        for (const Case& c : cases) {
+            const auto r = http_get(app_.port(), c.target);
+            EXPECT_EQ(r.result_int(), 422) << c.target << (cached ? " (cached)" : "");
+            if (r.result_int() == 422) {
+                EXPECT_EQ(bj::parse(r.body()).at("detail").at(0).at("loc").at(0), c.where) << c.target;
+            }
+        }
+        EXPECT_EQ(heard(), before) << (cached ? "cached" : "empty cache");
+    }
 }

@@ -1,12 +1,11 @@
 // POST /api/queue/start over a real socket against real files: the event stream byte for byte,
 // the log lines, a client that leaves mid-batch and an operation that fails.
-#include "logging.hpp"
+#include "log_capture.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 
 #include <fcntl.h>
 #include <fstream>
@@ -42,26 +41,6 @@ bj::object item(std::string id, std::string label, std::string src, const fs::pa
 }
 
 std::string event(const std::string& json) { return "data: " + json + "\n\n"; }
-
-// The queue logger's records as "level|message", for the length of a test.
-class LogCapture {
-public:
-    LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {
-        sink_->set_pattern("%l|%v");
-        wayfold::logger("queue")->sinks().push_back(sink_);
-    }
-    ~LogCapture() { std::erase(wayfold::logger("queue")->sinks(), sink_); }
-    std::vector<std::string> lines() const {
-        std::vector<std::string> result;
-        std::istringstream in(out_.str());
-        for (std::string line; std::getline(in, line);) result.push_back(line);
-        return result;
-    }
-
-private:
-    std::ostringstream out_;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
 
 // A raw client for the stream: reads as much as it is told, can stop sending, and parses what
 // arrived, including a stream that broke off before its last chunk.
@@ -131,7 +110,7 @@ protected:
     TempDir dir;
     fs::path local = dir.path() / "local";
     fs::path drive = dir.path() / "drive";
-    LogCapture log;  // outlives the server
+    LogCapture log{"queue"};  // outlives the server
     TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
 };
 
@@ -204,7 +183,8 @@ TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {
             (drive / "Movies").string() + "/Gone (1999)/Gone.mkv'",
         "error|[Gone] ERROR: Source file not found: " + missing,
         "info|[Show – S01E02] src_raw='/tv/Show/Season 1/e2.mkv' -> src='" + e2_src + "' -> dest='/dev/full'",
-        "error|[Show – S01E02] ERROR: No space left on device (os error 28): /dev/full",
+        "error|[Show – S01E02] ERROR: No space left on device (os error 28): "
+        "/dev/full",
         "info|[Show – S01E03] src_raw='/tv/Show/Season 1/e3.mkv' -> src='" + e3_src + "' -> dest='" +
             (drive / "TV").string() + "/Show/Season 1/e3.mkv'",
         "info|[Show – S01E03] DONE",
@@ -265,7 +245,8 @@ TEST_F(QueueStreamTest, FolderThatCannotBeMadeBreaksTheStreamOff) {
     EXPECT_EQ(received.body, event(R"({"type": "start", "id": "movie-1", "label": "A"})"));
     EXPECT_FALSE(fs::exists(drive));
     const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 4u);  // the start lines and item A's paths; no outcome, no item B
+    ASSERT_EQ(lines.size(),
+              4u);  // the start lines and item A's paths; no outcome, no item B
     EXPECT_TRUE(lines[3].starts_with("info|[A] src_raw="));
 }
 

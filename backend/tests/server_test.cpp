@@ -175,3 +175,45 @@ TEST(Server, AClientThatLeavesMidRequestCostsNothing) {
     const auto response = http_post(server.port(), "/echo", "still here");
     EXPECT_EQ(response.body(), "still here");
 }
+
+// Long work learns that nobody waits for its answer any more; a client that stays is never
+// reported gone, also when it sends its next request before the answer.
+TEST(Server, AHandlerLearnsWhenItsClientHasGone) {
+    std::promise<bool> saw_gone;
+    Router router;
+    router.root()
+        .blocking(Verb::get, "/wait",
+                  [&saw_gone](RequestContext& cx) -> Reply {
+                      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                      while (!cx.client_gone() && std::chrono::steady_clock::now() < deadline)
+                          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                      saw_gone.set_value(cx.client_gone());
+                      return text_response(200, "late");
+                  })
+        .blocking(Verb::get, "/gone", [](RequestContext& cx) -> Reply {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return text_response(200, cx.client_gone() ? "gone" : "here");
+        });
+    RawServer server(std::move(router));
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    {
+        asio::io_context io;
+        tcp::socket socket(io);
+        socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
+        asio::write(socket, asio::buffer("GET /wait HTTP/1.1\r\n" + host + "\r\n"));
+    }
+    EXPECT_TRUE(saw_gone.get_future().get());
+
+    EXPECT_EQ(http_get(server.port(), "/gone").body(), "here");
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
+    const std::string request = "GET /gone HTTP/1.1\r\n" + host + "\r\n";
+    asio::write(socket, asio::buffer(request + request));  // pipelined
+    std::string answers;
+    char buffer[1024];
+    boost::system::error_code ec;
+    while (answers.find("here", answers.find("here") + 1) == std::string::npos && !ec)
+        answers.append(buffer, socket.read_some(asio::buffer(buffer), ec));
+    EXPECT_EQ(answers.find("gone"), std::string::npos) << answers;
+}

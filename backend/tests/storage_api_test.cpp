@@ -1,4 +1,5 @@
 // The storage endpoints over a loopback socket, against real folder trees.
+#include "log_capture.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 
@@ -25,8 +26,8 @@ void write_file(const fs::path& path, std::size_t size) {
 class StorageApi : public ::testing::Test {
 protected:
     TestResponse get(const std::string& endpoint, const std::string& path) {
-        return http_get(server_.port(),
-                        "/api/storage/" + endpoint + "?path=" + boost::urls::encode(path, boost::urls::unreserved_chars));
+        return http_get(server_.port(), "/api/storage/" + endpoint +
+                                            "?path=" + boost::urls::encode(path, boost::urls::unreserved_chars));
     }
     bj::value get_json(const std::string& endpoint, const std::string& path) {
         const auto response = get(endpoint, path);
@@ -51,8 +52,14 @@ std::set<std::string> names_of(const bj::value& scan) {
 }
 
 TEST_F(StorageApi, ScanListsVideoFilesOfEveryDepth) {
-    tree({{"A.MKV", 3}, {"b.Ts", 5}, {"notes.txt", 7}, {"poster.jpg", 11}, {".mkv", 13}, {"c.mkv.part", 17},
-          {"Movie (2001)/movie.Mp4", 19}, {"Movie (2001)/extras/deep/trailer.mov", 23}});
+    tree({{"A.MKV", 3},
+          {"b.Ts", 5},
+          {"notes.txt", 7},
+          {"poster.jpg", 11},
+          {".mkv", 13},
+          {"c.mkv.part", 17},
+          {"Movie (2001)/movie.Mp4", 19},
+          {"Movie (2001)/extras/deep/trailer.mov", 23}});
     const std::string path = root().string();
     const auto response = get("scan", path);
     ASSERT_EQ(response.result_int(), 200u);
@@ -113,22 +120,34 @@ TEST_F(StorageApi, EveryEndpointRequiresPath) {
 }
 
 TEST_F(StorageApi, LibraryGroupsByShowAndSeason) {
-    tree({{"Show A/Season 1/a.mkv", 1}, {"Show A/b.mkv", 2}, {"c.mkv", 4}, {"Show A/Season 1/Extras/x.mkv", 8},
-          {"Show A/Season 1/B.mkv", 16}, {"Show A/Season 1/notes.nfo", 32}});
+    tree({{"Show A/Season 1/a.mkv", 1},
+          {"Show A/b.mkv", 2},
+          {"c.mkv", 4},
+          {"Show A/Season 1/Extras/x.mkv", 8},
+          {"Show A/Season 1/B.mkv", 16},
+          {"Show A/Season 1/notes.nfo", 32}});
     const auto response = get("library", root().string());
     ASSERT_EQ(response.result_int(), 200u);
     EXPECT_EQ(response.body(),
               "{\"shows\":[{\"name\":\"Show A\",\"sizeBytes\":27,\"seasons\":["
-              "{\"name\":\"Episodes\",\"sizeBytes\":2,\"files\":[{\"name\":\"b.mkv\",\"sizeBytes\":2}]},"
-              "{\"name\":\"Season 1\",\"sizeBytes\":25,\"files\":[{\"name\":\"B.mkv\",\"sizeBytes\":16},"
-              "{\"name\":\"a.mkv\",\"sizeBytes\":1},{\"name\":\"x.mkv\",\"sizeBytes\":8}]}]}],"
+              "{\"name\":\"Episodes\",\"sizeBytes\":2,\"files\":[{\"name\":\"b.mkv\","
+              "\"sizeBytes\":2}]},"
+              "{\"name\":\"Season "
+              "1\",\"sizeBytes\":25,\"files\":[{\"name\":\"B.mkv\",\"sizeBytes\":16},"
+              "{\"name\":\"a.mkv\",\"sizeBytes\":1},{\"name\":\"x.mkv\",\"sizeBytes\":"
+              "8}]}]}],"
               "\"totalBytes\":27,\"path\":" +
                   bj::serialize(bj::string(root().string())) + "}");
 }
 
 TEST_F(StorageApi, LibrarySortsShowsAndSeasonsWithoutRegardToCase) {
-    tree({{"beta/Season 2/e.mkv", 1}, {"Alpha/season 10/e.mkv", 1}, {"Alpha/Season 1/e.mkv", 1},
-          {"Élan/e.mkv", 1}, {"zulu/e.mkv", 1}, {"éclair/e.mkv", 1}, {"Zebra/e.mkv", 1}});
+    tree({{"beta/Season 2/e.mkv", 1},
+          {"Alpha/season 10/e.mkv", 1},
+          {"Alpha/Season 1/e.mkv", 1},
+          {"Élan/e.mkv", 1},
+          {"zulu/e.mkv", 1},
+          {"éclair/e.mkv", 1},
+          {"Zebra/e.mkv", 1}});
     const bj::value library = get_json("library", root().string());
     std::vector<std::string> shows;
     for (const auto& show : library.at("shows").as_array()) shows.emplace_back(show.at("name").as_string());
@@ -151,14 +170,18 @@ TEST_F(StorageApi, LinksAreFollowedToFilesButNeverIntoFolders) {
     EXPECT_EQ(get_json("library", root().string()).at("totalBytes").as_int64(), 19);
 }
 
-TEST_F(StorageApi, UnreadableSizeFailsTheListing) {
-    tree({{"Show/a.mkv", 1}});
+TEST_F(StorageApi, FilesWhoseSizeCannotBeReadArePassedOverWithAWarning) {
+    tree({{"Show/a.mkv", 1}, {"Show/z.mkv", 2}});
     fs::create_symlink(root() / "gone.mkv", root() / "Show" / "dangling.mkv");
+    const std::string warning = "warning|Passed over '" + (root() / "Show" / "dangling.mkv").string() +
+                                "': cannot read its size: No such file or directory";
     for (const char* endpoint : {"scan", "library"}) {
-        const auto response = get(endpoint, root().string());
-        EXPECT_EQ(response.result_int(), 500u) << endpoint;
-        EXPECT_EQ(response.body(), "Internal Server Error");
+        LogCapture log;
+        const bj::value listing = get_json(endpoint, root().string());
+        EXPECT_EQ(listing.at("totalBytes").as_int64(), 3) << endpoint;
+        EXPECT_EQ(log.lines(), std::vector<std::string>{warning}) << endpoint;
     }
+    EXPECT_EQ(names_of(get_json("scan", root().string())), (std::set<std::string>{"a.mkv", "z.mkv"}));
 }
 
 TEST_F(StorageApi, FoldersThatCannotBeListedArePassedOver) {
@@ -175,8 +198,8 @@ TEST_F(StorageApi, FoldersThatCannotBeListedArePassedOver) {
 TEST_F(StorageApi, DiskMeasuresTheVolumeThatHoldsOrWouldHoldThePath) {
     write_file(root() / "film.mkv", 1);
     const auto capacity = static_cast<std::int64_t>(fs::space(root()).capacity);
-    for (const std::string& path : {root().string(), (root() / "New" / "Deeper").string(),
-                                   (root() / "film.mkv" / "under-a-file").string()}) {
+    for (const std::string& path :
+         {root().string(), (root() / "New" / "Deeper").string(), (root() / "film.mkv" / "under-a-file").string()}) {
         const auto response = get("disk", path);
         ASSERT_EQ(response.result_int(), 200u) << path << ": " << response.body();
         EXPECT_TRUE(response.body().starts_with("{\"totalBytes\":")) << response.body();

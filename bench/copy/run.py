@@ -65,11 +65,24 @@ def children_cpu():
     return usage.ru_utime + usage.ru_stime
 
 
-def settle(path):
-    """Removes a copy and lets the disk finish with it before the next run starts."""
+def drop_cache(path):
+    """Flushes a file and drops its pages from the page cache, so that the next read comes from the disk."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
+def settle(path, source):
+    """Every run starts from the same state: the copy gone, the disk done with it, and the source
+    out of the page cache. Without this, runs alternate fast and slow by their place in a round."""
     if os.path.exists(path):
+        drop_cache(path)
         os.unlink(path)
     os.sync()
+    drop_cache(source)
     time.sleep(0.5)
 
 
@@ -165,11 +178,11 @@ def main():
         anchor_dest = os.path.join(work, "anchor.mkv")
         backend_dest = os.path.join(work, "backend.mkv")
 
-        # One of each first, unmeasured: the source is then in the page cache for everyone.
+        # One of each first, unmeasured, to warm the programs themselves.
         for runner in (lambda: run_anchor(source, anchor_dest), lambda: run_backend(port, proc, source, backend_dest)):
             runner()
-            settle(anchor_dest)
-            settle(backend_dest)
+            settle(anchor_dest, source)
+            settle(backend_dest, source)
 
         anchor, backend = [], []
         for round_ in range(args.rounds):
@@ -181,7 +194,7 @@ def main():
                 results.append(runner())
                 if os.path.getsize(dest) != args.size_mib * MiB:
                     raise SystemExit(f"{name}: the destination has the wrong size")
-                settle(dest)
+                settle(dest, source)
                 print(f"round {round_ + 1} {name:8s} wall {results[-1][0]:.3f} s  cpu {results[-1][1]:.3f} s"
                       + (f"  rss +{results[-1][2] / MiB:.2f} MiB" if name == "backend" else ""), flush=True)
 
@@ -192,26 +205,30 @@ def main():
         for _ in range(3):
             idle += health_latencies(port, lambda: time.sleep(2.0))
             during += health_latencies(port, lambda: run_backend(port, proc, source, backend_dest))
-            settle(backend_dest)
+            settle(backend_dest, source)
             during_cp += health_latencies(port, lambda: run_anchor(source, anchor_dest))
-            settle(anchor_dest)
+            settle(anchor_dest, source)
 
-        # On a shared machine other work only ever adds time, so the best round of each is the
-        # cleanest comparison; the medians are shown beside it.
+        # Every run starts cold, so the medians compare like with like; the median of the ratios
+        # within each round (the two runs of a round are back to back) is the figure checked, the
+        # best runs are shown beside it.
         def figures(index):
             a = [r[index] for r in anchor]
             b = [r[index] for r in backend]
-            return min(b) / min(a), statistics.median(b) / statistics.median(a), f"best {min(b):.3f} s vs {min(a):.3f} s"
+            paired = statistics.median(y / x for x, y in zip(a, b))
+            return (paired, statistics.median(b) / statistics.median(a),
+                    f"median {statistics.median(b):.3f} s vs {statistics.median(a):.3f} s, "
+                    f"best {min(b):.3f} s vs {min(a):.3f} s")
 
         rss = max(r[2] for r in backend)
         idle_p99, during_p99 = p99(idle), p99(during)
         checks = [("wall time", *figures(0), 1.05), ("CPU time", *figures(1), 1.2)]
         print(f"\n{args.size_mib} MiB, {args.rounds} rounds; anchor: cp + sync <file>; load {os.getloadavg()[0]:.1f}")
         failed = False
-        for name, best, median, detail, goal in checks:
-            ok = best <= goal
+        for name, paired, median, detail, goal in checks:
+            ok = paired <= goal
             failed |= not ok
-            print(f"  {name:11s} {best:5.2f}x best, {median:5.2f}x median (goal <= {goal}x) "
+            print(f"  {name:11s} {paired:5.2f}x median of rounds, {median:5.2f}x of medians (goal <= {goal}x) "
                   f"{'ok' if ok else 'MISSED'}: {detail}")
         ratio = during_p99 / idle_p99
         ok = ratio <= 2.0

@@ -13,11 +13,12 @@ namespace asio = boost::asio;
 
 namespace {
 
-bool is_api_path(std::string_view target) {
-    return target == "/api" || target.starts_with("/api/") || target.starts_with("/api?");
-}
+// Judged on the decoded path the router matches, so no spelling of a path reaches the API
+// unguarded; a target that cannot be read is guarded as if it were the API.
+bool is_api(const std::optional<Target>& target) { return !target || target->segments.front() == "api"; }
 
 asio::awaitable<Reply> run_route(const Route& route, RequestContext& context, const asio::any_io_executor& pool) {
+    for (const std::string& name : route.int_params) context.path_int(name);
     if (route.exec == Exec::async) co_return co_await route.async(context);
     co_return co_await asio::co_spawn(
         pool, [&]() -> asio::awaitable<Reply> { co_return route.blocking(context); }, asio::use_awaitable);
@@ -25,14 +26,13 @@ asio::awaitable<Reply> run_route(const Route& route, RequestContext& context, co
 
 }  // namespace
 
-asio::awaitable<Reply> Application::route(const Request& request) const {
-    auto target = parse_target(request.target());
+asio::awaitable<Reply> Application::route(const Request& request, std::optional<Target> target, ClientGone gone) const {
     if (!target) co_return error_response(400, "Invalid request target");
     const Match match = router_.match(request.method(), target->segments);
     if (!match.route)
         co_return match.other_method ? error_response(405, "Method Not Allowed") : error_response(404, "Not Found");
 
-    RequestContext context(request, match.params, std::move(target->query));
+    RequestContext context(request, match.params, std::move(target->query), std::move(gone));
     std::exception_ptr failure;
     try {
         co_return co_await run_route(*match.route, context, pool_);
@@ -46,8 +46,8 @@ asio::awaitable<Reply> Application::route(const Request& request) const {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        logger("main")->error("Exception in {} {}: {}", std::string(request.method_string()),
-                              std::string(target->path), error.what());
+        logger("main")->error("Exception in {} {}: {}", std::string(request.method_string()), std::string(target->path),
+                              error.what());
     } catch (...) {
         logger("main")->error("Unknown exception in {} {}", std::string(request.method_string()),
                               std::string(target->path));
@@ -55,8 +55,9 @@ asio::awaitable<Reply> Application::route(const Request& request) const {
     co_return text_response(500, "Internal Server Error");
 }
 
-asio::awaitable<Reply> Application::handle(const Request& request) const {
-    const bool api = is_api_path(request.target());
+asio::awaitable<Reply> Application::handle(const Request& request, ClientGone gone) const {
+    auto target = parse_target(request.target());
+    const bool api = is_api(target);
     Reply reply;
     if (auto refused = check_host(request, port_)) {
         reply = std::move(*refused);
@@ -65,7 +66,7 @@ asio::awaitable<Reply> Application::handle(const Request& request) const {
     } else if (is_preflight(request)) {
         reply = answer_preflight(request);
     } else {
-        reply = co_await route(request);
+        reply = co_await route(request, std::move(target), std::move(gone));
     }
     std::visit(
         [&](auto& r) {

@@ -7,6 +7,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include <optional>
+
 namespace wayfold::http {
 
 class Application {
@@ -19,10 +21,11 @@ public:
     void set_port(unsigned short port) { port_ = port; }
     unsigned short port() const { return port_; }
 
-    boost::asio::awaitable<Reply> handle(const Request& request) const;
+    // `gone` tells handlers when the client has left; without it they never learn.
+    boost::asio::awaitable<Reply> handle(const Request& request, ClientGone gone = {}) const;
 
 private:
-    boost::asio::awaitable<Reply> route(const Request& request) const;
+    boost::asio::awaitable<Reply> route(const Request& request, std::optional<Target> target, ClientGone gone) const;
 
     Router router_;
     boost::asio::any_io_executor pool_;

@@ -4,7 +4,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/json/value.hpp>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -47,6 +49,10 @@ struct StreamReply {
 };
 
 using Reply = std::variant<Response, StreamReply>;
+
+// Set by the session once the client has closed its connection while its request is handled, so
+// that long work on its behalf can stop; read from any thread.
+using ClientGone = std::shared_ptr<const std::atomic<bool>>;
 
 Response json_response(const boost::json::value& body, unsigned status = 200);
 Response error_response(unsigned status, const std::string& detail);

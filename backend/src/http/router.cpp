@@ -56,16 +56,6 @@ bj::value RequestContext::query_json() const {
     return object;
 }
 
-RouteGroup& RouteGroup::blocking(Verb method, std::string_view pattern, BlockingHandler handler) {
-    router_.add({method, prefix_ + std::string(pattern), Exec::blocking, std::move(handler), {}});
-    return *this;
-}
-
-RouteGroup& RouteGroup::async(Verb method, std::string_view pattern, AsyncHandler handler) {
-    router_.add({method, prefix_ + std::string(pattern), Exec::async, {}, std::move(handler)});
-    return *this;
-}
-
 namespace {
 
 std::vector<std::string_view> split_pattern(std::string_view pattern) {
@@ -80,13 +70,28 @@ std::vector<std::string_view> split_pattern(std::string_view pattern) {
     return parts;
 }
 
+bool is_param(std::string_view part) { return part.size() > 2 && part.front() == '{' && part.back() == '}'; }
+
+// "{name}" or "{name:int}" to "name".
+std::string_view param_name(std::string_view part) {
+    part = part.substr(1, part.size() - 2);
+    return part.substr(0, part.find(':'));
+}
+
+Route make_route(Verb method, std::string pattern, Exec exec, BlockingHandler blocking, AsyncHandler async) {
+    std::vector<std::string> int_params;
+    for (std::string_view part : split_pattern(pattern))
+        if (is_param(part) && part.ends_with(":int}")) int_params.emplace_back(param_name(part));
+    return {method, std::move(pattern), exec, std::move(blocking), std::move(async), std::move(int_params)};
+}
+
 std::optional<Params> match_pattern(std::string_view pattern, const std::vector<std::string>& segments) {
     const auto parts = split_pattern(pattern);
     Params params;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
-        const bool is_param = part.size() > 2 && part.front() == '{' && part.back() == '}';
-        if (is_param && part.ends_with("...}")) {
+        const bool param = is_param(part);
+        if (param && part.ends_with("...}")) {
             std::string rest;
             for (std::size_t k = i; k < segments.size(); ++k) rest += (k > i ? "/" : "") + segments[k];
             if (i >= segments.size()) return std::nullopt;
@@ -94,9 +99,9 @@ std::optional<Params> match_pattern(std::string_view pattern, const std::vector<
             return params;
         }
         if (i >= segments.size()) return std::nullopt;
-        if (is_param) {
+        if (param) {
             if (segments[i].empty()) return std::nullopt;
-            params.emplace_back(std::string(part.substr(1, part.size() - 2)), segments[i]);
+            params.emplace_back(std::string(param_name(part)), segments[i]);
         } else if (part != segments[i]) {
             return std::nullopt;
         }
@@ -106,6 +111,16 @@ std::optional<Params> match_pattern(std::string_view pattern, const std::vector<
 }
 
 }  // namespace
+
+RouteGroup& RouteGroup::add(Verb method, std::string_view pattern, BlockingHandler handler) {
+    router_.add(make_route(method, prefix_ + std::string(pattern), Exec::blocking, std::move(handler), {}));
+    return *this;
+}
+
+RouteGroup& RouteGroup::add(Verb method, std::string_view pattern, AsyncHandler handler) {
+    router_.add(make_route(method, prefix_ + std::string(pattern), Exec::async, {}, std::move(handler)));
+    return *this;
+}
 
 Match Router::match(Verb method, const std::vector<std::string>& segments) const {
     Match result;

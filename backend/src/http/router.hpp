@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,32 +22,40 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 
 class RequestContext {
 public:
-    RequestContext(const Request& request, Params path_params, Params query)
-        : request_(request), path_params_(std::move(path_params)), query_(std::move(query)) {}
+    RequestContext(const Request& request, Params path_params, Params query, ClientGone gone = {})
+        : request_(request), path_params_(std::move(path_params)), query_(std::move(query)), gone_(std::move(gone)) {}
 
     const Request& request() const { return request_; }
     const Params& query() const { return query_; }
+    bool client_gone() const { return gone_ && gone_->load(std::memory_order_relaxed); }
 
-    // The JSON body as a T; a missing, non-JSON or mismatching body throws json::ValidationError.
-    template <class T>
-    T body() const {
-        return json::decode<T>(body_json(), "body");
-    }
-    // The query parameters as a T (values are texts, read with the lenient conversions).
-    template <class T>
-    T query_as() const {
-        return json::decode<T>(query_json(), "query");
-    }
     std::string_view path_param(std::string_view name) const;
     std::int64_t path_int(std::string_view name) const;  // 422 at ["path", name] when not an integer
 
+    // The JSON body; a missing or non-JSON body throws json::ValidationError.
     boost::json::value body_json() const;
+    // The query parameters as an object of texts, the last repetition of a name winning.
     boost::json::value query_json() const;
 
 private:
     const Request& request_;
     Params path_params_;
     Params query_;
+    ClientGone gone_;
+};
+
+// What a route takes beside its path, declared at registration and decoded by the layer before the
+// handler runs, so a mismatch is refused with 422 before any work. The handler receives the records
+// as further arguments, in the order declared.
+template <class T>
+struct Query {
+    using type = T;
+    static T decode(const RequestContext& cx) { return json::decode<T>(cx.query_json(), "query"); }
+};
+template <class T>
+struct Body {
+    using type = T;
+    static T decode(const RequestContext& cx) { return json::decode<T>(cx.body_json(), "body"); }
 };
 
 enum class Exec { blocking, async };
@@ -55,22 +64,43 @@ using AsyncHandler = std::function<boost::asio::awaitable<Reply>(RequestContext&
 
 struct Route {
     Verb method;
-    std::string pattern;
+    std::string pattern;  // "{name:int}" declares an integer path parameter
     Exec exec;
     BlockingHandler blocking;
     AsyncHandler async;
+    std::vector<std::string> int_params;  // checked before the handler runs
 };
 
 class Router;
 
-// Routes registered under a common prefix.
+// Routes registered under a common prefix. The handler is called as handler(cx, inputs...), one
+// decoded record per declared input: blocking<Query<Paging>>(Verb::get, "", handler).
 class RouteGroup {
 public:
     RouteGroup(Router& router, std::string prefix) : router_(router), prefix_(std::move(prefix)) {}
-    RouteGroup& blocking(Verb method, std::string_view pattern, BlockingHandler handler);
-    RouteGroup& async(Verb method, std::string_view pattern, AsyncHandler handler);
+
+    template <class... Inputs, class Handler>
+    RouteGroup& blocking(Verb method, std::string_view pattern, Handler handler) {
+        return add(method, pattern, BlockingHandler([handler = std::move(handler)](RequestContext& cx) -> Reply {
+                       std::tuple<typename Inputs::type...> inputs{Inputs::decode(cx)...};
+                       return std::apply([&](auto&... input) { return handler(cx, input...); }, inputs);
+                   }));
+    }
+    template <class... Inputs, class Handler>
+    RouteGroup& async(Verb method, std::string_view pattern, Handler handler) {
+        return add(method, pattern,
+                   AsyncHandler([handler = std::move(handler)](RequestContext& cx) -> boost::asio::awaitable<Reply> {
+                       // Held in this frame: the handler's coroutine keeps references to them.
+                       std::tuple<typename Inputs::type...> inputs{Inputs::decode(cx)...};
+                       auto reply = std::apply([&](auto&... input) { return handler(cx, input...); }, inputs);
+                       co_return co_await std::move(reply);
+                   }));
+    }
 
 private:
+    RouteGroup& add(Verb method, std::string_view pattern, BlockingHandler handler);
+    RouteGroup& add(Verb method, std::string_view pattern, AsyncHandler handler);
+
     Router& router_;
     std::string prefix_;
 };
@@ -89,6 +119,7 @@ public:
 
     // First route in registration order whose pattern and method match the decoded segments.
     Match match(Verb method, const std::vector<std::string>& segments) const;
+    const std::vector<Route>& routes() const { return routes_; }
 
 private:
     std::vector<Route> routes_;

@@ -55,6 +55,41 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Notices, without reading anything, a client that closes its connection while its request is
+// handled. Data behind the request (a pipelined request) ends the watch: the client is still there.
+class DepartureWatch {
+public:
+    explicit DepartureWatch(tcp::socket& socket) : socket_(socket), state_(std::make_shared<State>()) {
+        asio::co_spawn(socket.get_executor(), watch(socket, state_), asio::detached);
+    }
+    ~DepartureWatch() {
+        state_->handled = true;
+        beast::error_code ignored;
+        socket_.cancel(ignored);
+    }
+    DepartureWatch(const DepartureWatch&) = delete;
+    DepartureWatch& operator=(const DepartureWatch&) = delete;
+    ClientGone gone() const { return ClientGone(state_, &state_->gone); }
+
+private:
+    struct State {
+        std::atomic<bool> gone{false};
+        bool handled = false;  // the socket may be gone once this is set
+    };
+
+    static asio::awaitable<void> watch(tcp::socket& socket, std::shared_ptr<State> state) {
+        auto [ec] = co_await socket.async_wait(tcp::socket::wait_read, nothrow);
+        if (state->handled) co_return;
+        // Readable with nothing to read: the end of the stream.
+        beast::error_code available_ec;
+        if (ec || socket.available(available_ec) == 0 || available_ec)
+            state->gone.store(true, std::memory_order_relaxed);
+    }
+
+    tcp::socket& socket_;
+    std::shared_ptr<State> state_;
+};
+
 asio::awaitable<void> write_stream(beast::tcp_stream& stream, const Request& request, StreamReply& reply) {
     bhttp::response<bhttp::empty_body> head{bhttp::status::ok, request.version()};
     for (const auto& field : reply.headers) head.set(field.name_string(), field.value());
@@ -76,8 +111,7 @@ asio::awaitable<void> write_stream(beast::tcp_stream& stream, const Request& req
         logger("main")->error("Stream for {} failed: {}", std::string(request.target()), error.what());
     }
     sink.finish();
-    if (completed && !sink.client_gone())
-        co_await asio::async_write(stream, bhttp::make_chunk_last(), nothrow);
+    if (completed && !sink.client_gone()) co_await asio::async_write(stream, bhttp::make_chunk_last(), nothrow);
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream.socket().close(ignored);
@@ -103,7 +137,11 @@ asio::awaitable<void> session(tcp::socket socket, const Application& app, Server
         if (ec) break;  // closed, timed out or malformed: nothing to answer
 
         Request request = parser.release();
-        Reply reply = co_await app.handle(request);
+        Reply reply;
+        {
+            DepartureWatch watch(stream.socket());
+            reply = co_await app.handle(request, watch.gone());
+        }
         if (auto* streamed = std::get_if<StreamReply>(&reply)) {
             co_await write_stream(stream, request, *streamed);
             co_return;

@@ -2,6 +2,7 @@
 // the open folder so that a walk over a large tree pays one short lookup per file. Names and
 // paths are UTF-8 text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@
 namespace wayfold::platform {
 
 enum class EntryKind {
-    file,         // anything that is not a folder, links to files and broken links included
+    file,  // anything that is not a folder, links to files and broken links included
     folder,
     folder_link,  // a link to a folder: a folder, but one that a walk never enters
 };
@@ -30,9 +31,9 @@ public:
     FolderReader& operator=(const FolderReader&) = delete;
 
     bool is_open() const { return handle_ != nullptr; }
-    // Every entry but "." and "..", in the order the file system lists them. False when the
-    // folder is not open or the listing failed part way.
-    bool read_all(std::vector<FolderEntry>& entries);
+    // Every entry but "." and "..", in the order the file system lists them, up to `limit` entries.
+    // False when the folder is not open or the listing failed part way.
+    bool read_all(std::vector<FolderEntry>& entries, std::size_t limit = SIZE_MAX);
     // The size of the named entry, links followed; throws std::filesystem::filesystem_error.
     std::int64_t file_size(const std::string& name) const;
 

@@ -42,10 +42,10 @@ FolderReader::~FolderReader() {
     if (handle_) ::closedir(as_dir(handle_));
 }
 
-bool FolderReader::read_all(std::vector<FolderEntry>& entries) {
+bool FolderReader::read_all(std::vector<FolderEntry>& entries, std::size_t limit) {
     if (!handle_) return false;
     const int fd = ::dirfd(as_dir(handle_));
-    while (true) {
+    while (entries.size() < limit) {
         errno = 0;
         const dirent* entry = ::readdir(as_dir(handle_));
         if (!entry) return errno == 0;
@@ -58,6 +58,7 @@ bool FolderReader::read_all(std::vector<FolderEntry>& entries) {
             kind = kind_by_stat(fd, entry->d_name, entry->d_type);
         entries.push_back({std::string(name), kind});
     }
+    return true;
 }
 
 std::int64_t FolderReader::file_size(const std::string& name) const {

@@ -3,19 +3,25 @@
 #pragma once
 #include "http/message.hpp"
 
+#include <boost/describe.hpp>
+
 #include <memory>
 #include <string>
 
 namespace wayfold::routers {
+
+// The query of a cached catalogue: refresh=true asks the server again.
+struct RefreshQuery {
+    bool refresh = false;
+};
+BOOST_DESCRIBE_STRUCT(RefreshQuery, (), (refresh))
 
 class CatalogueCache {
 public:
     bool filled() const { return body_ != nullptr; }
     // The list is kept as the JSON text it is answered with: a cached answer costs no encoding.
     void fill(std::string json_body) { body_ = std::make_shared<const std::string>(std::move(json_body)); }
-    http::Response answer() const {
-        return http::text_response(200, *body_, "application/json");
-    }
+    http::Response answer() const { return http::text_response(200, *body_, "application/json"); }
 
 private:
     std::shared_ptr<const std::string> body_;

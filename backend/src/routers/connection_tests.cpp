@@ -49,21 +49,18 @@ namespace {
 
 http::Reply connected(bool flag) { return http::json_response(bj::object{{"connected", flag}}); }
 
-asio::awaitable<http::Reply> test_radarr(http::RequestContext& cx) {
-    const auto request = cx.body<RadarrTestRequest>();
+asio::awaitable<http::Reply> test_radarr(http::RequestContext&, const RadarrTestRequest& request) {
     services::RadarrClient client(request.host, request.port, request.api_key, request.base_url);
     const bj::object result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
     co_return http::json_response(result);
 }
 
-asio::awaitable<http::Reply> test_sonarr(http::RequestContext& cx) {
-    const auto request = cx.body<SonarrTestRequest>();
+asio::awaitable<http::Reply> test_sonarr(http::RequestContext&, const SonarrTestRequest& request) {
     services::SonarrClient client(request.host, request.port, request.api_key, request.base_url);
     co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
 }
 
-asio::awaitable<http::Reply> test_plex(http::RequestContext& cx) {
-    const auto request = cx.body<PlexTestRequest>();
+asio::awaitable<http::Reply> test_plex(http::RequestContext&, const PlexTestRequest& request) {
     services::PlexClient client(request.host, request.port, request.token);
     co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
 }
@@ -71,9 +68,9 @@ asio::awaitable<http::Reply> test_plex(http::RequestContext& cx) {
 }  // namespace
 
 void register_connection_tests(http::RouteGroup group) {
-    group.async(Verb::post, "/test/radarr", test_radarr);
-    group.async(Verb::post, "/test/sonarr", test_sonarr);
-    group.async(Verb::post, "/test/plex", test_plex);
+    group.async<http::Body<RadarrTestRequest>>(Verb::post, "/test/radarr", test_radarr);
+    group.async<http::Body<SonarrTestRequest>>(Verb::post, "/test/sonarr", test_sonarr);
+    group.async<http::Body<PlexTestRequest>>(Verb::post, "/test/plex", test_plex);
 }
 
 }  // namespace wayfold::routers

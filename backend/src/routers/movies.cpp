@@ -42,13 +42,7 @@ struct MultiFileRecord {
     std::int64_t folderSizeBytes = 0;
     std::int64_t extraBytes = 0;
 };
-BOOST_DESCRIBE_STRUCT(MultiFileRecord, (),
-                      (title, year, importedFile, importedSizeBytes, folderSizeBytes, extraBytes))
-
-struct RefreshQuery {
-    bool refresh = false;
-};
-BOOST_DESCRIBE_STRUCT(RefreshQuery, (), (refresh))
+BOOST_DESCRIBE_STRUCT(MultiFileRecord, (), (title, year, importedFile, importedSizeBytes, folderSizeBytes, extraBytes))
 
 namespace {
 
@@ -58,16 +52,23 @@ services::RadarrClient radarr_client(const AppContext& context) {
 }
 
 MovieRecord to_record(services::RadarrMovie movie) {
-    return {movie.id,         std::move(movie.title),     movie.year,
-            movie.tmdb_id,    std::move(movie.genres),    std::move(movie.tags),
-            std::move(movie.file_path), movie.file_size_bytes, std::move(movie.quality),
+    return {movie.id,
+            std::move(movie.title),
+            movie.year,
+            movie.tmdb_id,
+            std::move(movie.genres),
+            std::move(movie.tags),
+            std::move(movie.file_path),
+            movie.file_size_bytes,
+            std::move(movie.quality),
             std::move(movie.poster_url)};
 }
 
 // Runs one exchange with a fresh client, closes it in every case, and turns a failure to talk
 // to Radarr into 502.
 template <class Operation>
-auto with_radarr(const AppContext& context, Operation operation) -> std::invoke_result_t<Operation, services::RadarrClient&> {
+auto with_radarr(const AppContext& context, Operation operation)
+    -> std::invoke_result_t<Operation, services::RadarrClient&> {
     auto client = radarr_client(context);
     try {
         co_return co_await net::use_then_close(client, [&] { return operation(client); });
@@ -108,19 +109,22 @@ std::vector<MultiFileRecord> multi_file_records(std::string_view body) {
 
 void register_movies(http::RouteGroup group, const AppContext& context) {
     auto cache = std::make_shared<CatalogueCache>();
-    group.async(Verb::get, "", [&context, cache](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
-        const auto query = cx.query_as<RefreshQuery>();
-        if (!cache->filled() || query.refresh) {
-            auto movies = co_await with_radarr(context, [](services::RadarrClient& client) { return client.get_movies(); });
-            std::vector<MovieRecord> records;
-            records.reserve(movies.size());
-            for (auto& movie : movies) records.push_back(to_record(std::move(movie)));
-            cache->fill(json::write(json::encode(records)));
-        }
-        co_return cache->answer();
-    });
+    group.async<http::Query<RefreshQuery>>(
+        Verb::get, "",
+        [&context, cache](http::RequestContext&, const RefreshQuery& query) -> asio::awaitable<http::Reply> {
+            if (!cache->filled() || query.refresh) {
+                auto movies =
+                    co_await with_radarr(context, [](services::RadarrClient& client) { return client.get_movies(); });
+                std::vector<MovieRecord> records;
+                records.reserve(movies.size());
+                for (auto& movie : movies) records.push_back(to_record(std::move(movie)));
+                cache->fill(json::write(json::encode(records)));
+            }
+            co_return cache->answer();
+        });
     group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-        const auto tags = co_await with_radarr(context, [](services::RadarrClient& client) { return client.get_tags(); });
+        const auto tags =
+            co_await with_radarr(context, [](services::RadarrClient& client) { return client.get_tags(); });
         co_return http::json_response(json::encode(tags));
     });
     group.async(Verb::get, "/multi-file", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {

@@ -64,7 +64,8 @@ struct CopyWatch {
 // The item's result, or nullopt once the client has left: the copy then runs to its end unwatched.
 asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, const CopyItem& item, std::string src,
                                                        std::string dest, bool skip_existing,
-                                                       const asio::any_io_executor& files) {
+                                                       const asio::any_io_executor& files,
+                                                       const std::shared_ptr<Shutdown>& shutdown) {
     const auto loop = co_await asio::this_coro::executor;
     auto watch = std::make_shared<CopyWatch>(loop);
     auto on_progress = [watch](std::int64_t copied, std::int64_t total) {
@@ -72,7 +73,8 @@ asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, c
         watch->wake.cancel();
     };
     asio::co_spawn(
-        loop, services::copy_file_with_progress(files, std::move(src), std::move(dest), on_progress, skip_existing),
+        loop,
+        services::copy_file_with_progress(files, std::move(src), std::move(dest), on_progress, skip_existing, shutdown),
         [watch](std::exception_ptr failure, CopyResult result) {
             watch->finished = true;
             watch->failure = failure;
@@ -96,7 +98,8 @@ asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, c
     co_return watch->result;
 }
 
-asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest request, asio::any_io_executor files) {
+asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest request, asio::any_io_executor files,
+                                std::shared_ptr<Shutdown> shutdown) {
     const auto log = logger("queue");
     log->info("Queue started: {} items", request.items.size());
     log->debug("Radarr mapping: '{}' -> '{}'", request.radarr_remote_prefix, request.radarr_local_prefix);
@@ -107,7 +110,7 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest reques
         const std::string src = source_path(item, request);
         log->info("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, src, dest);
         if (!co_await sink.send(start_event(item))) co_return;
-        const auto result = co_await follow_copy(sink, item, src, dest, request.skip_existing, files);
+        const auto result = co_await follow_copy(sink, item, src, dest, request.skip_existing, files, shutdown);
         if (!result || sink.client_gone()) co_return;
         if (result->skipped)
             log->info("[{}] SKIPPED (file exists at dest)", item.label);
@@ -121,23 +124,28 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest reques
 }
 
 // The body is decoded before the stream opens, so a bad one is refused with 422 and copies nothing.
-asio::awaitable<http::Reply> start_batch(http::RequestContext& cx, asio::any_io_executor files) {
-    auto request = cx.body<QueueStartRequest>();
-    co_return http::StreamReply{
-        "text/event-stream; charset=utf-8", {}, [request = std::move(request), files](http::StreamSink& sink) {
-            return run_batch(sink, request, files);
-        }};
+asio::awaitable<http::Reply> start_batch(QueueStartRequest request, asio::any_io_executor files,
+                                         std::shared_ptr<Shutdown> shutdown) {
+    co_return http::StreamReply{"text/event-stream; charset=utf-8",
+                                {},
+                                [request = std::move(request), files, shutdown](http::StreamSink& sink) {
+                                    return run_batch(sink, request, files, shutdown);
+                                }};
 }
 
 }  // namespace
 
 void register_queue(http::RouteGroup group, const AppContext& context) {
     // On the worker pool: a sleeping drive can take seconds to answer its first stat.
-    group.blocking(Verb::post, "/check", [](http::RequestContext& cx) -> http::Reply {
-        return http::json_response(json::encode(check_batch(cx.body<QueueStartRequest>())));
-    });
-    group.async(Verb::post, "/start",
-                [files = context.worker](http::RequestContext& cx) { return start_batch(cx, files); });
+    group.blocking<http::Body<QueueStartRequest>>(
+        Verb::post, "/check", [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
+            return http::json_response(json::encode(check_batch(request)));
+        });
+    group.async<http::Body<QueueStartRequest>>(
+        Verb::post, "/start",
+        [files = context.worker, shutdown = context.shutdown](http::RequestContext&, const QueueStartRequest& request) {
+            return start_batch(request, files, shutdown);
+        });
 }
 
 }  // namespace wayfold::routers

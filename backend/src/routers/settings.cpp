@@ -12,11 +12,11 @@ void register_settings(http::RouteGroup group, const AppContext& context) {
     group.blocking(Verb::get, "", [config_path](http::RequestContext&) -> http::Reply {
         return http::json_response(json::encode(load_config(config_path)));
     });
-    group.blocking(Verb::post, "", [config_path](http::RequestContext& cx) -> http::Reply {
-        const auto config = cx.body<AppConfig>();
-        save_config(config_path, config);
-        return http::json_response(json::encode(config));
-    });
+    group.blocking<http::Body<AppConfig>>(Verb::post, "",
+                                          [config_path](http::RequestContext&, const AppConfig& config) -> http::Reply {
+                                              save_config(config_path, config);
+                                              return http::json_response(json::encode(config));
+                                          });
     register_connection_tests(group);
 }
 

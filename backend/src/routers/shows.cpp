@@ -13,11 +13,6 @@ namespace wayfold::routers {
 namespace asio = boost::asio;
 using http::Verb;
 
-struct ShowsQuery {
-    bool refresh = false;
-};
-BOOST_DESCRIBE_STRUCT(ShowsQuery, (), (refresh))
-
 namespace {
 
 // Runs one exchange with a fresh client built from the stored settings, closes it in every case,
@@ -38,24 +33,28 @@ auto with_sonarr(const AppContext& context, Operation operation)
 
 void register_shows(http::RouteGroup group, const AppContext& context) {
     auto cache = std::make_shared<CatalogueCache>();
-    group.async(Verb::get, "", [&context, cache](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
-        if (!cache->filled() || cx.query_as<ShowsQuery>().refresh) {
-            const auto series =
-                co_await with_sonarr(context, [](services::SonarrClient& client) { return client.get_series(); });
-            cache->fill(json::write(json::encode(series)));
-        }
-        co_return cache->answer();
-    });
+    group.async<http::Query<RefreshQuery>>(
+        Verb::get, "",
+        [&context, cache](http::RequestContext&, const RefreshQuery& query) -> asio::awaitable<http::Reply> {
+            if (!cache->filled() || query.refresh) {
+                const auto series =
+                    co_await with_sonarr(context, [](services::SonarrClient& client) { return client.get_series(); });
+                cache->fill(json::write(json::encode(series)));
+            }
+            co_return cache->answer();
+        });
     group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-        const auto tags = co_await with_sonarr(context, [](services::SonarrClient& client) { return client.get_tags(); });
+        const auto tags =
+            co_await with_sonarr(context, [](services::SonarrClient& client) { return client.get_tags(); });
         co_return http::json_response(json::encode(tags));
     });
-    group.async(Verb::get, "/{series_id}/episodes", [&context](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
-        const std::int64_t series_id = cx.path_int("series_id");
-        const auto episodes = co_await with_sonarr(
-            context, [series_id](services::SonarrClient& client) { return client.get_episodes(series_id); });
-        co_return http::json_response(json::encode(episodes));
-    });
+    group.async(
+        Verb::get, "/{series_id:int}/episodes", [&context](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
+            const std::int64_t series_id = cx.path_int("series_id");
+            const auto episodes = co_await with_sonarr(
+                context, [series_id](services::SonarrClient& client) { return client.get_episodes(series_id); });
+            co_return http::json_response(json::encode(episodes));
+        });
 }
 
 }  // namespace wayfold::routers

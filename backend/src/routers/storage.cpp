@@ -24,8 +24,7 @@ struct PathQuery {
 };
 BOOST_DESCRIBE_STRUCT(PathQuery, (), (path))
 
-http::Reply disk(http::RequestContext& cx) {
-    const auto query = cx.query_as<PathQuery>();
+http::Reply disk(http::RequestContext&, const PathQuery& query) {
     try {
         return http::json_response(json::encode(services::measure_disk(query.path)));
     } catch (const services::VolumeError& error) {
@@ -34,17 +33,24 @@ http::Reply disk(http::RequestContext& cx) {
     }
 }
 
+// A walk stops once nobody waits for its answer.
+services::WalkLimits walk_limits(const http::RequestContext& cx) {
+    return {.stop = [&cx] { return cx.client_gone(); }};
+}
+
 }  // namespace
 
 void register_storage(http::RouteGroup group, const AppContext&) {
-    group.blocking(Verb::get, "/disk", disk);
-    group.blocking(Verb::get, "/library", [](http::RequestContext& cx) -> http::Reply {
-        return http::json_response(json::encode(services::list_library(cx.query_as<PathQuery>().path)));
-    });
-    group.blocking(Verb::get, "/scan", [](http::RequestContext& cx) -> http::Reply {
-        const auto scan = services::scan_folder(cx.query_as<PathQuery>().path);
-        return http::text_response(200, services::scan_json(scan), "application/json");
-    });
+    group.blocking<http::Query<PathQuery>>(Verb::get, "/disk", disk);
+    group.blocking<http::Query<PathQuery>>(
+        Verb::get, "/library", [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
+            return http::json_response(json::encode(services::list_library(query.path, walk_limits(cx))));
+        });
+    group.blocking<http::Query<PathQuery>>(
+        Verb::get, "/scan", [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
+            const auto scan = services::scan_folder(query.path, walk_limits(cx));
+            return http::text_response(200, services::scan_json(scan), "application/json");
+        });
 }
 
 }  // namespace wayfold::routers

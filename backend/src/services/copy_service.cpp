@@ -24,8 +24,8 @@ namespace {
 // trivially destructible (capture by reference): GCC 12 may destroy such a temporary twice when
 // it is passed to a coroutine inside a co_await expression.
 template <class F>
-    requires std::is_trivially_destructible_v<F>
-asio::awaitable<std::invoke_result_t<F&>> run_on(const asio::any_io_executor& files, F work) {
+requires std::is_trivially_destructible_v<F> asio::awaitable<std::invoke_result_t<F&>> run_on(
+    const asio::any_io_executor& files, F work) {
     using R = std::invoke_result_t<F&>;
     co_return co_await asio::co_spawn(
         files, [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); }, asio::use_awaitable);
@@ -34,11 +34,14 @@ asio::awaitable<std::invoke_result_t<F&>> run_on(const asio::any_io_executor& fi
 // What the copying thread and the caller's executor share while the bytes move. The file and
 // the counts belong to whichever side holds the turn; the hand-overs go through the executors.
 struct Transfer {
-    Transfer(asio::any_io_executor loop, ProgressCallback on_progress)
-        : loop(std::move(loop)), on_progress(std::move(on_progress)) {}
+    Transfer(asio::any_io_executor loop, ProgressCallback on_progress, std::shared_ptr<Shutdown> shutdown)
+        : loop(std::move(loop)), on_progress(std::move(on_progress)), shutdown(std::move(shutdown)) {}
+
+    bool stopping() const { return shutdown && shutdown->requested(); }
 
     asio::any_io_executor loop;
     ProgressCallback on_progress;
+    std::shared_ptr<Shutdown> shutdown;
     std::unique_ptr<platform::FileCopy> file;
     std::int64_t total = 0;
     std::int64_t copied = 0;
@@ -51,6 +54,7 @@ struct Transfer {
 // Steps 1 to 5 on the worker: an outcome reached before any byte moved, or both files open.
 std::optional<CopyResult> open_transfer(Transfer& transfer, const std::string& src, const std::string& dest,
                                         bool skip_existing) {
+    if (transfer.stopping()) throw ShutdownError();
     const fs::path from = platform::utf8_path(src);
     const fs::path to = platform::utf8_path(dest);
     const auto source = platform::path_info(from);
@@ -82,7 +86,7 @@ void deliver(Transfer& transfer, std::int64_t copied) {
     transfer.delivered.fetch_add(1, std::memory_order_release);
 }
 
-enum class Pause { end_of_source, hand_back, callback_failed };
+enum class Pause { end_of_source, hand_back, callback_failed, shutdown };
 
 // A worker keeps a copy for this many chunks at most before it hands the turn back, so that other
 // blocking work queued on the pool runs even when every worker is copying.
@@ -95,6 +99,7 @@ Pause copy_chunks(const std::shared_ptr<Transfer>& transfer) {
     Transfer& t = *transfer;
     for (int chunk = 0; chunk < CHUNKS_PER_TURN; ++chunk) {
         if (t.callback_failed.load(std::memory_order_acquire)) return Pause::callback_failed;
+        if (t.stopping()) return Pause::shutdown;
         if (t.reported - t.delivered.load(std::memory_order_acquire) > 1) return Pause::hand_back;
         const std::size_t n = t.file->copy_chunk(CHUNK_SIZE);
         if (n == 0) return Pause::end_of_source;
@@ -110,9 +115,11 @@ Pause copy_chunks(const std::shared_ptr<Transfer>& transfer) {
 }  // namespace
 
 asio::awaitable<CopyResult> copy_file_with_progress(asio::any_io_executor files, std::string src, std::string dest,
-                                                    ProgressCallback on_progress, bool skip_existing) {
+                                                    ProgressCallback on_progress, bool skip_existing,
+                                                    std::shared_ptr<Shutdown> shutdown) {
+    const auto hold = shutdown ? shutdown->hold() : nullptr;
     const asio::any_io_executor loop = co_await asio::this_coro::executor;
-    auto transfer = std::make_shared<Transfer>(loop, std::move(on_progress));
+    auto transfer = std::make_shared<Transfer>(loop, std::move(on_progress), std::move(shutdown));
     std::optional<CopyResult> outcome =
         co_await run_on(files, [&] { return open_transfer(*transfer, src, dest, skip_existing); });
     if (outcome) co_return std::move(*outcome);
@@ -122,10 +129,20 @@ asio::awaitable<CopyResult> copy_file_with_progress(asio::any_io_executor files,
         // Back on the loop after a pause, every report posted before it has run: one queue, in order.
         Pause pause = Pause::hand_back;
         while (pause == Pause::hand_back) pause = co_await run_on(files, [&] { return copy_chunks(transfer); });
+        if (pause == Pause::shutdown) {
+            co_await run_on(files, [&] {
+                transfer->file.reset();
+                std::error_code ignored;
+                fs::remove(platform::utf8_path(dest), ignored);
+            });
+            throw ShutdownError();
+        }
         if (transfer->callback_failed.load(std::memory_order_acquire))
             failure = CopyResult::failed(transfer->callback_error);
         else
             co_await run_on(files, [&] { transfer->file->finish(); });
+    } catch (const ShutdownError&) {
+        throw;
     } catch (const std::exception& error) {
         failure = CopyResult::failed(error.what());
     }

@@ -1,11 +1,14 @@
 // One file copied to its destination in 1 MiB chunks, with a progress report after each chunk.
 #pragma once
+#include "shutdown.hpp"
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace wayfold::services {
@@ -37,8 +40,12 @@ using ProgressCallback = std::function<void(std::int64_t copied, std::int64_t to
 // Ordinary failures (missing source, unreadable or unwritable file, full drive, a destination
 // that is the source itself) are failed results. A destination folder that cannot be created
 // throws: the operation itself failed (the destination drive is absent, for instance).
+//
+// Once `shutdown` is requested the copy stops before its next chunk, removes the destination it
+// was writing (a file never reported copied must not look whole) and throws ShutdownError.
 boost::asio::awaitable<CopyResult> copy_file_with_progress(boost::asio::any_io_executor files, std::string src,
                                                            std::string dest, ProgressCallback on_progress = {},
-                                                           bool skip_existing = false);
+                                                           bool skip_existing = false,
+                                                           std::shared_ptr<Shutdown> shutdown = {});
 
 }  // namespace wayfold::services

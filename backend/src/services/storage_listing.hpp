@@ -1,14 +1,15 @@
 // The two listings of the video files under a destination folder: the library tree (grouped and
 // sorted here) and the flat scan (in file-system order). `path` is UTF-8 text; a missing path, or
-// one naming a file, gives an empty listing.
+// one naming a file, gives an empty listing; a walk cut short by `limits` lists what it found.
 #pragma once
 #include "services/storage_records.hpp"
+#include "services/storage_walk.hpp"
 
 #include <string>
 
 namespace wayfold::services {
 
-LibraryRecord list_library(const std::string& path);
-ScanRecord scan_folder(const std::string& path);
+LibraryRecord list_library(const std::string& path, const WalkLimits& limits = {});
+ScanRecord scan_folder(const std::string& path, const WalkLimits& limits = {});
 
 }  // namespace wayfold::services

@@ -26,15 +26,24 @@ struct FoundFile {
     const std::string& folder;                   // the root as given, joined with the subfolders
     const std::vector<std::string>& subfolders;  // folder names between the root and the file
     const std::string& name;
-    const platform::FolderReader& reader;        // the open folder
-
-    // Links followed; throws std::filesystem::filesystem_error when the size cannot be read.
-    std::int64_t size() const { return reader.file_size(name); }
+    std::int64_t size;  // links followed
 };
 
-// Calls `visit` for every video file under `root` (UTF-8): a folder's files, in `order`, before
-// its subfolders, subfolders in listing order. Folders that cannot be listed are passed over;
-// links to folders are never entered, so links cannot make the walk loop.
-void walk_video_files(const std::string& root, NameOrder order, const std::function<void(const FoundFile&)>& visit);
+// Bounds on one walk, so that no request keeps a worker busy for minutes: it ends after
+// `max_entries` folder entries, or once `stop` answers true (asked before each folder).
+struct WalkLimits {
+    std::size_t max_entries = 200'000;
+    std::function<bool()> stop;
+};
+
+enum class WalkEnd { complete, stopped, too_large };
+
+// Calls `visit` for every video file under `root` (UTF-8): a folder's files, in `order`, before its
+// subfolders, subfolders in listing order. Folders that cannot be listed are passed over, and so
+// are files whose size cannot be read (a dangling link, a file removed meanwhile), each with a
+// WARNING line; links to folders are never entered, so links cannot make the walk loop. A walk cut
+// short by `limits` says so in the log.
+WalkEnd walk_video_files(const std::string& root, NameOrder order, const std::function<void(const FoundFile&)>& visit,
+                         const WalkLimits& limits = {});
 
 }  // namespace wayfold::services

@@ -1,0 +1,146 @@
+// The backend executable as a process: how it ends on SIGTERM and SIGINT.
+#include "temp_dir.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A copy of the backend in a folder of its own (it writes config.json and app.log beside itself),
+// started on a free port.
+class BackendProcess {
+public:
+    explicit BackendProcess(const fs::path& folder) : log_(folder / "app.log") {
+        const fs::path exe = folder / "wayfold-backend";
+        fs::copy_file(WAYFOLD_BACKEND_EXE, exe);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string path = exe.string(), option = "--port", port = "0";
+        char* argv[] = {path.data(), option.data(), port.data(), nullptr};
+        const int failed = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) throw std::runtime_error("cannot start the backend");
+        const std::string marker = "Listening on http://127.0.0.1:";
+        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+            const std::string log = read_text(log_);
+            if (const auto at = log.find(marker); at != std::string::npos) {
+                port_ = static_cast<unsigned short>(std::stoi(log.substr(at + marker.size())));
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        throw std::runtime_error("the backend did not start");
+    }
+    ~BackendProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    unsigned short port() const { return port_; }
+    void signal(int number) const { ::kill(pid_, number); }
+    // The exit status, or -1 when it did not exit on its own within the time.
+    int wait_exit() {
+        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    std::string log() const { return read_text(log_); }
+
+private:
+    fs::path log_;
+    pid_t pid_ = -1;
+    unsigned short port_ = 0;
+};
+
+void write_source(const fs::path& path, std::size_t mebibytes) {
+    std::ofstream out(path, std::ios::binary);
+    std::string chunk(1 << 20, '\0');
+    for (std::size_t i = 0; i < mebibytes; ++i) {
+        chunk[0] = static_cast<char>(i);
+        out << chunk;
+    }
+}
+
+}  // namespace
+
+// A signal in the middle of a copy: the copy stops, its unfinished destination goes, the log says
+// so and the process exits 0. A destination reported done before the signal stays whole.
+TEST(BackendProcess, SignalsEndTheProcessGracefullyDuringACopy) {
+    TempDir dir;
+    const fs::path source = dir.path() / "source.mkv";
+    write_source(source, 192);
+    for (const int number : {SIGTERM, SIGINT}) {
+        const fs::path folder = dir.path() / ("run-" + std::to_string(number));
+        fs::create_directories(folder);
+        BackendProcess backend(folder);
+        const fs::path dest = folder / "drive" / "Film" / "film.mkv";
+        const std::string body = boost::json::serialize(boost::json::object{
+            {"items", boost::json::array{boost::json::object{{"id", "movie-1"},
+                                                             {"label", "Film"},
+                                                             {"src_path", source.string()},
+                                                             {"dest_dir", (folder / "drive").string()},
+                                                             {"relative_path", "Film/film.mkv"}}}}});
+
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        socket.connect({asio::ip::make_address("127.0.0.1"), backend.port()});
+        const std::string host = "127.0.0.1:" + std::to_string(backend.port());
+        asio::write(socket, asio::buffer("POST /api/queue/start HTTP/1.1\r\nHost: " + host +
+                                         "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\n\r\n" + body));
+        std::string stream;
+        char buffer[4096];
+        boost::system::error_code ec;
+        while (stream.find("\"progress\"") == std::string::npos && !ec)
+            stream.append(buffer, socket.read_some(asio::buffer(buffer), ec));
+        backend.signal(number);
+        while (!ec) stream.append(buffer, socket.read_some(asio::buffer(buffer), ec));
+
+        EXPECT_EQ(backend.wait_exit(), 0) << number;
+        EXPECT_EQ(stream.find("\"complete\""), std::string::npos) << stream;
+        if (stream.find("\"done\"") == std::string::npos)
+            EXPECT_FALSE(fs::exists(dest)) << "an unfinished copy was left behind";
+        else
+            EXPECT_EQ(fs::file_size(dest), fs::file_size(source));
+        const std::string log = backend.log();
+        EXPECT_NE(log.find("[INFO] main: Shutting down (signal " + std::to_string(number) + ")"), std::string::npos)
+            << log;
+        EXPECT_TRUE(log.ends_with("[INFO] main: Stopped\n")) << log;
+    }
+}
+
+TEST(BackendProcess, AnIdleBackendEndsAtOnceOnSignal) {
+    TempDir dir;
+    BackendProcess backend(dir.path());
+    backend.signal(SIGTERM);
+    EXPECT_EQ(backend.wait_exit(), 0);
+    EXPECT_TRUE(backend.log().ends_with("[INFO] main: Stopped\n")) << backend.log();
+}
