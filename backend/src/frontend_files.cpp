@@ -1,5 +1,7 @@
 #include "frontend_files.hpp"
 
+#include "text.hpp"
+
 #include <fstream>
 #include <iterator>
 
@@ -54,8 +56,7 @@ std::string content_type_for(std::string_view name) {
     };
     const auto dot = name.rfind('.');
     if (dot != std::string_view::npos) {
-        std::string ext(name.substr(dot));
-        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string ext = text::ascii_lower(name.substr(dot));
         for (const auto& [extension, type] : types)
             if (ext == extension) return std::string(type);
     }

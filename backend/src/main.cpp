@@ -1,6 +1,7 @@
 // The backend: logs to app.log beside the executable, serves the API and the frontend on
 // 127.0.0.1 (--port, default 7842).
 #include "app.hpp"
+#include "async.hpp"
 #include "embedded_files.hpp"
 #include "http/server.hpp"
 #include "logging.hpp"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     }
     app.set_port(acceptor.local_endpoint().port());
     logger("main")->info("Listening on http://127.0.0.1:{}", app.port());
-    asio::co_spawn(loop, http::serve(acceptor, app), asio::detached);
+    spawn_detached(loop.get_executor(), http::serve(acceptor, app), "Serving");
     asio::signal_set signals(loop, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code& ec, int signal) {
         if (ec) return;
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
         signals.async_wait([](const boost::system::error_code& again, int second) {
             if (!again) std::_Exit(128 + second);  // a second signal ends at once
         });
-        asio::co_spawn(loop, stop_when_idle(loop, *context.shutdown), asio::detached);
+        spawn_detached(loop.get_executor(), stop_when_idle(loop, *context.shutdown), "Shutting down");
     });
     loop.run();
     // A blocking handler under way (a settings save) finishes here; its answer is not sent.

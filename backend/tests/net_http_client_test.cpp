@@ -218,12 +218,17 @@ TEST_F(HttpClientTest, HeaderValuesWithLineBreaksAreNotSent) {
     EXPECT_TRUE(radarr().requests().empty());
 }
 
-TEST_F(HttpClientTest, UseThenCloseClosesTheClientAlsoWhenTheOperationFails) {
+// A failed operation passes its failure on; the client's connections then go with the client.
+TEST_F(HttpClientTest, UseThenCloseClosesAfterSuccessAndPassesAFailureOn) {
     auto http = client();
+    const auto working = [&]() -> asio::awaitable<int> { co_return (co_await http.get("/api/v3/tag")).status; };
+    EXPECT_EQ(loop_.run(net::use_then_close(http, working)), 200);
+    EXPECT_THROW(loop_.run(http.get("/api/v3/tag")), std::logic_error) << "the client was closed";
+
+    auto other = client();
     const auto failing = [&]() -> asio::awaitable<int> {
-        co_await http.get("/api/v3/tag");
+        co_await other.get("/api/v3/tag");
         throw std::runtime_error("failed after the request");
     };
-    EXPECT_THROW(loop_.run(net::use_then_close(http, failing)), std::runtime_error);
-    EXPECT_THROW(loop_.run(http.get("/api/v3/tag")), std::logic_error) << "the client was closed";
+    EXPECT_THROW(loop_.run(net::use_then_close(other, failing)), std::runtime_error);
 }

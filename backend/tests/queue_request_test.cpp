@@ -1,6 +1,7 @@
 // The copy queue's pure rules: path mapping, destination paths, percentages and event texts.
 #include "routers/queue_events.hpp"
 #include "routers/queue_request.hpp"
+#include "routers/remap.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(QueueRemap, MapsWholeComponentsIgnoringCaseAndSlashKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.path << " with " << c.remote << " -> " << c.local);
-        EXPECT_EQ(_remap(c.path, c.remote, c.local), c.expected);
+        EXPECT_EQ(remap(c.path, c.remote, c.local), c.expected);
     }
 }
 

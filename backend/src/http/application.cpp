@@ -1,10 +1,11 @@
 #include "http/application.hpp"
 
+#include "async.hpp"
 #include "http/guard.hpp"
 #include "json/records.hpp"
+#include "net/errors.hpp"
 #include "logging.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace wayfold::http {
@@ -20,8 +21,7 @@ bool is_api(const std::optional<Target>& target) { return !target || target->seg
 asio::awaitable<Reply> run_route(const Route& route, RequestContext& context, const asio::any_io_executor& pool) {
     for (const std::string& name : route.int_params) context.path_int(name);
     if (route.exec == Exec::async) co_return co_await route.async(context);
-    co_return co_await asio::co_spawn(
-        pool, [&]() -> asio::awaitable<Reply> { co_return route.blocking(context); }, asio::use_awaitable);
+    co_return co_await run_blocking(pool, [&] { return route.blocking(context); });
 }
 
 }  // namespace
@@ -40,6 +40,8 @@ asio::awaitable<Reply> Application::route(const Request& request, std::optional<
         co_return error_response(error.status(), error.detail());
     } catch (const json::ValidationError& error) {
         co_return json_response(error.to_json(), 422);
+    } catch (const net::HttpClientError& error) {
+        co_return error_response(502, error.service() + " unavailable: " + error.what());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,17 +1,13 @@
 #include "http/guard.hpp"
 
+#include "text.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
 
 namespace wayfold::http {
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::optional<std::string_view> single_header(const Request& request, bhttp::field field) {
     auto [first, last] = request.equal_range(field);
@@ -21,7 +17,7 @@ std::optional<std::string_view> single_header(const Request& request, bhttp::fie
 
 bool is_own_origin(std::string_view origin, unsigned short port) {
     const std::string suffix = ":" + std::to_string(port);
-    return iequals(origin, "http://127.0.0.1" + suffix) || iequals(origin, "http://localhost" + suffix);
+    return text::iequals(origin, "http://127.0.0.1" + suffix) || text::iequals(origin, "http://localhost" + suffix);
 }
 
 }  // namespace
@@ -30,7 +26,7 @@ std::optional<Response> check_host(const Request& request, unsigned short port) 
     const auto host = single_header(request, bhttp::field::host);
     if (!host) return error_response(400, "Missing or repeated Host header");
     const std::string suffix = ":" + std::to_string(port);
-    if (iequals(*host, "127.0.0.1" + suffix) || iequals(*host, "localhost" + suffix)) return std::nullopt;
+    if (text::iequals(*host, "127.0.0.1" + suffix) || text::iequals(*host, "localhost" + suffix)) return std::nullopt;
     return error_response(421, "Invalid Host header");
 }
 
@@ -43,7 +39,7 @@ std::optional<Response> check_api_origin(const Request& request, unsigned short 
         return error_response(403, "Cross-origin request refused");
     const auto site = request.find("Sec-Fetch-Site");
     if (site != request.end() && !dev_origin &&
-        (iequals(site->value(), "cross-site") || iequals(site->value(), "same-site")))
+        (text::iequals(site->value(), "cross-site") || text::iequals(site->value(), "same-site")))
         return error_response(403, "Cross-site request refused");
     return std::nullopt;
 }

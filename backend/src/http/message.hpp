@@ -1,5 +1,7 @@
 // The request and answer types every handler sees, and the errors that map to a status.
 #pragma once
+#include "http/http_error.hpp"
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/json/value.hpp>
@@ -17,19 +19,6 @@ namespace bhttp = boost::beast::http;
 using Request = bhttp::request<bhttp::string_body>;
 using Response = bhttp::response<bhttp::string_body>;
 using Verb = bhttp::verb;
-
-// A failure with a status for the client: answered as {"detail": detail}.
-class HttpError : public std::runtime_error {
-public:
-    HttpError(unsigned status, std::string detail)
-        : std::runtime_error(detail), status_(status), detail_(std::move(detail)) {}
-    unsigned status() const { return status_; }
-    const std::string& detail() const { return detail_; }
-
-private:
-    unsigned status_;
-    std::string detail_;
-};
 
 // Where a streamed answer writes its pieces. send() completes once the piece is on the wire and
 // answers false when the client has gone: the producer must then stop.

@@ -1,5 +1,7 @@
 #include "http/router.hpp"
 
+#include "text.hpp"
+
 #include <boost/json.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
@@ -26,9 +28,8 @@ std::int64_t RequestContext::path_int(std::string_view name) const {
 namespace {
 
 bool is_json_content_type(std::string_view value) {
-    std::string media(value.substr(0, value.find(';')));
+    std::string media = text::ascii_lower(value.substr(0, value.find(';')));
     while (!media.empty() && media.back() == ' ') media.pop_back();
-    for (char& c : media) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return media == "application/json" || (media.starts_with("application/") && media.ends_with("+json"));
 }
 

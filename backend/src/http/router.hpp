@@ -26,7 +26,6 @@ public:
         : request_(request), path_params_(std::move(path_params)), query_(std::move(query)), gone_(std::move(gone)) {}
 
     const Request& request() const { return request_; }
-    const Params& query() const { return query_; }
     bool client_gone() const { return gone_ && gone_->load(std::memory_order_relaxed); }
 
     std::string_view path_param(std::string_view name) const;

@@ -1,10 +1,10 @@
 #include "http/server.hpp"
 
+#include "async.hpp"
 #include "logging.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -33,16 +33,7 @@ public:
     bool client_gone() const override { return state_->gone; }
 
     void watch() {
-        asio::co_spawn(
-            stream_.get_executor(),
-            [state = state_, &socket = stream_.socket()]() -> asio::awaitable<void> {
-                char byte;
-                // Any data or end of stream ends the watch; a request pipelined behind a stream
-                // is not served, since the connection closes after it.
-                auto [ec, n] = co_await socket.async_read_some(asio::buffer(&byte, 1), nothrow);
-                if (ec != asio::error::operation_aborted || !state->finished) state->gone = true;
-            },
-            asio::detached);
+        spawn_detached(stream_.get_executor(), watch(state_, stream_.socket()), "Watching a stream's client");
     }
     void finish() { state_->finished = true; }
 
@@ -51,6 +42,14 @@ private:
         bool gone = false;
         bool finished = false;
     };
+
+    static asio::awaitable<void> watch(std::shared_ptr<State> state, tcp::socket& socket) {
+        char byte;
+        // Any data or end of stream ends the watch; a request pipelined behind a stream is not
+        // served, since the connection closes after it.
+        auto [ec, n] = co_await socket.async_read_some(asio::buffer(&byte, 1), nothrow);
+        if (ec != asio::error::operation_aborted || !state->finished) state->gone = true;
+    }
     beast::tcp_stream& stream_;
     std::shared_ptr<State> state_;
 };
@@ -60,7 +59,7 @@ private:
 class DepartureWatch {
 public:
     explicit DepartureWatch(tcp::socket& socket) : socket_(socket), state_(std::make_shared<State>()) {
-        asio::co_spawn(socket.get_executor(), watch(socket, state_), asio::detached);
+        spawn_detached(socket.get_executor(), watch(socket, state_), "Watching a client");
     }
     ~DepartureWatch() {
         state_->handled = true;
@@ -164,14 +163,7 @@ asio::awaitable<void> serve(tcp::acceptor& acceptor, const Application& app, Ser
         auto [ec, socket] = co_await acceptor.async_accept(nothrow);
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
         if (ec) continue;
-        asio::co_spawn(acceptor.get_executor(), session(std::move(socket), app, limits), [](std::exception_ptr e) {
-            if (!e) return;
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& error) {
-                logger("main")->error("Connection failed: {}", error.what());
-            }
-        });
+        spawn_detached(acceptor.get_executor(), session(std::move(socket), app, limits), "Connection");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "json/records.hpp"
 
+#include "text.hpp"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -21,12 +23,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return text;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 }  // namespace
@@ -67,7 +63,7 @@ std::optional<bool> lenient_bool(const bj::value& v, std::string& type, std::str
         return std::nullopt;
     }
     if (const bj::string* s = v.if_string()) {
-        const std::string text = lowered(*s);
+        const std::string text = wayfold::text::ascii_lower(*s);
         for (const char* yes : {"true", "t", "yes", "y", "on", "1"})
             if (text == yes) return true;
         for (const char* no : {"false", "f", "no", "n", "off", "0"})

@@ -1,5 +1,7 @@
 #include "json/writer.hpp"
 
+#include "text.hpp"
+
 #include <boost/json.hpp>
 
 #include <charconv>
@@ -17,27 +19,6 @@ void append_hex4(std::string& out, unsigned unit) {
     for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
 }
 
-// Decodes one UTF-8 sequence at text[i]; malformed input yields U+FFFD and consumes one byte.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    i += length;
-    return cp;
-}
-
 void write_string(std::string& out, std::string_view text, bool ascii_only) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
@@ -47,7 +28,7 @@ void write_string(std::string& out, std::string_view text, bool ascii_only) {
                 out += text[i++];
                 continue;
             }
-            const char32_t cp = next_code_point(text, i);
+            const char32_t cp = wayfold::text::next_code_point(text, i);
             if (cp >= 0x10000) {
                 const char32_t v = cp - 0x10000;
                 append_hex4(out, 0xD800 + (v >> 10));

@@ -1,6 +1,6 @@
 // Failures of talking to an outside server. Everything that goes wrong on the wire, and an answer
 // outside 200-299 when the caller asks for it to be raised, is an HttpClientError with a text
-// fit for the user; the Library API turns that into 502. An address that cannot be a URL, and an
+// fit for the user, naming its server; the HTTP layer turns that into 502. An address that cannot be a URL, and an
 // answer whose content is not what the server's API promises, are different kinds of failure.
 #pragma once
 #include <chrono>
@@ -12,6 +12,12 @@ namespace wayfold::net {
 class HttpClientError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // The outside server's name ("Radarr"): the answer to the user is "<service> unavailable: ...".
+    const std::string& service() const { return service_; }
+    void set_service(std::string service) { service_ = std::move(service); }
+
+private:
+    std::string service_;
 };
 
 // Refused, unreachable, name not resolved, no host in the address.

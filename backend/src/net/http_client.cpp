@@ -74,17 +74,21 @@ void Response::raise_for_status() const {
                        : status < 400 ? "Redirect response"
                        : status < 500 ? "Client error"
                                       : "Server error";
-    throw HttpStatusError(
+    HttpStatusError error(
         status, std::string(kind) + " '" + std::to_string(status) + " " + reason + "' for url '" + address + "'");
+    error.set_service(service);
+    throw error;
 }
 
 HttpClient::HttpClient(ClientOptions options)
     : base_(options.base_url),
       headers_(std::move(options.headers)),
       timeouts_(options.timeouts),
+      service_(std::move(options.service)),
       log_(logger(options.logger_name)) {}
 
-HttpClient::~HttpClient() = default;
+// A client that was never closed explicitly still lets its connections go.
+HttpClient::~HttpClient() { release(); }
 
 asio::awaitable<std::unique_ptr<HttpClient::Connection>> HttpClient::connect(const std::string& address) {
     if (base_.host().empty()) throw ConnectError("No host in the address " + address);
@@ -250,16 +254,18 @@ asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& qu
             }
             if (!response) continue;
             if (connection->stream.socket().is_open()) idle_.push_back(std::move(connection));
+            response->service = service_;
             log_->info("HTTP Request: GET {} \"HTTP/1.1 {} {}\"", address, response->status, response->reason);
             co_return std::move(*response);
         }
-    } catch (const HttpClientError& error) {
+    } catch (HttpClientError& error) {
         log_->warn("HTTP Request: GET {} failed: {}", address, error.what());
+        error.set_service(service_);
         throw;
     }
 }
 
-asio::awaitable<void> HttpClient::aclose() {
+void HttpClient::release() {
     closed_ = true;
     for (auto& connection : idle_) {
         error_code ignored;
@@ -267,6 +273,10 @@ asio::awaitable<void> HttpClient::aclose() {
         connection->stream.close();
     }
     idle_.clear();
+}
+
+asio::awaitable<void> HttpClient::aclose() {
+    release();
     co_return;
 }
 

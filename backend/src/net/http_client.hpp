@@ -42,6 +42,7 @@ struct ClientOptions {
     Headers headers;  // sent on every request, also when a value is empty
     Timeouts timeouts = Timeouts::all(std::chrono::seconds(30));
     std::string logger_name = "http_client";
+    std::string service;  // the server's name in failures ("Radarr")
 };
 
 struct Response {
@@ -49,6 +50,7 @@ struct Response {
     std::string reason;
     std::string method;
     std::string address;  // the URL asked for, for messages
+    std::string service;  // as in ClientOptions
     boost::beast::http::fields headers;
     std::string body;
 
@@ -74,10 +76,9 @@ public:
     // Closes every kept connection; the client must not be used afterwards.
     boost::asio::awaitable<void> aclose();
 
-    const BaseUrl& base_url() const { return base_; }
-
 private:
     struct Connection;
+    void release();
     boost::asio::awaitable<std::unique_ptr<Connection>> connect(const std::string& address);
     boost::asio::awaitable<Response> exchange(Connection& connection, const std::string& target,
                                               const std::string& address, const BodySink& sink, bool& received_any);
@@ -85,6 +86,7 @@ private:
     BaseUrl base_;
     Headers headers_;
     Timeouts timeouts_;
+    std::string service_;
     std::shared_ptr<spdlog::logger> log_;
     std::vector<std::unique_ptr<Connection>> idle_;
     bool closed_ = false;

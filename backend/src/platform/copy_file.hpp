@@ -4,6 +4,8 @@
 // Failures throw std::runtime_error whose text is the system's description, its number and the
 // file concerned: "No space left on device (os error 28): /media/usb/a.mkv".
 #pragma once
+#include "platform/paths.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,9 +15,6 @@
 #include <string_view>
 
 namespace wayfold::platform {
-
-// A path from UTF-8 text (never through the narrow code page).
-std::filesystem::path utf8_path(std::string_view text);
 
 // What the file system says about a path, symbolic links followed.
 struct PathInfo {

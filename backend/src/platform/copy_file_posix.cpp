@@ -50,8 +50,6 @@ void sync_folder(const fs::path& file) {
 
 }  // namespace
 
-fs::path utf8_path(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
 std::optional<PathInfo> path_info(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

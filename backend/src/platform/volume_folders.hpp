@@ -2,6 +2,8 @@
 // the open folder so that a walk over a large tree pays one short lookup per file. Names and
 // paths are UTF-8 text.
 #pragma once
+#include "platform/paths.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,8 +43,5 @@ private:
     std::string path_;
     void* handle_ = nullptr;
 };
-
-// The platform's joining of a folder and a name below it ("a" and "b" give "a/b" here).
-std::string join_path(std::string_view folder, std::string_view name);
 
 }  // namespace wayfold::platform

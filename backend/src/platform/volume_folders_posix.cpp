@@ -70,12 +70,4 @@ std::int64_t FolderReader::file_size(const std::string& name) const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-std::string join_path(std::string_view folder, std::string_view name) {
-    if (name.starts_with('/') || folder.empty()) return std::string(name);
-    std::string joined(folder);
-    if (!joined.ends_with('/')) joined += '/';
-    joined += name;
-    return joined;
-}
-
 }  // namespace wayfold::platform

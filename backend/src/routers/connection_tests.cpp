@@ -16,7 +16,8 @@ namespace asio = boost::asio;
 namespace bj = boost::json;
 using http::Verb;
 
-struct RadarrTestRequest {
+// The fields of a Radarr or Sonarr test, the same for both.
+struct ArrTestRequest {
     std::string host;
     std::int64_t port = 0;
     std::string api_key;
@@ -24,17 +25,7 @@ struct RadarrTestRequest {
     static constexpr std::array required_fields{std::string_view("host"), std::string_view("port"),
                                                 std::string_view("api_key")};
 };
-BOOST_DESCRIBE_STRUCT(RadarrTestRequest, (), (host, port, api_key, base_url))
-
-struct SonarrTestRequest {
-    std::string host;
-    std::int64_t port = 0;
-    std::string api_key;
-    std::string base_url;
-    static constexpr std::array required_fields{std::string_view("host"), std::string_view("port"),
-                                                std::string_view("api_key")};
-};
-BOOST_DESCRIBE_STRUCT(SonarrTestRequest, (), (host, port, api_key, base_url))
+BOOST_DESCRIBE_STRUCT(ArrTestRequest, (), (host, port, api_key, base_url))
 
 struct PlexTestRequest {
     std::string host;
@@ -49,13 +40,13 @@ namespace {
 
 http::Reply connected(bool flag) { return http::json_response(bj::object{{"connected", flag}}); }
 
-asio::awaitable<http::Reply> test_radarr(http::RequestContext&, const RadarrTestRequest& request) {
+asio::awaitable<http::Reply> test_radarr(http::RequestContext&, const ArrTestRequest& request) {
     services::RadarrClient client(request.host, request.port, request.api_key, request.base_url);
     const bj::object result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
     co_return http::json_response(result);
 }
 
-asio::awaitable<http::Reply> test_sonarr(http::RequestContext&, const SonarrTestRequest& request) {
+asio::awaitable<http::Reply> test_sonarr(http::RequestContext&, const ArrTestRequest& request) {
     services::SonarrClient client(request.host, request.port, request.api_key, request.base_url);
     co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
 }
@@ -68,8 +59,8 @@ asio::awaitable<http::Reply> test_plex(http::RequestContext&, const PlexTestRequ
 }  // namespace
 
 void register_connection_tests(http::RouteGroup group) {
-    group.async<http::Body<RadarrTestRequest>>(Verb::post, "/test/radarr", test_radarr);
-    group.async<http::Body<SonarrTestRequest>>(Verb::post, "/test/sonarr", test_sonarr);
+    group.async<http::Body<ArrTestRequest>>(Verb::post, "/test/radarr", test_radarr);
+    group.async<http::Body<ArrTestRequest>>(Verb::post, "/test/sonarr", test_sonarr);
     group.async<http::Body<PlexTestRequest>>(Verb::post, "/test/plex", test_plex);
 }
 

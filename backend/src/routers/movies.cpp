@@ -4,7 +4,6 @@
 #include "json/writer.hpp"
 #include "net/answer_object.hpp"
 #include "net/closing.hpp"
-#include "net/errors.hpp"
 #include "routers/catalogue_cache.hpp"
 #include "routers/routers.hpp"
 #include "services/radarr.hpp"
@@ -64,24 +63,12 @@ MovieRecord to_record(services::RadarrMovie movie) {
             std::move(movie.poster_url)};
 }
 
-// Runs one exchange with a fresh client, closes it in every case, and turns a failure to talk
-// to Radarr into 502.
+// Runs one exchange with a fresh client and closes it.
 template <class Operation>
 auto with_radarr(const AppContext& context, Operation operation)
     -> std::invoke_result_t<Operation, services::RadarrClient&> {
     auto client = radarr_client(context);
-    try {
-        co_return co_await net::use_then_close(client, [&] { return operation(client); });
-    } catch (const net::HttpClientError& error) {
-        throw http::HttpError(502, std::string("Radarr unavailable: ") + error.what());
-    }
-}
-
-bool has_file(const net::AnswerObject& movie) {
-    const bj::value* flag = movie.present("hasFile");
-    if (!flag || (flag->is_bool() && !flag->get_bool())) return false;
-    const bj::value* file = movie.present("movieFile");
-    return file && !(file->is_object() && file->get_object().empty());
+    co_return co_await net::use_then_close(client, [&] { return operation(client); });
 }
 
 // Movies whose folder holds more than 5% beyond their one imported file, by title code point.
@@ -91,7 +78,7 @@ std::vector<MultiFileRecord> multi_file_records(std::string_view body) {
     std::vector<MultiFileRecord> records;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const net::AnswerObject movie(items[i], "Radarr movie list, element " + std::to_string(i));
-        if (!has_file(movie)) continue;
+        if (!services::has_file(movie, "movieFile")) continue;
         const auto file = *movie.object_or_none("movieFile");
         const std::int64_t folder_size = movie.int_or("sizeOnDisk", 0);
         const std::int64_t file_size = file.int_or("size", 0);

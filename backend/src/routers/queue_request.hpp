@@ -46,15 +46,6 @@ struct QueueCheckResponse {
 };
 BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists))
 
-// `src_path` moved from the server's view to this machine's: a `remote` prefix matched on whole
-// path components, ignoring case and the kind of slash, is replaced by `local`. Unchanged when
-// either prefix is empty or nothing matches.
-std::string _remap(std::string_view src_path, std::string_view remote, std::string_view local);
-
-// The platform's joining: `second` follows `first` after one separator; an absolute `second`
-// replaces `first`.
-std::string join_path(std::string_view first, std::string_view second);
-
 // dest_dir joined with relative_path, or with the bare file name of src_path.
 std::string destination_path(const CopyItem& item, bool preserve_structure);
 

@@ -3,7 +3,6 @@
 #include "json/records.hpp"
 #include "json/writer.hpp"
 #include "net/closing.hpp"
-#include "net/errors.hpp"
 #include "routers/catalogue_cache.hpp"
 #include "routers/routers.hpp"
 #include "services/sonarr.hpp"
@@ -15,18 +14,13 @@ using http::Verb;
 
 namespace {
 
-// Runs one exchange with a fresh client built from the stored settings, closes it in every case,
-// and turns a failure to talk to Sonarr into 502.
+// Runs one exchange with a fresh client built from the stored settings, and closes it.
 template <class Operation>
 auto with_sonarr(const AppContext& context, Operation operation)
     -> std::invoke_result_t<Operation, services::SonarrClient&> {
     const SonarrConfig sonarr = load_config(context.config_path).sonarr;
     services::SonarrClient client(sonarr.host, sonarr.port, sonarr.api_key, sonarr.base_url);
-    try {
-        co_return co_await net::use_then_close(client, [&] { return operation(client); });
-    } catch (const net::HttpClientError& error) {
-        throw http::HttpError(502, std::string("Sonarr unavailable: ") + error.what());
-    }
+    co_return co_await net::use_then_close(client, [&] { return operation(client); });
 }
 
 }  // namespace

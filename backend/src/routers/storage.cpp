@@ -24,15 +24,6 @@ struct PathQuery {
 };
 BOOST_DESCRIBE_STRUCT(PathQuery, (), (path))
 
-http::Reply disk(http::RequestContext&, const PathQuery& query) {
-    try {
-        return http::json_response(json::encode(services::measure_disk(query.path)));
-    } catch (const services::VolumeError& error) {
-        if (error.not_found()) throw http::HttpError(404, "Path not found: " + query.path);
-        throw http::HttpError(500, error.what());
-    }
-}
-
 // A walk stops once nobody waits for its answer.
 services::WalkLimits walk_limits(const http::RequestContext& cx) {
     return {.stop = [&cx] { return cx.client_gone(); }};
@@ -41,7 +32,9 @@ services::WalkLimits walk_limits(const http::RequestContext& cx) {
 }  // namespace
 
 void register_storage(http::RouteGroup group, const AppContext&) {
-    group.blocking<http::Query<PathQuery>>(Verb::get, "/disk", disk);
+    group.blocking<http::Query<PathQuery>>(Verb::get, "/disk", [](http::RequestContext&, const PathQuery& query) {
+        return http::Reply(http::json_response(json::encode(services::measure_disk(query.path))));
+    });
     group.blocking<http::Query<PathQuery>>(
         Verb::get, "/library", [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
             return http::json_response(json::encode(services::list_library(query.path, walk_limits(cx))));

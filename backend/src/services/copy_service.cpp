@@ -1,8 +1,8 @@
 #include "services/copy_service.hpp"
 
+#include "async.hpp"
 #include "platform/copy_file.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -19,17 +19,6 @@ namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs blocking file work on the pool and resumes on the caller's executor. `work` must be
-// trivially destructible (capture by reference): GCC 12 may destroy such a temporary twice when
-// it is passed to a coroutine inside a co_await expression.
-template <class F>
-requires std::is_trivially_destructible_v<F> asio::awaitable<std::invoke_result_t<F&>> run_on(
-    const asio::any_io_executor& files, F work) {
-    using R = std::invoke_result_t<F&>;
-    co_return co_await asio::co_spawn(
-        files, [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); }, asio::use_awaitable);
-}
 
 // What the copying thread and the caller's executor share while the bytes move. The file and
 // the counts belong to whichever side holds the turn; the hand-overs go through the executors.
@@ -121,16 +110,16 @@ asio::awaitable<CopyResult> copy_file_with_progress(asio::any_io_executor files,
     const asio::any_io_executor loop = co_await asio::this_coro::executor;
     auto transfer = std::make_shared<Transfer>(loop, std::move(on_progress), std::move(shutdown));
     std::optional<CopyResult> outcome =
-        co_await run_on(files, [&] { return open_transfer(*transfer, src, dest, skip_existing); });
+        co_await run_blocking(files, [&] { return open_transfer(*transfer, src, dest, skip_existing); });
     if (outcome) co_return std::move(*outcome);
 
     std::optional<CopyResult> failure;
     try {
         // Back on the loop after a pause, every report posted before it has run: one queue, in order.
         Pause pause = Pause::hand_back;
-        while (pause == Pause::hand_back) pause = co_await run_on(files, [&] { return copy_chunks(transfer); });
+        while (pause == Pause::hand_back) pause = co_await run_blocking(files, [&] { return copy_chunks(transfer); });
         if (pause == Pause::shutdown) {
-            co_await run_on(files, [&] {
+            co_await run_blocking(files, [&] {
                 transfer->file.reset();
                 std::error_code ignored;
                 fs::remove(platform::utf8_path(dest), ignored);
@@ -140,7 +129,7 @@ asio::awaitable<CopyResult> copy_file_with_progress(asio::any_io_executor files,
         if (transfer->callback_failed.load(std::memory_order_acquire))
             failure = CopyResult::failed(transfer->callback_error);
         else
-            co_await run_on(files, [&] { transfer->file->finish(); });
+            co_await run_blocking(files, [&] { transfer->file->finish(); });
     } catch (const ShutdownError&) {
         throw;
     } catch (const std::exception& error) {
@@ -148,7 +137,7 @@ asio::awaitable<CopyResult> copy_file_with_progress(asio::any_io_executor files,
     }
     if (!failure) co_return CopyResult::copied();
     // Closing may wait on the drive as well.
-    co_await run_on(files, [&] { transfer->file.reset(); });
+    co_await run_blocking(files, [&] { transfer->file.reset(); });
     co_return std::move(*failure);
 }
 

@@ -83,12 +83,12 @@ std::string section_path(const std::string& key) {
 }  // namespace
 
 PlexClient::PlexClient(const std::string& host, std::int64_t port, const std::string& token, net::Timeouts timeouts)
-    : _http({"http://" + host + ":" + std::to_string(port),
+    : http_({"http://" + host + ":" + std::to_string(port),
              {{"X-Plex-Token", token}, {"Accept", "application/xml"}},
              timeouts}) {}
 
-asio::awaitable<std::vector<PlexSection>> PlexClient::_get_sections() {
-    const auto response = co_await _http.get("/library/sections");
+asio::awaitable<std::vector<PlexSection>> PlexClient::get_sections() {
+    const auto response = co_await http_.get("/library/sections");
     std::vector<PlexSection> sections;
     if (response.status != 200) co_return sections;
     const auto document = parse_xml(response.body, "Plex section list");
@@ -98,7 +98,7 @@ asio::awaitable<std::vector<PlexSection>> PlexClient::_get_sections() {
 }
 
 asio::awaitable<void> PlexClient::read_movie_section(const std::string& key, WatchedSets& watched) {
-    const auto response = co_await _http.get(section_path(key), MOVIE_QUERY);
+    const auto response = co_await http_.get(section_path(key), MOVIE_QUERY);
     if (response.status != 200) co_return;
     const auto document = parse_xml(response.body, "Plex movie section " + key);
     std::size_t without_id = 0;
@@ -123,7 +123,7 @@ asio::awaitable<void> PlexClient::read_movie_section(const std::string& key, Wat
 }
 
 asio::awaitable<void> PlexClient::read_show_section(const std::string& key, WatchedSets& watched) {
-    const auto series = co_await _http.get(section_path(key), SERIES_QUERY);
+    const auto series = co_await http_.get(section_path(key), SERIES_QUERY);
     if (series.status != 200) co_return;
     std::map<std::string, std::int64_t, std::less<>> tvdb_of;  // series rating key -> TVDB id
     {
@@ -137,7 +137,7 @@ asio::awaitable<void> PlexClient::read_show_section(const std::string& key, Watc
         }
     }
 
-    const auto episodes = co_await _http.get(section_path(key), EPISODE_QUERY);
+    const auto episodes = co_await http_.get(section_path(key), EPISODE_QUERY);
     if (episodes.status != 200) co_return;
     const auto document = parse_xml(episodes.body, "Plex episode list of section " + key);
     for (const pugi::xml_node video : document.document_element().children("Video")) {
@@ -157,7 +157,7 @@ asio::awaitable<WatchedSets> PlexClient::get_watched() {
     const auto log = logger("plex_client");
     std::vector<PlexSection> sections;
     try {
-        sections = co_await _get_sections();
+        sections = co_await get_sections();
     } catch (const std::exception& error) {
         log->warn("Plex section list unavailable: {}", error.what());
         co_return watched;
@@ -180,15 +180,15 @@ asio::awaitable<WatchedSets> PlexClient::get_watched() {
 
 asio::awaitable<bool> PlexClient::test_connection() {
     try {
-        const auto identity = co_await _http.get("/identity");
+        const auto identity = co_await http_.get("/identity");
         if (identity.status != 200) co_return false;
-        const auto sections = co_await _http.get("/library/sections");
+        const auto sections = co_await http_.get("/library/sections");
         co_return sections.status == 200;
     } catch (const net::HttpClientError&) {
         co_return false;
     }
 }
 
-asio::awaitable<void> PlexClient::aclose() { co_await _http.aclose(); }
+asio::awaitable<void> PlexClient::aclose() { co_await http_.aclose(); }
 
 }  // namespace wayfold::services

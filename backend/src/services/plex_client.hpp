@@ -48,17 +48,14 @@ public:
     boost::asio::awaitable<bool> test_connection();
     boost::asio::awaitable<void> aclose();
 
+private:
     // The library sections; an answer other than 200 gives none. Throws on transport and XML
     // failures (get_watched catches them).
-    boost::asio::awaitable<std::vector<PlexSection>> _get_sections();
-
-    net::HttpClient& http() { return _http; }
-
-private:
+    boost::asio::awaitable<std::vector<PlexSection>> get_sections();
     boost::asio::awaitable<void> read_movie_section(const std::string& key, WatchedSets& watched);
     boost::asio::awaitable<void> read_show_section(const std::string& key, WatchedSets& watched);
 
-    net::HttpClient _http;
+    net::HttpClient http_;
 };
 
 }  // namespace wayfold::services

@@ -1,8 +1,5 @@
 #include "services/sonarr.hpp"
 
-#include "net/errors.hpp"
-#include "net/json_projection.hpp"
-
 namespace wayfold::services {
 
 namespace asio = boost::asio;
@@ -83,10 +80,8 @@ std::vector<ShowRecord> read_series(const bj::value& answer) {
 }
 
 std::optional<EpisodeRecord> read_episode(const net::AnswerObject& item) {
-    const bj::value* has_file = item.json().if_contains("hasFile");
-    if (!has_file || has_file->is_null() || (has_file->is_bool() && !has_file->get_bool())) return std::nullopt;
+    if (!has_file(item, "episodeFile")) return std::nullopt;
     const auto file = item.object_or_none("episodeFile");
-    if (!file || !net::had_members(file->json())) return std::nullopt;
 
     EpisodeRecord episode;
     episode.id = item.required_int("id");
@@ -114,23 +109,7 @@ std::vector<EpisodeRecord> read_episodes(const bj::value& answer) {
 
 SonarrClient::SonarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
                            const std::string& base_url, net::Timeouts timeouts)
-    : _http({"http://" + host + ":" + std::to_string(port) + base_url, {{"X-Api-Key", api_key}}, timeouts}) {}
-
-asio::awaitable<std::vector<TagRecord>> SonarrClient::get_tags() {
-    const auto response = co_await _http.get("/api/v3/tag");
-    if (response.status != 200) co_return std::vector<TagRecord>{};
-    co_return read_tags(response.body, "Sonarr tag list");
-}
-
-// Series and episode lists are parsed as they arrive rather than held whole first.
-asio::awaitable<bj::value> SonarrClient::get_list(std::string path, const net::Shape& shape, std::string what) {
-    net::ProjectionParser parser(shape, std::move(what));
-    const net::BodySink sink = [&parser](std::string_view piece) { parser.write(piece); };
-    const net::Query no_query;
-    const auto response = co_await _http.get(path, no_query, sink);
-    response.raise_for_status();
-    co_return parser.finish();
-}
+    : ArrClient("Sonarr", host, port, api_key, base_url, timeouts) {}
 
 asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
     co_return read_series(co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list"));
@@ -142,15 +121,6 @@ asio::awaitable<std::vector<EpisodeRecord>> SonarrClient::get_episodes(std::int6
     co_return read_episodes(co_await get_list(path, EPISODE_SHAPE, "Sonarr episode list"));
 }
 
-asio::awaitable<bool> SonarrClient::test_connection() {
-    try {
-        const auto response = co_await _http.get("/api/v3/system/status");
-        co_return response.status == 200;
-    } catch (const net::HttpClientError&) {
-        co_return false;
-    }
-}
-
-asio::awaitable<void> SonarrClient::aclose() { co_await _http.aclose(); }
+asio::awaitable<bool> SonarrClient::test_connection() { co_return (co_await probe()).connected; }
 
 }  // namespace wayfold::services

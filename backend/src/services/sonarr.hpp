@@ -2,8 +2,7 @@
 // their seasons), one series' episodes that have a file, and a connection test. Built per backend
 // request and closed with aclose() when the request is done.
 #pragma once
-#include "net/json_projection.hpp"
-#include "services/radarr.hpp"
+#include "services/arr_client.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/describe.hpp>
@@ -57,15 +56,13 @@ struct EpisodeRecord {
 BOOST_DESCRIBE_STRUCT(EpisodeRecord, (),
                       (id, seriesId, seasonNumber, episodeNumber, title, runtimeMinutes, filePath, fileSizeBytes))
 
-class SonarrClient {
+class SonarrClient : public ArrClient {
 public:
     // Sends nothing. The base URL is "http://" + host + ":" + port + base_url, joined as they
     // stand; an invalid one throws net::InvalidUrlError.
     SonarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
                  const std::string& base_url = "", net::Timeouts timeouts = ARR_TIMEOUTS);
 
-    // An answer other than 200 gives an empty list.
-    boost::asio::awaitable<std::vector<TagRecord>> get_tags();
     // Series with an episode file in a numbered season, each with those seasons only. An answer
     // outside 2xx raises net::HttpStatusError, as for get_episodes.
     boost::asio::awaitable<std::vector<ShowRecord>> get_series();
@@ -73,14 +70,6 @@ public:
     boost::asio::awaitable<std::vector<EpisodeRecord>> get_episodes(std::int64_t series_id);
     // True for a 200 answer; false for any other answer or a failed exchange, never throws for it.
     boost::asio::awaitable<bool> test_connection();
-    boost::asio::awaitable<void> aclose();
-
-    net::HttpClient& http() { return _http; }
-
-private:
-    boost::asio::awaitable<boost::json::value> get_list(std::string path, const net::Shape& shape, std::string what);
-
-    net::HttpClient _http;
 };
 
 }  // namespace wayfold::services

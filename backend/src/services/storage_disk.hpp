@@ -1,20 +1,17 @@
 // The figures of the volume that holds, or would hold, a destination folder.
 #pragma once
+#include "http/http_error.hpp"
 #include "services/storage_records.hpp"
 
-#include <stdexcept>
 #include <string>
 
 namespace wayfold::services {
 
-// The volume could not be measured. `not_found` when no volume answers for the path at all.
-class VolumeError : public std::runtime_error {
+// The volume could not be measured: 404 "Path not found: <path>" when no volume answers for the
+// path at all, else 500 with the system's text.
+class VolumeError : public http::HttpError {
 public:
-    VolumeError(const std::string& text, bool not_found) : std::runtime_error(text), not_found_(not_found) {}
-    bool not_found() const { return not_found_; }
-
-private:
-    bool not_found_;
+    using http::HttpError::HttpError;
 };
 
 // Measures the volume of `path`, or for a path that does not exist yet, of its nearest existing

@@ -1,6 +1,7 @@
 #include "services/storage_listing.hpp"
 
 #include "services/storage_walk.hpp"
+#include "text.hpp"
 
 #include <algorithm>
 #include <map>
@@ -8,48 +9,6 @@
 namespace wayfold::services {
 
 namespace {
-
-char32_t lower(char32_t c) {
-    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
-    if (c >= 0x100 && c <= 0x137 && c % 2 == 0) return c + 1;
-    if (c >= 0x139 && c <= 0x148 && c % 2 == 1) return c + 1;
-    if (c >= 0x14A && c <= 0x177 && c % 2 == 0) return c + 1;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x179 && c <= 0x17E && c % 2 == 1) return c + 1;
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-    return c;
-}
-
-// For code points below U+0800, all that lower() deals in.
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-        return;
-    }
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-}
-
-// Lower-cases the letters of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic, enough to
-// order show and season names without regard to case.
-std::string fold_case(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        // Only the two-byte sequences hold letters with case below U+0800; others pass as they are.
-        if (lead >= 0xC2 && lead < 0xE0 && i + 1 < text.size() && (text[i + 1] & 0xC0) == 0x80) {
-            append_utf8(out, lower(static_cast<char32_t>(((lead & 0x1F) << 6) | (text[i + 1] & 0x3F))));
-            i += 2;
-        } else {
-            out += lead < 0x80 ? static_cast<char>(lower(lead)) : text[i];
-            ++i;
-        }
-    }
-    return out;
-}
 
 // Entries kept in the order first met, found again by name.
 template <class Entry>
@@ -62,7 +21,7 @@ Entry& entry_named(std::vector<Entry>& entries, std::map<std::string, std::size_
 template <class Entry>
 void sort_by_folded_name(std::vector<Entry>& entries) {
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return fold_case(a.name) < fold_case(b.name); });
+                     [](const Entry& a, const Entry& b) { return text::fold_case(a.name) < text::fold_case(b.name); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "services/storage_walk.hpp"
 
 #include "logging.hpp"
+#include "text.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,12 +11,6 @@
 namespace wayfold::services {
 
 namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 struct Pending {
     std::string folder;
@@ -34,7 +29,7 @@ std::string_view file_extension(std::string_view name) {
 bool is_video_file(std::string_view name) {
     const std::string_view extension = file_extension(name);
     return std::any_of(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(),
-                       [&](std::string_view video) { return equals_ignoring_case(extension, video); });
+                       [&](std::string_view video) { return text::iequals(extension, video); });
 }
 
 namespace {

@@ -1,0 +1,17 @@
+// Paths as this platform writes them, from and to UTF-8 text.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace wayfold::platform {
+
+// A path from UTF-8 text (never through the narrow code page).
+std::filesystem::path utf8_path(std::string_view text);
+
+// The platform's joining: `second` follows `first` after one separator unless `first` already
+// ends in one; an absolute `second` replaces `first`, and so does any `second` after an empty
+// `first`.
+std::string join_path(std::string_view first, std::string_view second);
+
+}  // namespace wayfold::platform

@@ -1,0 +1,83 @@
+#include "services/arr_client.hpp"
+
+#include "net/errors.hpp"
+#include "text.hpp"
+
+namespace wayfold::services {
+
+namespace asio = boost::asio;
+namespace bj = boost::json;
+
+namespace {
+
+const net::Shape TAG_SHAPE{{"id", {}}, {"label", {}}};
+
+}  // namespace
+
+ArrClient::ArrClient(std::string service, const std::string& host, std::int64_t port, const std::string& api_key,
+                     const std::string& base_url, net::Timeouts timeouts)
+    : service_(std::move(service)),
+      http_({.base_url = "http://" + host + ":" + std::to_string(port) + base_url,
+             .headers = {{"X-Api-Key", api_key}},
+             .timeouts = timeouts,
+             .service = service_}) {}
+
+asio::awaitable<std::vector<TagRecord>> ArrClient::get_tags() {
+    const auto response = co_await http_.get("/api/v3/tag");
+    if (response.status != 200) co_return std::vector<TagRecord>{};
+    const std::string what = service_ + " tag list";
+    const bj::value answer = net::parse_projected(response.body, TAG_SHAPE, what);
+    const bj::array& items = net::answer_array(answer, what);
+    std::vector<TagRecord> tags;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const net::AnswerObject item(items[i], what + ", element " + std::to_string(i));
+        tags.push_back({item.required_int("id"), item.required_string("label")});
+    }
+    co_return tags;
+}
+
+asio::awaitable<bj::value> ArrClient::get_list(std::string path, const net::Shape& shape, std::string what) {
+    net::ProjectionParser parser(shape, std::move(what));
+    const net::BodySink sink = [&parser](std::string_view piece) { parser.write(piece); };
+    const net::Query no_query;
+    const auto response = co_await http_.get(path, no_query, sink);
+    response.raise_for_status();
+    co_return parser.finish();
+}
+
+asio::awaitable<ArrClient::Probe> ArrClient::probe() {
+    try {
+        const auto response = co_await http_.get("/api/v3/system/status");
+        if (response.status == 200) co_return Probe{true, {}};
+        co_return Probe{false,
+                        "HTTP " + std::to_string(response.status) + ": " + text::utf8_prefix(response.body, 200)};
+    } catch (const net::HttpClientError& error) {
+        co_return Probe{false, error.what()};
+    }
+}
+
+asio::awaitable<void> ArrClient::aclose() { co_await http_.aclose(); }
+
+bool has_file(const net::AnswerObject& item, std::string_view file_key) {
+    const bj::value* flag = item.present("hasFile");
+    if (!flag || (flag->is_bool() && !flag->get_bool())) return false;
+    const auto file = item.object_or_none(file_key);
+    return file && net::had_members(file->json());
+}
+
+std::optional<std::string> first_poster(const net::AnswerObject& item) {
+    const bj::array& images = item.array_or_empty("images");
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const net::AnswerObject image(images[i], item.where() + ".images[" + std::to_string(i) + "]");
+        const bj::value* type = image.json().if_contains("coverType");
+        if (!type) image.fail("coverType", "is missing");
+        if (!type->is_string() || type->get_string() != "poster") continue;
+        const bj::value* url = image.json().if_contains("remoteUrl");
+        if (!url) image.fail("remoteUrl", "is missing");
+        if (url->is_null()) return std::nullopt;
+        return image.required_string("remoteUrl");
+    }
+    return std::nullopt;
+}
+
+}  // namespace wayfold::services

@@ -1,0 +1,74 @@
+// What the Radarr and Sonarr clients share: the base URL and API key header, the tags, a list
+// read as it arrives, the connection probe and the rule for an item that has a file. Each client
+// keeps only what is its own.
+#pragma once
+#include "net/answer_object.hpp"
+#include "net/http_client.hpp"
+#include "net/json_projection.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/describe.hpp>
+#include <boost/json/value.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wayfold::services {
+
+// One Radarr or Sonarr tag, served unchanged by the tag endpoints.
+struct TagRecord {
+    std::int64_t id = 0;
+    std::string label;
+    bool operator==(const TagRecord&) const = default;
+};
+BOOST_DESCRIBE_STRUCT(TagRecord, (), (id, label))
+
+// Radarr and Sonarr answers are read with a 30-second limit on each step of an exchange.
+inline constexpr net::Timeouts ARR_TIMEOUTS = net::Timeouts::all(std::chrono::seconds(30));
+
+class ArrClient {
+public:
+    // An answer other than 200 gives an empty list.
+    boost::asio::awaitable<std::vector<TagRecord>> get_tags();
+    boost::asio::awaitable<void> aclose();
+
+    // The client's own HTTP instance, for requests of the Library API beyond the client's own.
+    net::HttpClient& http() { return http_; }
+
+protected:
+    // Sends nothing. The base URL is "http://" + host + ":" + port + base_url, joined as they
+    // stand; an invalid one throws net::InvalidUrlError. `service` names the server in failures.
+    ArrClient(std::string service, const std::string& host, std::int64_t port, const std::string& api_key,
+              const std::string& base_url, net::Timeouts timeouts);
+
+    // A whole list, parsed as it arrives and kept as far as `shape` reaches; an answer outside
+    // 2xx raises net::HttpStatusError.
+    boost::asio::awaitable<boost::json::value> get_list(std::string path, const net::Shape& shape, std::string what);
+
+    // GET /api/v3/system/status: connected on 200; otherwise why not (the status and the start of
+    // the body, or the failure's text). Never throws for a failed exchange.
+    struct Probe {
+        bool connected = false;
+        std::string error;
+    };
+    boost::asio::awaitable<Probe> probe();
+
+    const std::string& service() const { return service_; }
+
+private:
+    std::string service_;
+    net::HttpClient http_;
+};
+
+// An item with a file: `hasFile` neither missing, null nor false, and `file_key` an object that
+// had members.
+bool has_file(const net::AnswerObject& item, std::string_view file_key);
+
+// The remoteUrl of the first "poster" element of `images`.
+std::optional<std::string> first_poster(const net::AnswerObject& item);
+
+}  // namespace wayfold::services
