@@ -1,12 +1,12 @@
 // The Wayfold desktop shell: one window on the backend it carries.
+#include <cstdio>
+#include <exception>
+#include <memory>
+
 #include "backend_image.hpp"
 #include "desktop.hpp"
 #include "launcher.hpp"
 #include "platform/files.hpp"
-
-#include <cstdio>
-#include <exception>
-#include <memory>
 
 using namespace wayfold::shell;
 

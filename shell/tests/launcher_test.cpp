@@ -1,9 +1,6 @@
 // The launcher against real helper processes in place of the backend, real files in a
 // temporary folder, and the desktop layer in memory.
-#include "health_check.hpp"
-#include "launch_messages.hpp"
 #include "launcher.hpp"
-#include "memory_desktop.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -15,6 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include "health_check.hpp"
+#include "launch_messages.hpp"
+#include "memory_desktop.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -60,11 +61,11 @@ struct Shell {
 
     explicit Shell(LaunchSettings settings) {
         launcher = std::make_unique<Launcher>(std::move(settings));
-        app = std::make_unique<MemoryDesktop>(ApplicationDefinition{
-            wayfold_shell_settings(), [this](Application& app) { launcher->setup(app); },
-            [this](Application& app, Window& window, WindowEvent event) {
-                launcher->on_window_event(app, window, event);
-            }});
+        app = std::make_unique<MemoryDesktop>(
+            ApplicationDefinition{wayfold_shell_settings(), [this](Application& app) { launcher->setup(app); },
+                                  [this](Application& app, Window& window, WindowEvent event) {
+                                      launcher->on_window_event(app, window, event);
+                                  }});
         app->run();
     }
     ~Shell() {
@@ -123,7 +124,9 @@ TEST_P(HealthyBackend, NavigatesToItAndEndsItWhenTheWindowGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, HealthyBackend, ::testing::Values("200", "204", "404-then-200"),
-                         [](const auto& info) { return info.param == "404-then-200" ? "404Then200" : "Status" + info.param; });
+                         [](const auto& info) {
+                             return info.param == "404-then-200" ? "404Then200" : "Status" + info.param;
+                         });
 
 class UnhealthyBackend : public LauncherTest, public ::testing::WithParamInterface<std::string> {};
 

@@ -3,8 +3,6 @@
 // WAYFOLD_SHELL_TRACE=1 writes the web view's page events (title, load, paint, body text after
 // each script, showing) to standard error, one "wayfold-shell:" line each, for the display tests
 // and for finding out what a user's window shows.
-#include "desktop.hpp"
-
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -16,6 +14,8 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+
+#include "desktop.hpp"
 
 namespace wayfold::shell {
 
@@ -31,9 +31,12 @@ void trace(const char* what, std::string_view detail = {}) {
     std::string line = std::string("wayfold-shell: ") + what;
     if (!detail.empty()) line += ' ';
     for (const char c : detail) {
-        if (c == '\n') line += "\\n";
-        else if (c == '\\') line += "\\\\";
-        else line += c;
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\\')
+            line += "\\\\";
+        else
+            line += c;
     }
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
@@ -160,9 +163,9 @@ private:
         gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show(GTK_WIDGET(view));
-        g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new DestroyContext{this, settings.label},
-                              [](gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); },
-                              GConnectFlags{});
+        g_signal_connect_data(
+            window, "destroy", G_CALLBACK(on_destroy), new DestroyContext{this, settings.label},
+            [](gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); }, GConnectFlags{});
         webkit_web_view_load_uri(view, settings.url.c_str());
 
         windows_.emplace(settings.label, NativeWindow{window, view});
@@ -205,8 +208,8 @@ void GtkWindowHandle::evaluate_script(std::string script) {
         app.with_window(label, [&](GtkWidget*, WebKitWebView* view) {
             webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (tracing()) {
-                webkit_web_view_evaluate_javascript(view, "document.body ? document.body.innerText : ''", -1,
-                                                    nullptr, nullptr, nullptr, trace_body_text, nullptr);
+                webkit_web_view_evaluate_javascript(view, "document.body ? document.body.innerText : ''", -1, nullptr,
+                                                    nullptr, nullptr, trace_body_text, nullptr);
             }
         });
     });

@@ -1,13 +1,13 @@
 // The desktop layer: the few window-system operations the launcher needs. One implementation
 // per platform (GTK with WebKitGTK here) builds an Application; the launcher sees only this.
 #pragma once
-#include "state_store.hpp"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "state_store.hpp"
 
 namespace wayfold::shell {
 

@@ -5,7 +5,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-
 #include <cctype>
 
 namespace asio = boost::asio;
@@ -21,8 +20,7 @@ constexpr size_t answer_limit = 64 * 1024;
 bool is_2xx(const std::string& answer) {
     // "HTTP/1.1 204 No Content"
     return answer.size() >= 12 && answer.starts_with("HTTP/1.") && answer[8] == ' ' && answer[9] == '2' &&
-           std::isdigit(static_cast<unsigned char>(answer[10])) &&
-           std::isdigit(static_cast<unsigned char>(answer[11]));
+           std::isdigit(static_cast<unsigned char>(answer[10])) && std::isdigit(static_cast<unsigned char>(answer[11]));
 }
 
 }  // namespace

@@ -29,18 +29,33 @@ std::string escape_failure_message(std::string_view message) {
     for (size_t i = 0; i < message.size(); ++i) {
         switch (const char c = message[i]) {
             // HTML: markup shows as text, a line break as a line break.
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
             case '\r':
                 if (i + 1 < message.size() && message[i + 1] == '\n') ++i;
                 [[fallthrough]];
-            case '\n': escaped += "<br>"; break;
+            case '\n':
+                escaped += "<br>";
+                break;
             // The single-quoted script string.
-            case '\\': escaped += "\\\\"; break;
-            case '\'': escaped += "\\'"; break;
-            default: escaped += c;
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\'':
+                escaped += "\\'";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;

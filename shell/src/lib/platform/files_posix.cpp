@@ -1,5 +1,3 @@
-#include "platform/files.hpp"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+
+#include "platform/files.hpp"
 
 namespace fs = std::filesystem;
 

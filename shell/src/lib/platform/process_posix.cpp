@@ -1,11 +1,11 @@
-#include "platform/process.hpp"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/process.hpp"
 #ifdef __linux__
 #include <linux/close_range.h>
 #include <sys/prctl.h>
