@@ -105,7 +105,7 @@ export async function startBackend() {
   throw new Error('The backend could not bind a free port');
 }
 
-const FAKE_DATA = path.join(repo, 'backend/tests/data/fake');
+export const FAKE_DATA = path.join(repo, 'backend/tests/data/fake');
 export const FAKE_API_KEY = 'fake-api-key';
 export const FAKE_PLEX_TOKEN = 'fake-plex-token';
 
@@ -208,6 +208,11 @@ export async function launchBrowser() {
     args: CHROMIUM_ARGS,
     viewport: VIEWPORT,
   });
+  // Loopback only: recorded answers name poster hosts on the internet, which tests never reach.
+  await context.route(
+    (url) => !['127.0.0.1', 'localhost'].includes(url.hostname),
+    (route) => route.abort(),
+  );
   const page = context.pages()[0] ?? (await context.newPage());
   const consoleLines = [];
   page.on('console', (message) => consoleLines.push(message.text()));
@@ -236,11 +241,12 @@ export async function readSavedConfig(backend) {
 }
 
 // One journey: a fresh backend and browser, the page open at the backend's address, and a
-// screenshot of the page when the journey fails. With `fakeServers`, the stand-in servers run
-// and `settings(servers)` (default: `fakeSettings(servers)`) is stored before the page opens.
+// screenshot of the page when the journey fails. With `fakeServers` (true, or the options of
+// `startFakeServers`), the stand-in servers run and `settings(servers)` (default:
+// `fakeSettings(servers)`) is stored before the page opens.
 export function journey(name, run, { fakeServers = false, settings = fakeSettings, timeout = 60_000 } = {}) {
   test(name, { timeout }, async () => {
-    const servers = fakeServers ? await startFakeServers() : null;
+    const servers = fakeServers ? await startFakeServers(fakeServers === true ? {} : fakeServers) : null;
     const backend = await startBackend();
     const browser = await launchBrowser();
     try {

@@ -22,6 +22,10 @@ function stubFolders(...paths: string[]) {
 }
 
 function renderApp(options?: Parameters<typeof userEvent.setup>[0]) {
+  // The movies tab opens first and loads its catalogue.
+  route('GET /api/movies', json([]));
+  route('GET /api/movies/tags', json([]));
+  route('GET /api/plex/watched', json({ movies: [], episodes: [] }));
   const user = userEvent.setup(options);
   render(<App />);
   return user;
@@ -137,6 +141,7 @@ describe('settings', () => {
 describe('tabs', () => {
   it('shows only the current tab, with the on-disk column only once its folder is set', async () => {
     route('GET /api/settings', json({ ...DEFAULT_CONFIG, storage: { ...DEFAULT_CONFIG.storage, tv_path: '/mnt/tv' } }));
+    route('GET /api/storage/disk?path=%2Fmnt%2Ftv', json({ totalBytes: 2e12, usedBytes: 1e12, freeBytes: 1e12 }));
     const user = renderApp();
     await screen.findByRole('region', { name: 'Setup incomplete' });
 

@@ -17,6 +17,27 @@ export interface CopyQueue {
   seasons: SeasonSelection[];
 }
 
+// One item's progress in a copy batch, as the event stream reports it.
+export interface ProgressEntry {
+  pct: number;
+  status: 'copying' | 'done' | 'skipped' | 'error';
+  message?: string;
+}
+
+// A copy batch lives here rather than in the queue panel, so that it outlives a tab switch: either
+// tab's panel shows its progress and can abort it, and no second batch starts while it runs.
+export interface CopyBatch {
+  running: boolean;
+  progress: Record<string, ProgressEntry>;
+  abort: AbortController | null;
+  // The batch's items in request order, with their queued sizes, for the overall line.
+  items: { id: string; size: number }[];
+  // Bytes copied so far, sampled at each event over the last seconds, for the speed.
+  samples: { at: number; bytes: number }[];
+}
+
+export const IDLE_BATCH: CopyBatch = { running: false, progress: {}, abort: null, items: [], samples: [] };
+
 export const watchedEpisodeKey = (tvdbId: number, seasonNumber: number, episodeNumber: number) =>
   `${tvdbId}-${seasonNumber}-${episodeNumber}`;
 
@@ -27,6 +48,7 @@ interface AppState {
   watchedEpisodes: Set<string>;
   hideWatched: boolean;
   queue: CopyQueue;
+  batch: CopyBatch;
 
   setMovies: (movies: MovieRecord[]) => void;
   setShows: (shows: ShowRecord[]) => void;
@@ -39,6 +61,7 @@ interface AppState {
   clearQueue: () => void;
   isMovieSelected: (id: number) => boolean;
   isMovieWatched: (tmdbId: number) => boolean;
+  updateBatch: (update: Partial<CopyBatch>) => void;
 }
 
 const isSeason = (selection: SeasonSelection, seriesId: number, seasonNumber: number) =>
@@ -52,6 +75,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   watchedEpisodes: new Set(),
   hideWatched: true,
   queue: { movies: [], seasons: [] },
+  batch: IDLE_BATCH,
 
   setMovies: (movies) => set({ movies }),
   setShows: (shows) => set({ shows }),
@@ -86,4 +110,5 @@ export const useAppStore = create<AppState>()((set, get) => ({
 
   isMovieSelected: (id) => get().queue.movies.some((queued) => queued.id === id),
   isMovieWatched: (tmdbId) => get().watchedMovies.has(tmdbId),
+  updateBatch: (update) => set(({ batch }) => ({ batch: { ...batch, ...update } })),
 }));

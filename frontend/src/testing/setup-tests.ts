@@ -6,6 +6,13 @@ import { afterEach, vi } from 'vitest';
 
 vi.mock('zustand');
 
+// jsdom lays nothing out, so there is no size to follow; elements keep the size they start with.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+};
+
 afterEach(() => {
   cleanup();
   vi.useRealTimers();

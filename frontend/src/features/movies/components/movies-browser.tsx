@@ -1,6 +1,101 @@
-import { ViewPlaceholder } from '@/components/ui/view-placeholder';
+import { useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
 
-// The movie catalogue's poster grid; a placeholder until the catalogue view lands.
+import { Spinner } from '@/components/ui/spinner';
+import { MovieGrid } from '@/features/movies/components/movie-grid';
+import { MoviesToolbar, type ToolbarFilters } from '@/features/movies/components/movies-toolbar';
+import { filterMovies, genreList, sortMovies } from '@/features/movies/utils/visible-movies';
+import { api } from '@/lib/api';
+import { useAppStore } from '@/stores/app-store';
+import type { MovieRecord, TagRecord } from '@/types/records';
+
+const INITIAL_FILTERS: ToolbarFilters = { search: '', genre: '', sort: 'title', tag: '' };
+
+// The Radarr catalogue as a poster grid; also loads Plex's watched state for the whole page.
 export function MoviesBrowser() {
-  return <ViewPlaceholder title="🎬 Movies">The movie catalogue appears here.</ViewPlaceholder>;
+  const movies = useAppStore((state) => state.movies);
+  const watchedMovies = useAppStore((state) => state.watchedMovies);
+  const queuedMovies = useAppStore((state) => state.queue.movies);
+  const hideWatched = useAppStore((state) => state.hideWatched);
+  const setHideWatched = useAppStore((state) => state.setHideWatched);
+
+  const [loading, setLoading] = useState(() => useAppStore.getState().movies.length === 0);
+  const [error, setError] = useState<string | null>(null);
+  const [tags, setTags] = useState<TagRecord[]>([]);
+  const [filters, setFilters] = useState(INITIAL_FILTERS);
+  // Typing stays responsive: the grid follows the search text when React has time for it.
+  const search = useDeferredValue(filters.search);
+
+  const load = useCallback(async (refresh: boolean) => {
+    setLoading(true);
+    setError(null);
+    try {
+      const [list, watched] = await Promise.all([api.getMovies(refresh), api.getWatched()]);
+      const { setMovies, setWatched } = useAppStore.getState();
+      setMovies(list);
+      setWatched(watched);
+    } catch (failure) {
+      setError(failure instanceof Error ? failure.message : String(failure));
+    } finally {
+      setLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    api.getMovieTags().then(setTags, () => {});
+  }, []);
+
+  useEffect(() => {
+    // The loading flag shows the request that starts here.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    if (movies.length === 0) void load(false);
+  }, [movies.length, load]);
+
+  // One function for the view's life, so that selecting a movie renders only its own card again.
+  const onToggle = useCallback((movie: MovieRecord) => {
+    const { isMovieSelected, addMovie, removeMovie } = useAppStore.getState();
+    if (isMovieSelected(movie.id)) removeMovie(movie.id);
+    else addMovie(movie);
+  }, []);
+
+  const genres = useMemo(() => genreList(movies), [movies]);
+  const sorted = useMemo(() => sortMovies(movies, filters.sort), [movies, filters.sort]);
+  const visible = useMemo(
+    () => filterMovies(sorted, { hideWatched, watched: watchedMovies, search, genre: filters.genre, tag: filters.tag }),
+    [sorted, hideWatched, watchedMovies, search, filters.genre, filters.tag],
+  );
+  const selectedIds = useMemo(() => new Set(queuedMovies.map(({ id }) => id)), [queuedMovies]);
+
+  let body;
+  if (loading) {
+    body = (
+      <p className="p-6 text-muted">
+        <Spinner /> Loading movies from Radarr… (first load may take a moment)
+      </p>
+    );
+  } else if (error !== null) {
+    body = <p className="p-6 text-danger-text">Error: {error}. Check Radarr settings.</p>;
+  } else {
+    body = (
+      <>
+        <MoviesToolbar
+          filters={filters}
+          onFiltersChange={(change) => setFilters((current) => ({ ...current, ...change }))}
+          genres={genres}
+          tags={tags}
+          visibleCount={visible.length}
+          selectedCount={queuedMovies.length}
+          hideWatched={hideWatched}
+          onHideWatchedChange={setHideWatched}
+          onRefresh={() => void load(true)}
+        />
+        <MovieGrid movies={visible} selectedIds={selectedIds} watchedIds={watchedMovies} onToggle={onToggle} />
+      </>
+    );
+  }
+
+  return (
+    <section aria-label="🎬 Movies" className="flex h-full min-h-0 flex-col">
+      {body}
+    </section>
+  );
 }

@@ -1,0 +1,397 @@
+// The movie journey: the catalogue with Plex's watched marks, filters, the queue with on-disk
+// marks, and copy batches against real files in temporary folders.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { mkdir, mkdtemp, open, readFile, rm, stat, statfs, truncate, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after } from 'node:test';
+import { promisify } from 'node:util';
+
+import { fakeSettings, journey, screenshot } from '../lib/harness.js';
+import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
+
+const REMOTE = '/volume1/Media/Movies';
+const MiB = 1024 * 1024;
+
+const movie = (id, title, year, genres, tags, size, extra = {}) =>
+  radarrMovie({ id, title, year, genres, tags, size, path: `${REMOTE}/${title} (${year})/${title}.mkv`, ...extra });
+
+const HEAT = movie(1, 'Heat', 1995, ['Crime', 'Drama'], [1], 3 * MiB + 17);
+const POSTER =
+  'data:image/svg+xml,' +
+  encodeURIComponent(
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2 3"><rect width="2" height="3" fill="#a33"/></svg>',
+  );
+const AKIRA = movie(2, 'Akira', 1988, ['Animation', 'Science Fiction'], [1, 42], 2 * MiB + 5, {
+  quality: 'WEBDL-1080p',
+  poster: POSTER,
+});
+const KNIGHT = movie(3, 'The Dark Knight', 2008, ['Action', 'Crime'], [], 4 * MiB + 3);
+const MOON = movie(4, 'Moon', 2009, ['Science Fiction', 'Drama'], [], 1 * MiB + 1);
+const AMELIE = movie(5, 'Amélie', 2001, ['Comedy', 'Romance'], [], 5 * MiB + 9, { quality: '' });
+const MOVIES = [HEAT, AKIRA, KNIGHT, MOON, AMELIE];
+const TAGS = [
+  { id: 1, label: 'anime' },
+  { id: 42, label: 'hevc' },
+];
+
+const library = await writeFakeLibrary({ movies: MOVIES, tags: TAGS, watchedTmdbIds: [MOON.tmdbId, AMELIE.tmdbId] });
+after(() => rm(library, { recursive: true, force: true }));
+
+// Source and destination folders of one journey; sources lie where the Radarr prefix maps to.
+async function folders() {
+  const root = await mkdtemp(path.join(tmpdir(), 'wayfold-movies-'));
+  const source = path.join(root, 'source');
+  const dest = path.join(root, 'dest');
+  await mkdir(source);
+  await mkdir(dest);
+  return {
+    root,
+    dest,
+    sourceOf: (m) => path.join(source, path.relative(REMOTE, m.movieFile.path)),
+    destOf: (m) => path.join(dest, path.relative(REMOTE, m.movieFile.path)),
+    settings: (servers) =>
+      fakeSettings(servers, { movies_path: dest, radarr_remote_prefix: REMOTE, radarr_local_prefix: source }),
+  };
+}
+
+async function writeMovie(file, bytes) {
+  await mkdir(path.dirname(file), { recursive: true });
+  await writeFile(file, bytes);
+  return bytes;
+}
+
+const writeSource = (dirs, m) => writeMovie(dirs.sourceOf(m), randomBytes(m.movieFile.size));
+
+// A source that yields only what the journey writes into it, so a batch can be caught mid-copy.
+async function slowSource(dirs, m) {
+  const file = dirs.sourceOf(m);
+  await mkdir(path.dirname(file), { recursive: true });
+  await promisify(execFile)('mkfifo', [file]);
+  return file;
+}
+
+// A journey with the catalogue above; `prepare(dirs)` runs before the page opens.
+function movieJourney(name, run, prepare = async () => {}) {
+  let dirs;
+  journey(
+    name,
+    async (context) => {
+      try {
+        await run({ ...context, dirs });
+      } finally {
+        await rm(dirs.root, { recursive: true, force: true });
+      }
+    },
+    {
+      fakeServers: { data: library },
+      settings: async (servers) => {
+        dirs = await folders();
+        await prepare(dirs);
+        return dirs.settings(servers);
+      },
+    },
+  );
+}
+
+const grid = (page) => page.getByRole('region', { name: 'Movie grid' });
+const card = (page, title) => grid(page).getByRole('button', { name: title, exact: true });
+const counter = (page) => page.getByRole('region', { name: '🎬 Movies' }).getByRole('status');
+const queuePanel = (page) => page.getByRole('region', { name: '📋 Download Queue' });
+const entry = (page, title) => queuePanel(page).getByRole('listitem', { name: title, exact: true });
+const startButton = (page) => queuePanel(page).getByRole('button', { name: '⬇ Start Download' });
+const abortButton = (page) => queuePanel(page).getByRole('button', { name: '✕ Abort' });
+
+const gridTitles = (page) =>
+  grid(page)
+    .getByRole('button')
+    .evaluateAll((cards) => cards.map((element) => element.getAttribute('aria-label')));
+
+async function expectTitles(page, titles) {
+  await page
+    .waitForFunction(
+      (expected) =>
+        JSON.stringify(
+          [...document.querySelectorAll('[aria-label="Movie grid"] button')].map((b) => b.getAttribute('aria-label')),
+        ) === expected,
+      JSON.stringify(titles),
+      { timeout: 5000 },
+    )
+    .catch(async () => assert.deepEqual(await gridTitles(page), titles));
+}
+
+async function select(page, ...titles) {
+  for (const title of titles) await card(page, title).click();
+}
+
+movieJourney('the catalogue shows watched marks, filters, sorts and selects', async ({ page, requests }) => {
+  // Watched movies are hidden at first.
+  await expectTitles(page, ['Akira', 'Heat', 'The Dark Knight']);
+  assert.equal(await counter(page).textContent(), '3 movies · 0 selected');
+
+  await page.getByRole('button', { name: 'Hide watched' }).click();
+  await expectTitles(page, ['Akira', 'Amélie', 'Heat', 'Moon', 'The Dark Knight']);
+  await page.getByRole('button', { name: 'Show all' }).waitFor();
+  assert.match(await card(page, 'Moon').textContent(), /✓ Watched/);
+  assert.match(await card(page, 'Heat').textContent(), /Unwatched.*Heat1995 · Bluray-1080p3 MB/);
+  assert.match(await card(page, 'Amélie').textContent(), /Amélie2001\d MB/);
+  const poster = card(page, 'Akira').getByRole('img', { name: 'Akira' });
+  assert.deepEqual(await poster.evaluate((img) => [img.getAttribute('src'), img.loading, img.decoding]), [
+    POSTER,
+    'lazy',
+    'async',
+  ]);
+  assert.equal(await card(page, 'Heat').getByRole('img').count(), 0);
+  assert.match(await card(page, 'Heat').textContent(), /🎬/);
+  await page.waitForFunction(
+    (element) => getComputedStyle(element).opacity === '0.5',
+    await card(page, 'Moon').elementHandle(),
+    { timeout: 2000 },
+  );
+  await screenshot(page, 'movies-catalogue');
+
+  const sort = page.getByLabel('Sort');
+  await sort.selectOption({ label: 'Newest first' });
+  await expectTitles(page, ['Moon', 'The Dark Knight', 'Amélie', 'Heat', 'Akira']);
+  await sort.selectOption({ label: 'Largest first' });
+  await expectTitles(page, ['Amélie', 'The Dark Knight', 'Heat', 'Akira', 'Moon']);
+  await sort.selectOption({ label: 'A–Z' });
+
+  const search = page.getByPlaceholder('Search movies…');
+  await search.fill('dark');
+  await expectTitles(page, ['The Dark Knight']);
+  await search.fill('zzz');
+  await grid(page).getByText('No movies match your filters').waitFor();
+  assert.equal(await counter(page).textContent(), '0 movies · 0 selected');
+  await search.fill('');
+
+  assert.deepEqual(await page.getByLabel('Genre').locator('option').allTextContents(), [
+    'All genres',
+    'Action',
+    'Animation',
+    'Comedy',
+    'Crime',
+    'Drama',
+    'Romance',
+    'Science Fiction',
+  ]);
+  await page.getByLabel('Genre').selectOption('Crime');
+  await expectTitles(page, ['Heat', 'The Dark Knight']);
+  await page.getByLabel('Genre').selectOption('');
+  await page.getByLabel('Tag').selectOption({ label: 'anime' });
+  await expectTitles(page, ['Akira', 'Heat']);
+
+  // Selecting: the badge, the counter and the queue; a watched movie that is selected is opaque.
+  await select(page, 'Heat', 'Akira');
+  await page.getByLabel('Tag').selectOption('');
+  await select(page, 'Moon');
+  assert.equal(await card(page, 'Moon').getAttribute('aria-pressed'), 'true');
+  // Opacity eases over 150 ms.
+  await page.waitForFunction(
+    (element) => getComputedStyle(element).opacity === '1',
+    await card(page, 'Moon').elementHandle(),
+    { timeout: 2000 },
+  );
+  assert.equal(await counter(page).textContent(), '5 movies · 3 selected');
+  assert.deepEqual(
+    await queuePanel(page)
+      .getByRole('listitem')
+      .evaluateAll((items) => items.map((i) => i.ariaLabel)),
+    ['Heat', 'Akira', 'Moon'],
+  );
+
+  // Unselecting removes; selecting again appends at the end. A hidden selection still counts.
+  await select(page, 'Heat', 'Heat');
+  assert.deepEqual(
+    await queuePanel(page)
+      .getByRole('listitem')
+      .evaluateAll((items) => items.map((i) => i.ariaLabel)),
+    ['Akira', 'Moon', 'Heat'],
+  );
+  await search.fill('akira');
+  assert.equal(await counter(page).textContent(), '1 movies · 3 selected');
+  await select(page, 'Akira');
+  assert.equal(await counter(page).textContent(), '1 movies · 2 selected');
+  await screenshot(page, 'movies-selected');
+
+  // A refresh replaces the catalogue and keeps the search and the queue.
+  const asked = (target) => requests.filter((request) => request === target).length;
+  await page.getByRole('button', { name: 'Refresh from Radarr' }).click();
+  await expectTitles(page, ['Akira']);
+  assert.equal(await search.inputValue(), 'akira');
+  assert.equal(await counter(page).textContent(), '1 movies · 2 selected');
+  assert.deepEqual([asked('GET /api/movies'), asked('GET /api/plex/watched')], [2, 2]);
+
+  // Back on the tab, the catalogue comes from the store; only the tags are asked for again. The
+  // filters start over, but not the watched pill, which the store holds.
+  await page.getByRole('tab', { name: '📺 TV Shows' }).click();
+  await page.getByRole('tab', { name: '🎬 Movies' }).click();
+  await expectTitles(page, ['Akira', 'Amélie', 'Heat', 'Moon', 'The Dark Knight']);
+  await page.getByRole('button', { name: 'Show all' }).waitFor();
+  assert.equal(await search.inputValue(), '');
+  assert.deepEqual([asked('GET /api/movies'), asked('GET /api/movies/tags')], [2, 2]);
+});
+
+movieJourney(
+  'a batch copies two movies byte for byte and skips the one already on disk',
+  async ({ page, dirs }) => {
+    await select(page, 'Heat', 'Akira', 'The Dark Knight');
+    await entry(page, 'Akira').getByText('✓ on disk').waitFor();
+    assert.equal(await entry(page, 'Heat').getByText('✓ on disk').count(), 0);
+    assert.equal(await queuePanel(page).getByText('dest', { exact: true }).count(), 1);
+    await queuePanel(page)
+      .getByText(/ free$/)
+      .waitFor();
+
+    await startButton(page).click();
+    await entry(page, 'Heat').getByText('Done', { exact: true }).waitFor();
+    await entry(page, 'The Dark Knight').getByText('Done', { exact: true }).waitFor();
+    await entry(page, 'Akira').getByText('Skipped', { exact: true }).waitFor();
+    await startButton(page).waitFor();
+    const overview = queuePanel(page).getByRole('region', { name: 'Batch progress' });
+    assert.match(await overview.textContent(), /^2 of 3 files · 1 skipped7 MB of 7 MB/);
+    await screenshot(page, 'movies-batch-done');
+
+    for (const m of [HEAT, KNIGHT]) {
+      assert.ok((await readFile(dirs.destOf(m))).equals(await readFile(dirs.sourceOf(m))), m.title);
+    }
+  },
+  async (dirs) => {
+    for (const m of [HEAT, KNIGHT]) await writeSource(dirs, m);
+    const akira = await writeSource(dirs, AKIRA);
+    await writeMovie(dirs.destOf(AKIRA), akira);
+  },
+);
+
+movieJourney(
+  'a missing source shows "Error" and its message while the next movie is still copied',
+  async ({ page, dirs }) => {
+    await select(page, 'Heat', 'The Dark Knight');
+    await startButton(page).click();
+    await entry(page, 'The Dark Knight').getByText('Done', { exact: true }).waitFor();
+    await entry(page, 'Heat').getByText('Error', { exact: true }).waitFor();
+    await entry(page, 'Heat')
+      .getByText(`Source file not found: ${dirs.sourceOf(HEAT)}`)
+      .waitFor();
+    const bar = entry(page, 'Heat').getByRole('progressbar');
+    assert.equal(await bar.getAttribute('aria-valuenow'), '0');
+    assert.match(
+      await queuePanel(page).getByRole('region', { name: 'Batch progress' }).textContent(),
+      /^1 of 2 files · 1 failed/,
+    );
+    assert.ok((await readFile(dirs.destOf(KNIGHT))).equals(await readFile(dirs.sourceOf(KNIGHT))));
+    await screenshot(page, 'movies-batch-error');
+  },
+  (dirs) => writeSource(dirs, KNIGHT),
+);
+
+movieJourney(
+  'abort mid-batch keeps the entry under way at "Copying" and starts no further movie',
+  async ({ page, dirs, consoleLines }) => {
+    await select(page, 'Heat', 'The Dark Knight');
+    await startButton(page).click();
+    const writer = await open(dirs.sourceOf(HEAT), 'w');
+    await writer.write(randomBytes(2 * MiB));
+    await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
+
+    await abortButton(page).click();
+    await startButton(page).waitFor();
+    assert.ok(
+      consoleLines.some((line) => line.startsWith('Download failed')),
+      consoleLines.join('\n'),
+    );
+    await writer.write(randomBytes(MiB));
+    await writer.close();
+
+    // The backend copies the file under way to its end, then starts nothing more.
+    const copied = dirs.destOf(HEAT);
+    for (let i = 0; i < 100 && (await stat(copied).catch(() => ({ size: 0 }))).size < 3 * MiB; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.equal((await stat(copied)).size, 3 * MiB);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await assert.rejects(stat(dirs.destOf(KNIGHT)));
+    assert.equal(await entry(page, 'Heat').getByText('Copying', { exact: true }).count(), 1);
+    assert.equal(await entry(page, 'The Dark Knight').getByRole('progressbar').count(), 0);
+    await screenshot(page, 'movies-batch-aborted');
+  },
+  async (dirs) => {
+    await slowSource(dirs, HEAT);
+    await writeSource(dirs, KNIGHT);
+  },
+);
+
+movieJourney(
+  'a batch survives a tab switch: the other tab shows its progress and aborts it',
+  async ({ page, dirs }) => {
+    await select(page, 'Heat', 'The Dark Knight');
+    await startButton(page).click();
+    const writer = await open(dirs.sourceOf(HEAT), 'w');
+    await writer.write(randomBytes(MiB));
+    await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
+
+    await page.getByRole('tab', { name: '📺 TV Shows' }).click();
+    await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
+    assert.equal(await startButton(page).count(), 0, 'no second batch while one runs');
+    await page.getByRole('tab', { name: '🎬 Movies' }).click();
+    await page.getByRole('tab', { name: '📺 TV Shows' }).click();
+    await abortButton(page).click();
+    await startButton(page).waitFor();
+    assert.equal(await entry(page, 'Heat').getByText('Copying', { exact: true }).count(), 1);
+    await writer.close();
+
+    await page.getByRole('tab', { name: '🎬 Movies' }).click();
+    await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
+    await startButton(page).waitFor();
+    await screenshot(page, 'movies-batch-after-tab-switch');
+  },
+  async (dirs) => {
+    await slowSource(dirs, HEAT);
+    await writeSource(dirs, KNIGHT);
+  },
+);
+
+// The destination's volume has less room than a sparse source claims; the source is swapped for
+// a small real file before "Download anyway", so that the batch then copies little.
+const volumeFree = async (folder) => {
+  const { bavail, bsize } = await statfs(folder);
+  return bavail * bsize;
+};
+
+movieJourney(
+  'a batch larger than the drive raises "Not enough space"; Cancel and Download anyway',
+  async ({ page, dirs }) => {
+    await select(page, 'Heat', 'Akira');
+    await entry(page, 'Akira').getByText('✓ on disk').waitFor();
+    await startButton(page).click();
+    const warning = queuePanel(page).getByRole('alertdialog', { name: 'Not enough space' });
+    await warning.waitFor();
+    assert.match(
+      await warning.textContent(),
+      /Not enough space\d+(\.\d)? (GB|TB) needed but only \d+(\.\d)? (GB|TB) usable\.1 file will be skipped \(already on disk\)\./,
+    );
+    await screenshot(page, 'movies-space-warning');
+    await warning.getByRole('button', { name: 'Cancel' }).click();
+    await warning.waitFor({ state: 'detached' });
+    assert.equal(await entry(page, 'Heat').getByRole('progressbar').count(), 0);
+
+    await startButton(page).click();
+    await warning.waitFor();
+    const small = randomBytes(MiB);
+    await rm(dirs.sourceOf(HEAT));
+    await writeMovie(dirs.sourceOf(HEAT), small);
+    await warning.getByRole('button', { name: 'Download anyway' }).click();
+    await entry(page, 'Heat').getByText('Done', { exact: true }).waitFor();
+    await entry(page, 'Akira').getByText('Skipped', { exact: true }).waitFor();
+    assert.ok((await readFile(dirs.destOf(HEAT))).equals(small));
+  },
+  async (dirs) => {
+    await mkdir(path.dirname(dirs.sourceOf(HEAT)), { recursive: true });
+    await writeFile(dirs.sourceOf(HEAT), '');
+    await truncate(dirs.sourceOf(HEAT), (await volumeFree(dirs.dest)) + 10e9);
+    const akira = await writeSource(dirs, AKIRA);
+    await writeMovie(dirs.destOf(AKIRA), akira);
+  },
+);

@@ -1,0 +1,33 @@
+import { folderName, isOnDriveC, usableSpace } from '@/features/queue/utils/drive-space';
+import type { DiskRecord } from '@/types/records';
+import { cn } from '@/utils/cn';
+import { formatSize } from '@/utils/format';
+
+interface DriveRowProps {
+  icon: string;
+  path: string;
+  disk: DiskRecord | null;
+  required: number;
+}
+
+export function DriveRow({ icon, path, disk, required }: DriveRowProps) {
+  const usable = usableSpace(path, disk);
+  return (
+    <div className="flex items-center justify-between gap-2 text-small">
+      <span className="flex min-w-0 items-center gap-1.5">
+        <span aria-hidden="true">{icon}</span>
+        <span className="truncate font-mono text-muted" title={path}>
+          {folderName(path)}
+        </span>
+      </span>
+      {usable === null ? (
+        <span className="text-dim">—</span>
+      ) : (
+        <span className={cn('shrink-0', usable < required ? 'font-bold text-danger-text' : 'text-success-text')}>
+          {formatSize(usable)}
+          {isOnDriveC(path) ? ' usable' : ' free'}
+        </span>
+      )}
+    </div>
+  );
+}

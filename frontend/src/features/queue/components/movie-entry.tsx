@@ -1,0 +1,43 @@
+import { MovieProgress } from '@/features/queue/components/progress-line';
+import type { ProgressEntry } from '@/stores/app-store';
+import type { MovieRecord } from '@/types/records';
+import { cn } from '@/utils/cn';
+import { formatSize } from '@/utils/format';
+
+interface MovieEntryProps {
+  movie: MovieRecord;
+  onDisk: boolean;
+  progress: ProgressEntry | undefined;
+  onRemove: (id: number) => void;
+}
+
+export function MovieEntry({ movie, onDisk, progress, onRemove }: MovieEntryProps) {
+  return (
+    <li
+      aria-label={movie.title}
+      className={cn(
+        'rounded-control border p-2.5',
+        onDisk ? 'border-success-line bg-success/10' : 'border-transparent bg-surface',
+      )}
+    >
+      <div className="flex items-center gap-2">
+        <span aria-hidden="true">🎬</span>
+        <span className="min-w-0 flex-1 truncate font-semibold">{movie.title}</span>
+        <RemoveButton label={`Remove ${movie.title}`} onClick={() => onRemove(movie.id)} />
+      </div>
+      <p className="mt-0.5 text-small text-muted">
+        {formatSize(movie.fileSizeBytes)}
+        {onDisk && <span className="text-success-text"> ✓ on disk</span>}
+      </p>
+      {progress && <MovieProgress entry={progress} />}
+    </li>
+  );
+}
+
+export function RemoveButton({ label, onClick }: { label: string; onClick: () => void }) {
+  return (
+    <button type="button" aria-label={label} onClick={onClick} className="shrink-0 text-faint hover:text-danger-text">
+      ✕
+    </button>
+  );
+}

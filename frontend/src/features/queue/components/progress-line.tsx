@@ -1,0 +1,34 @@
+import type { ProgressEntry } from '@/stores/app-store';
+import { cn } from '@/utils/cn';
+
+// A 4 px bar filled to the entry's percentage; red for an error.
+export function ProgressBar({ entry }: { entry: ProgressEntry }) {
+  return (
+    <div
+      role="progressbar"
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={entry.pct}
+      className="h-1 overflow-hidden rounded-full bg-field"
+    >
+      <div
+        className={cn('h-full rounded-full', entry.status === 'error' ? 'bg-danger-bar' : 'bg-accent')}
+        style={{ width: `${entry.pct}%` }}
+      />
+    </div>
+  );
+}
+
+// A movie's bar, its status word (Copying, Done, Skipped, Error) and any error message.
+export function MovieProgress({ entry }: { entry: ProgressEntry }) {
+  const failed = entry.status === 'error';
+  return (
+    <div className="mt-2 space-y-1">
+      <ProgressBar entry={entry} />
+      <p className={cn('text-caption', failed ? 'text-danger-text' : 'text-muted')}>
+        {entry.status[0].toUpperCase() + entry.status.slice(1)}
+      </p>
+      {entry.message && <p className="font-mono text-caption break-all text-danger-text">{entry.message}</p>}
+    </div>
+  );
+}

@@ -1,0 +1,78 @@
+import { ProgressBar } from '@/features/queue/components/progress-line';
+import { RemoveButton } from '@/features/queue/components/movie-entry';
+import type { ProgressEntry, SeasonSelection } from '@/stores/app-store';
+import { episodeItemId } from '@/utils/copy-items';
+import { cn } from '@/utils/cn';
+import { episodeCode } from '@/utils/format';
+
+interface SeasonEntryProps {
+  selection: SeasonSelection;
+  onDisk: Record<string, boolean>;
+  progress: Record<string, ProgressEntry>;
+  onRemove: (seriesId: number, seasonNumber: number) => void;
+}
+
+export function SeasonEntry({ selection, onDisk, progress, onRemove }: SeasonEntryProps) {
+  const { seriesId, seriesTitle, seasonNumber, unwatchedOnly, episodes } = selection;
+  const ids = episodes.map(({ id }) => episodeItemId(id));
+  const onDiskCount = ids.filter((id) => onDisk[id] === true).length;
+  const allOnDisk = ids.length > 0 && onDiskCount === ids.length;
+  const partly = !allOnDisk && onDiskCount > 0;
+
+  return (
+    <li
+      aria-label={`${seriesTitle} season ${seasonNumber}`}
+      className={cn(
+        'rounded-control border p-2.5',
+        allOnDisk
+          ? 'border-success-line bg-success/10'
+          : partly
+            ? 'border-success/25 bg-surface'
+            : 'border-transparent bg-surface',
+      )}
+    >
+      <div className="flex items-center gap-2">
+        <span aria-hidden="true">📺</span>
+        <span className="min-w-0 flex-1 truncate font-semibold">{seriesTitle}</span>
+        <RemoveButton
+          label={`Remove ${seriesTitle} season ${seasonNumber}`}
+          onClick={() => onRemove(seriesId, seasonNumber)}
+        />
+      </div>
+      <div className="mt-2 flex items-center justify-between gap-2 rounded-control bg-panel px-2 py-1 text-small">
+        <span className="text-muted">
+          Season {seasonNumber}
+          {unwatchedOnly && ' · unwatched only'}
+        </span>
+        {allOnDisk ? (
+          <span className="text-success-text">✓ all on disk</span>
+        ) : partly ? (
+          <span className="text-success">
+            {onDiskCount}/{episodes.length} on disk
+          </span>
+        ) : (
+          <span className="text-accent-text">{episodes.length} eps</span>
+        )}
+      </div>
+      {episodes.map((episode, index) => {
+        const entry = progress[ids[index]];
+        const present = onDisk[ids[index]] === true;
+        if (!entry && !present) return null;
+        return (
+          <div key={episode.id} className="mt-1.5 text-caption">
+            <div className="flex justify-between">
+              <span className="text-muted">{episodeCode(episode.episodeNumber)}</span>
+              {entry ? (
+                <span className={entry.status === 'error' ? 'text-danger-text' : 'text-muted'}>{entry.status}</span>
+              ) : (
+                <span className="text-success-text">✓ on disk</span>
+              )}
+            </div>
+            {entry && <ProgressBar entry={entry} />}
+            {entry?.message && <p className="font-mono text-micro break-all text-danger-text">{entry.message}</p>}
+          </div>
+        );
+      })}
+    </li>
+  );
+}

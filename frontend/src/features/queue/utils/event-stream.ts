@@ -1,0 +1,49 @@
+import type { ProgressEntry } from '@/stores/app-store';
+
+export interface QueueEvent {
+  type: string;
+  id?: string;
+  label?: string;
+  percent?: number;
+  message?: string;
+}
+
+const DATA_PREFIX = 'data: ';
+
+// Reads the copy stream's events as they arrive. Bytes are decoded in streaming mode, so a character
+// split between chunks comes out whole, and a line split between chunks waits for its end. Only
+// "data: " lines are events; text after the last line feed is dropped when the stream ends. A line
+// that is not JSON throws, after the events before it were handed on.
+export async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: QueueEvent) => void) {
+  const reader = body.getReader();
+  const decoder = new TextDecoder();
+  let buffer = '';
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return;
+    buffer += decoder.decode(value, { stream: true });
+    const lines = buffer.split('\n');
+    buffer = lines.pop()!;
+    for (const line of lines) {
+      if (line.startsWith(DATA_PREFIX)) onEvent(JSON.parse(line.slice(DATA_PREFIX.length)) as QueueEvent);
+    }
+  }
+}
+
+// The progress entry an event gives its item, or null for events that change none ("complete").
+export function progressEntry(event: QueueEvent): ProgressEntry | null {
+  switch (event.type) {
+    case 'start':
+      return { pct: 0, status: 'copying' };
+    case 'progress':
+      return { pct: event.percent ?? 0, status: 'copying' };
+    case 'done':
+      return { pct: 100, status: 'done' };
+    case 'skipped':
+      return { pct: 100, status: 'skipped' };
+    case 'error':
+      return { pct: 0, status: 'error', message: event.message };
+    default:
+      return null;
+  }
+}
