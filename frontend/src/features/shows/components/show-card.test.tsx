@@ -5,33 +5,22 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_CONFIG } from '@/config/default-config';
 import { type CardMemory, ShowCard } from '@/features/shows/components/show-card';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
+import { episodeRecord, showRecord } from '@/features/shows/testing/records';
 import { json, requests, route } from '@/testing/fetch-stub';
 import type { EpisodeRecord, ShowRecord } from '@/types/records';
 
-const show = (id: number, title: string): ShowRecord => ({
-  id,
-  title,
-  year: 2017,
-  tvdbId: 700 + id,
-  network: null,
-  posterUrl: null,
-  runtimeMinutes: 50,
-  seasons: [
-    { seasonNumber: 1, episodeFileCount: 2, totalEpisodeCount: 2, sizeOnDisk: 2.5e9 },
-    { seasonNumber: 2, episodeFileCount: 1, totalEpisodeCount: 1, sizeOnDisk: 900e6 },
-  ],
-});
-
-const episode = (id: number, seasonNumber: number, episodeNumber: number, runtimeMinutes: number): EpisodeRecord => ({
-  id,
-  seriesId: 1,
-  seasonNumber,
-  episodeNumber,
-  title: `Episode ${episodeNumber}`,
-  runtimeMinutes,
-  filePath: `/tv/Dark/Season ${seasonNumber}/e${episodeNumber}.mkv`,
-  fileSizeBytes: 1,
-});
+const show = (id: number, title: string) =>
+  showRecord(id, title, {
+    year: 2017,
+    tvdbId: 700 + id,
+    network: null,
+    runtimeMinutes: 50,
+    seasons: [
+      { seasonNumber: 1, episodeFileCount: 2, totalEpisodeCount: 2, sizeOnDisk: 2.5e9 },
+      { seasonNumber: 2, episodeFileCount: 1, totalEpisodeCount: 1, sizeOnDisk: 900e6 },
+    ],
+  });
+const episode = episodeRecord;
 
 // Every render of a card draws its poster: the titles drawn tell which cards rendered.
 const drawn = vi.hoisted(() => [] as string[]);

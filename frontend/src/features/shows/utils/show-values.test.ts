@@ -11,29 +11,11 @@ import {
   sortShows,
 } from '@/features/shows/utils/show-values';
 import { DEFAULT_CONFIG } from '@/config/default-config';
+import { episodeRecord, showRecord } from '@/features/shows/testing/records';
 import type { EpisodeRecord, ShowRecord } from '@/types/records';
 
-const show = (id: number, title: string, extra: Partial<ShowRecord> = {}): ShowRecord => ({
-  id,
-  title,
-  year: 2000,
-  tvdbId: 900 + id,
-  network: 'HBO',
-  posterUrl: null,
-  seasons: [],
-  ...extra,
-});
-
-const episode = (id: number, seasonNumber: number, episodeNumber: number, runtimeMinutes = 30): EpisodeRecord => ({
-  id,
-  seriesId: 1,
-  seasonNumber,
-  episodeNumber,
-  title: `Episode ${episodeNumber}`,
-  runtimeMinutes,
-  filePath: `/tv/Show/Season ${seasonNumber}/e${episodeNumber}.mkv`,
-  fileSizeBytes: 1,
-});
+const show = showRecord;
+const episode = episodeRecord;
 
 // In the backend's order; equal years and sizes show that the sorts are stable.
 const SHOWS = [
