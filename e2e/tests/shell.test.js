@@ -91,7 +91,7 @@ journey('switching tabs keeps unsaved settings and shows them on every tab', asy
   await field(page, 'Plex Media Server', 'Host / IP').fill('plex.lan');
 
   await tab(page, '🎬 Movies').click();
-  await page.getByRole('region', { name: '🎬 On Disk' }).getByText('/srv/wayfold/movies').waitFor();
+  await page.getByRole('region', { name: '🎬 On Disk' }).getByRole('button', { name: '↺ Rescan' }).waitFor();
   await tab(page, '📺 TV Shows').click();
   await page.getByRole('region', { name: '📺 TV Shows' }).waitFor();
   assert.equal(await page.getByRole('region', { name: '📺 On Disk' }).count(), 0);

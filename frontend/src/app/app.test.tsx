@@ -141,7 +141,9 @@ describe('settings', () => {
 describe('tabs', () => {
   it('shows only the current tab, with the on-disk column only once its folder is set', async () => {
     route('GET /api/settings', json({ ...DEFAULT_CONFIG, storage: { ...DEFAULT_CONFIG.storage, tv_path: '/mnt/tv' } }));
-    route('GET /api/storage/disk?path=%2Fmnt%2Ftv', json({ totalBytes: 2e12, usedBytes: 1e12, freeBytes: 1e12 }));
+    stubFolders('/mnt/tv');
+    route('GET /api/shows', json([]));
+    route('GET /api/shows/tags', json([]));
     const user = renderApp();
     await screen.findByRole('region', { name: 'Setup incomplete' });
 
@@ -152,6 +154,6 @@ describe('tabs', () => {
     await user.click(screen.getByRole('tab', { name: '📺 TV Shows' }));
     expect(screen.queryByRole('region', { name: '🎬 Movies' })).toBeNull();
     expect(screen.getByRole('region', { name: '📺 TV Shows' })).toBeInTheDocument();
-    expect(screen.getByRole('region', { name: '📺 On Disk' })).toHaveTextContent('/mnt/tv');
+    expect(await screen.findByRole('region', { name: '📺 On Disk' })).toHaveTextContent('0 files · 0 MB');
   });
 });

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 
-import { episodeCode, formatDiskSize, formatSize, seasonCode, seasonEpisodeCode } from '@/utils/format';
+import {
+  episodeCode,
+  formatDiskSize,
+  formatDuration,
+  formatSeasonSize,
+  formatSize,
+  seasonCode,
+  seasonEpisodeCode,
+} from '@/utils/format';
 
 describe('formatSize', () => {
   it.each([
@@ -58,5 +66,36 @@ describe('season and episode codes', () => {
       episodeText,
       both,
     ]);
+  });
+});
+
+describe('formatSeasonSize', () => {
+  it.each([
+    [0, '0 MB'],
+    [499_999, '0 MB'],
+    [999_999_999, '1000 MB'],
+    [1_000_000_000, '1.0 GB'],
+    [1_450_000_000, '1.5 GB'],
+    [12_340_000_000, '12.3 GB'],
+    // no TB step
+    [2_500_000_000_000, '2500.0 GB'],
+  ])('%d bytes show as %s', (bytes, text) => {
+    expect(formatSeasonSize(bytes)).toBe(text);
+  });
+});
+
+describe('formatDuration', () => {
+  it.each([
+    [0, ''],
+    [undefined, ''],
+    [1, '1m'],
+    [45, '45m'],
+    [59, '59m'],
+    [60, '1h'],
+    [61, '1h 1m'],
+    [135, '2h 15m'],
+    [600, '10h'],
+  ])('%s minutes show as "%s"', (minutes, text) => {
+    expect(formatDuration(minutes)).toBe(text);
   });
 });

@@ -12,6 +12,20 @@ export function formatSize(bytes: number): string {
   return `${Math.round(bytes / MB)} MB`;
 }
 
+// Decimal units with no TB step: 1500 GB stays 1500.0 GB.
+export function formatSeasonSize(bytes: number): string {
+  if (bytes >= GB) return `${oneDecimal(bytes, GB)} GB`;
+  return `${Math.round(bytes / MB)} MB`;
+}
+
+// 45m, 1h, 2h 15m; nothing for 0.
+export function formatDuration(minutes: number | undefined): string {
+  if (!minutes) return '';
+  if (minutes < 60) return `${minutes}m`;
+  const rest = minutes % 60;
+  return `${Math.floor(minutes / 60)}h${rest > 0 ? ` ${rest}m` : ''}`;
+}
+
 // Drive and folder sizes: decimal units with one decimal down to MB, then whole bytes.
 export function formatDiskSize(bytes: number): string {
   if (bytes >= TB) return `${oneDecimal(bytes, TB)} TB`;

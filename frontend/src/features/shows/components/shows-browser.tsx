@@ -1,11 +1,152 @@
-import { ViewPlaceholder } from '@/components/ui/view-placeholder';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+
+import { Spinner } from '@/components/ui/spinner';
+import type { CardMemory } from '@/features/shows/components/show-card';
+import { ShowList } from '@/features/shows/components/show-list';
+import { ShowsToolbar, type ShowsToolbarFilters } from '@/features/shows/components/shows-toolbar';
+import { filterShows, sortShows } from '@/features/shows/utils/show-values';
+import { api } from '@/lib/api';
+import { type SeasonSelection, useAppStore } from '@/stores/app-store';
+import type { EpisodeRecord, ShowRecord, TagRecord } from '@/types/records';
 import type { AppConfig } from '@/types/settings';
 
 interface ShowsBrowserProps {
   config: AppConfig;
 }
 
-// The series catalogue with its seasons; a placeholder until the catalogue view lands.
-export function ShowsBrowser(_props: ShowsBrowserProps) {
-  return <ViewPlaceholder title="📺 TV Shows">The series catalogue appears here.</ViewPlaceholder>;
+const INITIAL_FILTERS: ShowsToolbarFilters = { search: '', sort: 'title', tag: '', minSize: '' };
+
+// The queue's selections by series, in queue order.
+function selectionsBySeries(seasons: SeasonSelection[]) {
+  const bySeries = new Map<number, SeasonSelection[]>();
+  for (const selection of seasons) {
+    const list = bySeries.get(selection.seriesId);
+    if (list) list.push(selection);
+    else bySeries.set(selection.seriesId, [selection]);
+  }
+  return bySeries;
+}
+
+// The Sonarr catalogue as expandable cards whose seasons go into the copy queue.
+export function ShowsBrowser({ config }: ShowsBrowserProps) {
+  const shows = useAppStore((state) => state.shows);
+  const queuedSeasons = useAppStore((state) => state.queue.seasons);
+
+  const [loading, setLoading] = useState(() => useAppStore.getState().shows.length === 0);
+  const [error, setError] = useState<string | null>(null);
+  const [tags, setTags] = useState<TagRecord[]>([]);
+  const [filters, setFilters] = useState(INITIAL_FILTERS);
+  const [episodes, setEpisodes] = useState<Record<number, EpisodeRecord[]>>({});
+  // Requests in flight by series, so that an expansion and a quick selection ask only once.
+  const pending = useRef(new Map<number, Promise<EpisodeRecord[]>>());
+  const held = useRef(episodes);
+  const [memory] = useState(() => new Map<number, CardMemory>());
+  const search = useDeferredValue(filters.search);
+
+  const load = useCallback(async (refresh: boolean) => {
+    setLoading(true);
+    setError(null);
+    try {
+      useAppStore.getState().setShows(await api.getShows(refresh));
+    } catch (failure) {
+      setError(failure instanceof Error ? failure.message : String(failure));
+    } finally {
+      setLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    api.getShowTags().then(setTags, () => {});
+  }, []);
+
+  useEffect(() => {
+    // The loading flag shows the request that starts here.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    if (shows.length === 0) void load(false);
+  }, [shows.length, load]);
+
+  // The series' episodes, asked of the backend once for the view's life; a failure is not kept.
+  const episodesOf = useCallback((seriesId: number): Promise<EpisodeRecord[]> => {
+    const known = held.current[seriesId];
+    if (known) return Promise.resolve(known);
+    let request = pending.current.get(seriesId);
+    if (!request) {
+      request = api.getEpisodes(seriesId).then((list) => {
+        held.current = { ...held.current, [seriesId]: list };
+        setEpisodes(held.current);
+        return list;
+      });
+      request.finally(() => pending.current.delete(seriesId)).catch(() => {});
+      pending.current.set(seriesId, request);
+    }
+    return request;
+  }, []);
+
+  const onExpand = useCallback((seriesId: number) => void episodesOf(seriesId).catch(() => {}), [episodesOf]);
+
+  const onSeasonToggle = useCallback(
+    async (show: ShowRecord, seasonNumber: number, unwatchedOnly: boolean) => {
+      const { queue, addSeason, removeSeason } = useAppStore.getState();
+      if (queue.seasons.some((entry) => entry.seriesId === show.id && entry.seasonNumber === seasonNumber)) {
+        removeSeason(show.id, seasonNumber);
+        return;
+      }
+      const list = await episodesOf(show.id).catch((): EpisodeRecord[] => []);
+      addSeason({
+        seriesId: show.id,
+        seriesTitle: show.title,
+        tvdbId: show.tvdbId,
+        seasonNumber,
+        unwatchedOnly,
+        episodes: list.filter((episode) => episode.seasonNumber === seasonNumber),
+      });
+    },
+    [episodesOf],
+  );
+
+  const sorted = useMemo(() => sortShows(shows, filters.sort), [shows, filters.sort]);
+  const visible = useMemo(
+    () => filterShows(sorted, { search, tag: filters.tag, minSize: filters.minSize }),
+    [sorted, search, filters.tag, filters.minSize],
+  );
+  const selections = useMemo(() => selectionsBySeries(queuedSeasons), [queuedSeasons]);
+
+  let body;
+  if (loading) {
+    body = (
+      <p className="p-6 text-muted">
+        <Spinner /> Loading shows from Sonarr… (first load may take a moment)
+      </p>
+    );
+  } else if (error !== null) {
+    body = <p className="p-6 text-danger-text">Error: {error}. Check Sonarr settings.</p>;
+  } else {
+    body = (
+      <>
+        <ShowsToolbar
+          filters={filters}
+          onFiltersChange={(change) => setFilters((current) => ({ ...current, ...change }))}
+          tags={tags}
+          visibleCount={visible.length}
+          selectedCount={queuedSeasons.length}
+          onRefresh={() => void load(true)}
+        />
+        <ShowList
+          shows={visible}
+          selections={selections}
+          episodes={episodes}
+          onSeasonToggle={onSeasonToggle}
+          onExpand={onExpand}
+          storageConfig={config.storage}
+          memory={memory}
+        />
+      </>
+    );
+  }
+
+  return (
+    <section aria-label="📺 TV Shows" className="flex h-full min-h-0 flex-col">
+      {body}
+    </section>
+  );
 }

@@ -1,0 +1,66 @@
+import { cn } from '@/utils/cn';
+
+export const toolbarControl =
+  'rounded-control border border-line-strong bg-surface px-3 py-1.5 text-fg outline-none focus:border-accent';
+
+interface ToolbarSelectProps {
+  label: string;
+  value: string;
+  options: { value: string; label: string }[];
+  onChange: (value: string) => void;
+  // A first option of empty value, meaning all (or any).
+  allLabel?: string;
+}
+
+export function ToolbarSelect({ label, value, options, onChange, allLabel }: ToolbarSelectProps) {
+  return (
+    <select
+      aria-label={label}
+      value={value}
+      onChange={(event) => onChange(event.target.value)}
+      className={toolbarControl}
+    >
+      {allLabel !== undefined && <option value="">{allLabel}</option>}
+      {options.map((option) => (
+        <option key={option.value} value={option.value}>
+          {option.label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+// "↺", asking the server behind the catalogue again.
+export function RefreshButton({ title, onClick }: { title: string; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      title={title}
+      aria-label={title}
+      onClick={onClick}
+      className="rounded-control px-2 py-1 text-lg text-muted hover:bg-line hover:text-fg"
+    >
+      ↺
+    </button>
+  );
+}
+
+interface ToolbarSearchProps {
+  label: string;
+  placeholder: string;
+  value: string;
+  onChange: (value: string) => void;
+}
+
+export function ToolbarSearch(props: ToolbarSearchProps) {
+  return (
+    <input
+      type="search"
+      aria-label={props.label}
+      placeholder={props.placeholder}
+      value={props.value}
+      onChange={(event) => props.onChange(event.target.value)}
+      className={cn(toolbarControl, 'w-52')}
+    />
+  );
+}

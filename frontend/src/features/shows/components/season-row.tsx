@@ -1,0 +1,125 @@
+import { memo } from 'react';
+
+import { DiskMark } from '@/features/shows/components/disk-mark';
+import { Poster } from '@/features/shows/components/poster';
+import { diskStatus, isWatched, seasonValues } from '@/features/shows/utils/show-values';
+import type { EpisodeRecord, SeasonRecord, ShowRecord } from '@/types/records';
+import { episodeItemId } from '@/utils/copy-items';
+import { cn } from '@/utils/cn';
+import { episodeCode, formatSeasonSize } from '@/utils/format';
+
+interface SeasonRowProps {
+  show: ShowRecord;
+  season: SeasonRecord;
+  selected: boolean;
+  unwatchedOnly: boolean;
+  episodes: Record<number, EpisodeRecord[]>;
+  watchedEpisodes: Set<string>;
+  onToggle: (seasonNumber: number) => void;
+  onUnwatchedToggle: (seasonNumber: number) => void;
+  fmtDuration: (minutes: number | undefined) => string;
+  episodeDiskStatus: Record<string, boolean>;
+}
+
+export const SeasonRow = memo(function SeasonRow({
+  show,
+  season,
+  selected,
+  unwatchedOnly,
+  episodes,
+  watchedEpisodes,
+  onToggle,
+  onUnwatchedToggle,
+  fmtDuration,
+  episodeDiskStatus,
+}: SeasonRowProps) {
+  const { seasonNumber } = season;
+  const loaded = episodes[show.id];
+  const values = seasonValues(show, seasonNumber, season.episodeFileCount, loaded, watchedEpisodes);
+  const shown = unwatchedOnly ? values.unwatched : values.episodes.length;
+  const lines = unwatchedOnly
+    ? values.episodes.filter((episode) => !isWatched(show, episode, watchedEpisodes))
+    : values.episodes;
+  const runtime = fmtDuration(values.runtime);
+
+  return (
+    <div
+      role="group"
+      aria-label={`Season ${seasonNumber}`}
+      className={cn('rounded-control border-[1.5px] bg-panel', selected ? 'border-accent' : 'border-line')}
+    >
+      <div className="flex items-center gap-3 rounded-control px-3 py-2 hover:bg-surface">
+        <button
+          type="button"
+          aria-pressed={selected}
+          aria-label={`Season ${seasonNumber}`}
+          onClick={() => onToggle(seasonNumber)}
+          className="flex min-w-0 flex-1 items-center gap-3 text-left"
+        >
+          <span
+            aria-hidden="true"
+            className={cn(
+              'flex size-5 shrink-0 items-center justify-center rounded-[5px] border-2 text-tiny font-bold text-white',
+              selected ? 'border-accent bg-accent' : 'border-off',
+            )}
+          >
+            {selected && '✓'}
+          </span>
+          <Poster url={show.posterUrl} title={show.title} className="h-[54px] w-9 text-lg" />
+          <span className="min-w-0 flex-1">
+            <span className="block truncate font-semibold">
+              Season {seasonNumber}
+              <DiskMark status={diskStatus(values.episodes, episodeDiskStatus)} />
+            </span>
+            <span className="block truncate text-small text-muted">
+              {season.episodeFileCount} episodes · {formatSeasonSize(season.sizeOnDisk)}
+              {runtime && ` · ${runtime}`}
+            </span>
+          </span>
+        </button>
+        <button
+          type="button"
+          aria-pressed={unwatchedOnly}
+          onClick={() => onUnwatchedToggle(seasonNumber)}
+          className="flex shrink-0 items-center gap-2 rounded-full border border-line-strong px-2.5 py-1 text-caption text-muted"
+        >
+          Unwatched only
+          <span
+            aria-hidden="true"
+            className={cn('relative h-3.5 w-6 rounded-full', unwatchedOnly ? 'bg-accent' : 'bg-off')}
+          >
+            <span
+              className={cn(
+                'absolute top-0.5 size-2.5 rounded-full bg-white transition-[left]',
+                unwatchedOnly ? 'left-3' : 'left-0.5',
+              )}
+            />
+          </span>
+        </button>
+      </div>
+      {selected && loaded && (
+        <div className="border-t border-line px-3 py-2 text-small">
+          <div className="flex justify-between">
+            <span>
+              <b className="text-accent-text">{shown}</b> {unwatchedOnly ? 'unwatched' : 'total'} episodes
+            </span>
+            <span className="text-muted">{values.watched} watched</span>
+          </div>
+          <div className="my-1.5 h-1 overflow-hidden rounded-full bg-field">
+            <div className="h-full bg-accent" style={{ width: `${values.watchedShare}%` }} />
+          </div>
+          <ul aria-label={`Season ${seasonNumber} episodes`}>
+            {lines.map((episode) => (
+              <li key={episode.id} className="flex items-center gap-2 py-0.5 text-caption">
+                <span className="text-dim">{episodeCode(episode.episodeNumber)}</span>
+                {episodeDiskStatus[episodeItemId(episode.id)] === true && <span className="text-success-text">✓</span>}
+                <span className="min-w-0 flex-1 truncate">{episode.title}</span>
+                {episode.runtimeMinutes > 0 && <span className="text-dim">{fmtDuration(episode.runtimeMinutes)}</span>}
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
+    </div>
+  );
+});

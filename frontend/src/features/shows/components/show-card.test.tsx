@@ -1,0 +1,146 @@
+import { act, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { DEFAULT_CONFIG } from '@/config/default-config';
+import { type CardMemory, ShowCard } from '@/features/shows/components/show-card';
+import { type SeasonSelection, useAppStore } from '@/stores/app-store';
+import { episodeRecord, showRecord } from '@/features/shows/testing/records';
+import { json, requests, route } from '@/testing/fetch-stub';
+import type { EpisodeRecord, ShowRecord } from '@/types/records';
+
+const show = (id: number, title: string) =>
+  showRecord(id, title, {
+    year: 2017,
+    tvdbId: 700 + id,
+    network: null,
+    runtimeMinutes: 50,
+    seasons: [
+      { seasonNumber: 1, episodeFileCount: 2, totalEpisodeCount: 2, sizeOnDisk: 2.5e9 },
+      { seasonNumber: 2, episodeFileCount: 1, totalEpisodeCount: 1, sizeOnDisk: 900e6 },
+    ],
+  });
+const episode = episodeRecord;
+
+// Every render of a card draws its poster: the titles drawn tell which cards rendered.
+const drawn = vi.hoisted(() => [] as string[]);
+vi.mock('@/features/shows/components/poster', async (importOriginal) => {
+  const { Poster } = await importOriginal<typeof import('@/features/shows/components/poster')>();
+  return {
+    Poster: (props: Parameters<typeof Poster>[0]) => {
+      drawn.push(props.title);
+      return Poster(props);
+    },
+  };
+});
+
+const DARK = show(1, 'Dark');
+const ANDOR = show(2, 'Andor');
+const EPISODES = [episode(11, 1, 1, 40), episode(12, 1, 2, 41), episode(21, 2, 1, 0)];
+const storage = { ...DEFAULT_CONFIG.storage, tv_path: '/mnt/tv' };
+
+function Cards({
+  episodes,
+  onSeasonToggle = NO_TOGGLE,
+  selected = [],
+}: {
+  episodes: Record<number, EpisodeRecord[]>;
+  onSeasonToggle?: (show: ShowRecord, seasonNumber: number, unwatchedOnly: boolean) => void;
+  selected?: SeasonSelection[];
+}) {
+  return (
+    <>
+      {[DARK, ANDOR].map((item) => (
+        <ShowCard
+          key={item.id}
+          show={item}
+          selectedSeasons={selected.filter(({ seriesId }) => seriesId === item.id)}
+          episodes={episodes}
+          onSeasonToggle={onSeasonToggle}
+          onExpand={ON_EXPAND}
+          storageConfig={storage}
+          memory={MEMORY}
+        />
+      ))}
+    </>
+  );
+}
+const ON_EXPAND = () => {};
+const NO_TOGGLE = () => {};
+const MEMORY = new Map<number, CardMemory>();
+
+describe('ShowCard', () => {
+  // Cards remember their expansion across mounts; each case starts collapsed.
+  beforeEach(() => MEMORY.clear());
+
+  it('renders again only for its own episodes and selections', async () => {
+    route('POST /api/queue/check', json({ needed_bytes: 0, skipped_bytes: 0, skipped_count: 0, item_exists: {} }));
+    const andor = { 2: EPISODES };
+    const { rerender } = render(<Cards episodes={{}} />);
+    drawn.length = 0;
+    rerender(<Cards episodes={andor} />);
+    expect(drawn).toEqual(['Andor']);
+    // Andor's disk check answers.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    drawn.length = 0;
+    // Another map holding the same list, and a fresh list of the same selections, change nothing.
+    rerender(<Cards episodes={{ ...andor }} selected={[]} />);
+    expect(drawn).toEqual([]);
+  });
+
+  it('estimates running times until the episodes arrive, then shows real ones and checks the disk', async () => {
+    route(
+      'POST /api/queue/check',
+      json({ needed_bytes: 0, skipped_bytes: 0, skipped_count: 0, item_exists: { 'ep-11': true, 'ep-12': true } }),
+    );
+    const onSeasonToggle = vi.fn();
+    const { rerender } = render(<Cards episodes={{}} onSeasonToggle={onSeasonToggle} />);
+    const dark = within(screen.getByRole('article', { name: 'Dark' }));
+    expect(dark.getByRole('button', { expanded: false })).toHaveTextContent('2017 · 2 seasons · 2h 30m total');
+    expect(requests).toHaveLength(0);
+
+    const user = userEvent.setup();
+    await user.click(dark.getByRole('button', { expanded: false }));
+    const season1 = within(dark.getByRole('group', { name: 'Season 1' }));
+    expect(season1.getByRole('button', { name: 'Season 1' })).toHaveTextContent('2 episodes · 2.5 GB · 1h 40m');
+    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900 MB · 50m');
+
+    await act(async () => rerender(<Cards episodes={{ 1: EPISODES }} onSeasonToggle={onSeasonToggle} />));
+    expect(await season1.findByTitle('All episodes on disk')).toBeInTheDocument();
+    expect(dark.getByTitle('Some episodes on disk')).toBeInTheDocument();
+    expect(season1.getByRole('button', { name: 'Season 1' })).toHaveTextContent('2 episodes · 2.5 GB · 1h 21m');
+    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900 MB');
+    expect(dark.getByRole('group', { name: 'Season 2' })).not.toHaveTextContent('50m');
+    expect(JSON.parse(requests[0].body!).items.map(({ id }: { id: string }) => id)).toEqual([
+      'ep-11',
+      'ep-12',
+      'ep-21',
+    ]);
+
+    // The switch's first press turns "unwatched only" off; the toggle passes the choice along.
+    await user.click(season1.getByRole('button', { name: 'Unwatched only' }));
+    await user.click(season1.getByRole('button', { name: 'Season 1' }));
+    expect(onSeasonToggle).toHaveBeenLastCalledWith(DARK, 1, false);
+    await user.click(season1.getByRole('button', { name: 'Unwatched only' }));
+    await user.click(season1.getByRole('button', { name: 'Season 1' }));
+    expect(onSeasonToggle).toHaveBeenLastCalledWith(DARK, 1, true);
+  });
+
+  it('counts every episode unwatched when no watched state was loaded', async () => {
+    route('POST /api/queue/check', json({ needed_bytes: 0, skipped_bytes: 0, skipped_count: 0 }));
+    useAppStore.getState().setWatched({ movies: [], episodes: [] });
+    const selected: SeasonSelection[] = [
+      { seriesId: 1, seriesTitle: 'Dark', tvdbId: 701, seasonNumber: 1, unwatchedOnly: true, episodes: [] },
+    ];
+    render(<Cards episodes={{ 1: EPISODES }} selected={selected} />);
+    const dark = within(screen.getByRole('article', { name: 'Dark' }));
+    await userEvent.click(dark.getByRole('button', { expanded: false }));
+    const season1 = dark.getByRole('group', { name: 'Season 1' });
+    expect(season1).toHaveTextContent('2 unwatched episodes0 watched');
+    expect(
+      within(season1)
+        .getAllByRole('listitem')
+        .map((line) => line.textContent),
+    ).toEqual(['E01Episode 140m', 'E02Episode 241m']);
+  });
+});

@@ -1,0 +1,164 @@
+import { memo, useCallback, useEffect, useState } from 'react';
+
+import { DiskMark } from '@/features/shows/components/disk-mark';
+import { Poster } from '@/features/shows/components/poster';
+import { SeasonRow } from '@/features/shows/components/season-row';
+import { diskStatus, episodeCheckRequest, showRuntime } from '@/features/shows/utils/show-values';
+import { api } from '@/lib/api';
+import { type SeasonSelection, useAppStore } from '@/stores/app-store';
+import type { EpisodeRecord, ShowRecord } from '@/types/records';
+import type { StorageConfig } from '@/types/settings';
+import { cn } from '@/utils/cn';
+import { formatDuration, seasonCode } from '@/utils/format';
+
+// What a card remembers while the list has scrolled it out of the page.
+export interface CardMemory {
+  expanded: boolean;
+  unwatchedOnly: Record<number, boolean>;
+}
+
+interface ShowCardProps {
+  show: ShowRecord;
+  selectedSeasons: SeasonSelection[];
+  episodes: Record<number, EpisodeRecord[]>;
+  onSeasonToggle: (show: ShowRecord, seasonNumber: number, unwatchedOnly: boolean) => void;
+  onExpand: (seriesId: number) => void;
+  storageConfig: StorageConfig;
+  memory: Map<number, CardMemory>;
+}
+
+function subtitle(show: ShowRecord, runtime: number) {
+  let text = show.network ?? '';
+  if (show.network && show.year) text += ' · ';
+  if (show.year) text += show.year;
+  const count = show.seasons.length;
+  if (count > 0) text += ` · ${count} season${count > 1 ? 's' : ''}`;
+  if (runtime > 0) text += ` · ${formatDuration(runtime)} total`;
+  return text;
+}
+
+// Which of the show's episodes are already in the TV folder, checked when its episodes arrive
+// or the card is shown anew.
+function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined, storage: StorageConfig) {
+  const [marks, setMarks] = useState<Record<string, boolean>>({});
+  useEffect(() => {
+    if (!episodes || !storage.tv_path) return;
+    let current = true;
+    api.checkQueue(episodeCheckRequest(episodes, storage)).then(
+      ({ item_exists }) => current && setMarks(item_exists ?? {}),
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [episodes, storage]);
+  return marks;
+}
+
+function ShowCardView({
+  show,
+  selectedSeasons,
+  episodes,
+  onSeasonToggle,
+  onExpand,
+  storageConfig,
+  memory,
+}: ShowCardProps) {
+  const remembered = memory.get(show.id);
+  const [expanded, setExpanded] = useState(remembered?.expanded ?? false);
+  const [unwatchedOnly, setUnwatchedOnly] = useState(remembered?.unwatchedOnly ?? {});
+  const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
+  const loaded = episodes[show.id];
+  const marks = useEpisodeDiskMarks(loaded, storageConfig);
+
+  useEffect(() => {
+    memory.set(show.id, { expanded, unwatchedOnly });
+  }, [memory, show.id, expanded, unwatchedOnly]);
+
+  const selectedNumbers = selectedSeasons.map(({ seasonNumber }) => seasonNumber).sort((a, b) => a - b);
+  const choice = (seasonNumber: number) => unwatchedOnly[seasonNumber] ?? true;
+
+  const onToggle = useCallback(
+    (seasonNumber: number) => onSeasonToggle(show, seasonNumber, unwatchedOnly[seasonNumber] ?? true),
+    [onSeasonToggle, show, unwatchedOnly],
+  );
+  const onUnwatchedToggle = useCallback(
+    (seasonNumber: number) =>
+      setUnwatchedOnly((current) => ({ ...current, [seasonNumber]: !(current[seasonNumber] ?? true) })),
+    [],
+  );
+
+  return (
+    <article
+      aria-label={show.title}
+      className={cn(
+        'overflow-hidden rounded-card border-2 bg-surface',
+        selectedNumbers.length > 0 ? 'border-accent' : 'border-transparent',
+      )}
+    >
+      <button
+        type="button"
+        aria-expanded={expanded}
+        onClick={() => {
+          if (!expanded) onExpand(show.id);
+          setExpanded(!expanded);
+        }}
+        className="flex w-full items-center gap-3.5 px-4 py-3 text-left hover:bg-line"
+      >
+        <Poster url={show.posterUrl} title={show.title} className="h-[72px] w-12 text-2xl" />
+        <span className="min-w-0 flex-1">
+          <span className="block truncate font-bold">
+            {show.title}
+            <DiskMark status={loaded ? diskStatus(loaded, marks) : null} />
+          </span>
+          <span className="block truncate text-small text-muted">{subtitle(show, showRuntime(show, loaded))}</span>
+        </span>
+        {selectedNumbers.length > 0 ? (
+          <span className="shrink-0 rounded-full bg-pill px-2.5 py-1 text-caption font-semibold text-accent-text">
+            {selectedNumbers.map(seasonCode).join(', ')}
+          </span>
+        ) : (
+          <span className="shrink-0 rounded-full bg-line px-2.5 py-1 text-caption text-dim">Nothing selected</span>
+        )}
+        <span aria-hidden="true" className={cn('text-dim transition-transform', expanded && 'rotate-180')}>
+          ▼
+        </span>
+      </button>
+      {expanded && (
+        <div className="flex flex-col gap-2 border-t border-line px-4 py-3">
+          {show.seasons.map((season) => (
+            <SeasonRow
+              key={season.seasonNumber}
+              show={show}
+              season={season}
+              selected={selectedNumbers.includes(season.seasonNumber)}
+              unwatchedOnly={choice(season.seasonNumber)}
+              episodes={episodes}
+              watchedEpisodes={watchedEpisodes}
+              onToggle={onToggle}
+              onUnwatchedToggle={onUnwatchedToggle}
+              fmtDuration={formatDuration}
+              episodeDiskStatus={marks}
+            />
+          ))}
+        </div>
+      )}
+    </article>
+  );
+}
+
+const sameSelections = (a: SeasonSelection[], b: SeasonSelection[]) =>
+  a.length === b.length && a.every((selection, index) => selection === b[index]);
+
+// Another show's episodes arriving, or another show's season being picked, leaves this card alone.
+export const ShowCard = memo(
+  ShowCardView,
+  (before, after) =>
+    before.show === after.show &&
+    sameSelections(before.selectedSeasons, after.selectedSeasons) &&
+    before.episodes[before.show.id] === after.episodes[after.show.id] &&
+    before.onSeasonToggle === after.onSeasonToggle &&
+    before.onExpand === after.onExpand &&
+    before.storageConfig === after.storageConfig &&
+    before.memory === after.memory,
+);

@@ -1,0 +1,72 @@
+import { RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
+import type { ShowFilters, ShowSortKey } from '@/features/shows/utils/show-values';
+import type { TagRecord } from '@/types/records';
+
+export interface ShowsToolbarFilters extends ShowFilters {
+  sort: ShowSortKey;
+}
+
+interface ShowsToolbarProps {
+  filters: ShowsToolbarFilters;
+  onFiltersChange: (change: Partial<ShowsToolbarFilters>) => void;
+  tags: TagRecord[];
+  visibleCount: number;
+  selectedCount: number;
+  onRefresh: () => void;
+}
+
+const SORTS: { value: ShowSortKey; label: string }[] = [
+  { value: 'title', label: 'A–Z' },
+  { value: 'year', label: 'Newest first' },
+  { value: 'size', label: 'Largest first' },
+];
+
+const SIZES = ['1', '5', '10', '20', '50', '100'].map((size) => ({ value: size, label: `${size} GB+` }));
+
+export function ShowsToolbar({
+  filters,
+  onFiltersChange,
+  tags,
+  visibleCount,
+  selectedCount,
+  onRefresh,
+}: ShowsToolbarProps) {
+  return (
+    // One row where the column is wide enough; beside both side panels it wraps rather than scrolls.
+    <div className="flex shrink-0 flex-wrap items-center gap-x-2.5 gap-y-2 border-b border-line bg-toolbar px-5 py-3">
+      <ToolbarSearch
+        label="Search shows"
+        placeholder="Search shows…"
+        value={filters.search}
+        onChange={(search) => onFiltersChange({ search })}
+      />
+      <ToolbarSelect
+        label="Sort"
+        value={filters.sort}
+        options={SORTS}
+        onChange={(sort) => onFiltersChange({ sort: sort as ShowSortKey })}
+      />
+      {tags.length > 0 && (
+        <ToolbarSelect
+          label="Tag"
+          allLabel="All tags"
+          value={filters.tag}
+          options={tags.map(({ id, label }) => ({ value: String(id), label }))}
+          onChange={(tag) => onFiltersChange({ tag })}
+        />
+      )}
+      <ToolbarSelect
+        label="Minimum size"
+        allLabel="Any size"
+        value={filters.minSize}
+        options={SIZES}
+        onChange={(minSize) => onFiltersChange({ minSize })}
+      />
+      <span className="flex-1" />
+      <span role="status" className="text-small whitespace-nowrap text-muted">
+        {visibleCount} shows · {selectedCount} season{selectedCount === 1 ? '' : 's'} selected
+      </span>
+      <RefreshButton title="Refresh from Sonarr" onClick={onRefresh} />
+    </div>
+  );
+}

@@ -1,0 +1,138 @@
+import { describe, expect, it } from 'vitest';
+
+import {
+  diskStatus,
+  episodeCheckRequest,
+  filterShows,
+  seasonValues,
+  showRuntime,
+  type ShowFilters,
+  type ShowSortKey,
+  sortShows,
+} from '@/features/shows/utils/show-values';
+import { DEFAULT_CONFIG } from '@/config/default-config';
+import { episodeRecord, showRecord } from '@/features/shows/testing/records';
+import type { EpisodeRecord, ShowRecord } from '@/types/records';
+
+const show = showRecord;
+const episode = episodeRecord;
+
+// In the backend's order; equal years and sizes show that the sorts are stable.
+const SHOWS = [
+  show(1, 'zoo', { year: 2015, sizeOnDisk: 100e9, tags: [2] }),
+  show(2, 'Andor', { year: 2022, sizeOnDisk: 99_999_999_999, tags: [1, 2] }),
+  show(3, 'The Wire', { year: 2002, sizeOnDisk: 5e9 }),
+  show(4, 'Élite', { year: null, sizeOnDisk: undefined, tags: undefined }),
+  show(5, 'Dark', { year: 2015, sizeOnDisk: 5e9 }),
+];
+
+const NO_FILTER: ShowFilters = { search: '', tag: '', minSize: '' };
+const titles = (list: ShowRecord[]) => list.map(({ title }) => title);
+
+describe('visible shows', () => {
+  it.each<[ShowSortKey, string[]]>([
+    ['title', ['Andor', 'Dark', 'Élite', 'The Wire', 'zoo']],
+    ['year', ['Andor', 'zoo', 'Dark', 'The Wire', 'Élite']],
+    ['size', ['zoo', 'Andor', 'The Wire', 'Dark', 'Élite']],
+  ])('sorted by %s', (key, expected) => {
+    expect(titles(sortShows(SHOWS, key))).toEqual(expected);
+  });
+
+  it('sorts a copy', () => {
+    sortShows(SHOWS, 'title');
+    expect(SHOWS[0].title).toBe('zoo');
+  });
+
+  it.each<[Partial<ShowFilters>, string[]]>([
+    [{}, ['zoo', 'Andor', 'The Wire', 'Élite', 'Dark']],
+    [{ search: 'AR' }, ['Dark']],
+    [{ search: 'é' }, ['Élite']],
+    [{ tag: '2' }, ['zoo', 'Andor']],
+    [{ tag: '1' }, ['Andor']],
+    [{ tag: '7' }, []],
+    // exactly 100 GB stays; a byte less goes
+    [{ minSize: '100' }, ['zoo']],
+    [{ minSize: '5' }, ['zoo', 'Andor', 'The Wire', 'Dark']],
+    [{ minSize: '5', search: 'the' }, ['The Wire']],
+  ])('filtered by %o', (filters, expected) => {
+    expect(titles(filterShows(SHOWS, { ...NO_FILTER, ...filters }))).toEqual(expected);
+  });
+});
+
+describe('diskStatus', () => {
+  const list = [episode(1, 1, 1), episode(2, 1, 2)];
+  it.each<[Record<string, boolean>, EpisodeRecord[], ReturnType<typeof diskStatus>]>([
+    [{}, list, null],
+    [{ 'ep-1': false, 'ep-2': false }, list, null],
+    [{ 'ep-1': true }, list, 'partial'],
+    [{ 'ep-1': true, 'ep-2': true }, list, 'full'],
+    [{ 'ep-1': true }, [], null],
+  ])('%o', (marks, episodes, expected) => {
+    expect(diskStatus(episodes, marks)).toBe(expected);
+  });
+});
+
+describe('running times and season counts', () => {
+  const series = show(1, 'Dark', {
+    tvdbId: 77,
+    runtimeMinutes: 50,
+    seasons: [
+      { seasonNumber: 1, episodeFileCount: 2, totalEpisodeCount: 2, sizeOnDisk: 0 },
+      { seasonNumber: 2, episodeFileCount: 3, totalEpisodeCount: 3, sizeOnDisk: 0 },
+    ],
+  });
+  const loaded = [episode(1, 1, 1, 45), episode(2, 1, 2, 0), episode(3, 2, 1, 61)];
+
+  it('estimates from file counts before the episodes arrive, then sums their runtimes', () => {
+    expect(showRuntime(series, undefined)).toBe(250);
+    expect(showRuntime(series, loaded)).toBe(106);
+    expect(showRuntime({ ...series, runtimeMinutes: undefined }, undefined)).toBe(0);
+    expect(seasonValues(series, 1, 2, undefined, new Set()).runtime).toBe(100);
+    expect(seasonValues(series, 1, 2, loaded, new Set()).runtime).toBe(45);
+  });
+
+  it.each<[string, Set<string>, { watched: number; unwatched: number; watchedShare: number }]>([
+    ['nothing watched (or never loaded)', new Set(), { watched: 0, unwatched: 2, watchedShare: 0 }],
+    ['one watched', new Set(['77-1-2', '77-2-1', '78-1-1']), { watched: 1, unwatched: 1, watchedShare: 50 }],
+    ['all watched', new Set(['77-1-1', '77-1-2']), { watched: 2, unwatched: 0, watchedShare: 100 }],
+  ])('%s', (_, watched, expected) => {
+    expect(seasonValues(series, 1, 2, loaded, watched)).toMatchObject(expected);
+  });
+
+  it('counts nothing for a season without loaded episodes', () => {
+    expect(seasonValues(series, 3, 0, loaded, new Set())).toMatchObject({ episodes: [], watched: 0, watchedShare: 0 });
+  });
+});
+
+describe('episodeCheckRequest', () => {
+  it('asks about every episode with the Sonarr mapping only, skipping what exists', () => {
+    const storage = {
+      ...DEFAULT_CONFIG.storage,
+      tv_path: '/mnt/drive/TV',
+      preserve_structure: false,
+      skip_existing: false,
+      radarr_remote_prefix: '/movies',
+      radarr_local_prefix: '/m',
+      sonarr_remote_prefix: '/volume2',
+      sonarr_local_prefix: '/mnt/nas',
+    };
+    const windows = { ...episode(9, 2, 7), filePath: 'D:\\TV\\Dark\\Season 2\\Dark S02E07.mkv' };
+    expect(episodeCheckRequest([windows], storage)).toEqual({
+      items: [
+        {
+          id: 'ep-9',
+          label: 'S02E07',
+          src_path: 'D:\\TV\\Dark\\Season 2\\Dark S02E07.mkv',
+          dest_dir: '/mnt/drive/TV',
+          relative_path: 'Dark/Season 2/Dark S02E07.mkv',
+        },
+      ],
+      preserve_structure: false,
+      skip_existing: true,
+      radarr_remote_prefix: '',
+      radarr_local_prefix: '',
+      sonarr_remote_prefix: '/volume2',
+      sonarr_local_prefix: '/mnt/nas',
+    });
+  });
+});
