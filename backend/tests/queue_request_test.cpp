@@ -77,6 +77,34 @@ TEST(QueueDestination, JoinsTheRelativePathOrTheBareName) {
     }
 }
 
+TEST(QueueDestination, StaysInsideTheDestinationFolder) {
+    struct Case {
+        const char* src_path;
+        const char* relative_path;
+        bool preserve;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/data/Heat (1995)/Heat.mkv", "Heat (1995)/Heat.mkv", true, true},
+        {"/data/Heat (1995)/Heat.mkv", "Heat (1995)/Heat..mkv", true, true},
+        {"/data/Heat (1995)/Heat.mkv", "./Heat.mkv", true, true},
+        {"/data/x.mkv", "/x.mkv", true, false},  // a file at the server's root: its last two parts
+        {"/data/x.mkv", "\\x.mkv", true, false},
+        {"/data/x.mkv", "../x.mkv", true, false},
+        {"/data/x.mkv", "Show/../../x.mkv", true, false},
+        {"/data/x.mkv", "Show\\..\\..\\x.mkv", true, false},
+        {"/data/x.mkv", "", true, false},
+        {"/data/..", "ignored", false, false},
+        {"/data/", "ignored", false, false},
+        {"/data/x.mkv", "../escape", false, true},  // only the bare name counts without the structure
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.src_path << " | " << c.relative_path << " | " << c.preserve);
+        const CopyItem item{"movie-1", "X", c.src_path, "/media/usb/Movies", c.relative_path};
+        EXPECT_EQ(destination_stays_inside(item, c.preserve), c.inside);
+    }
+}
+
 TEST(QueueEvents, PercentRoundsHalvesToEven) {
     const std::int64_t MiB = 1048576;
     EXPECT_EQ(progress_percent(1, 8), 12);

@@ -203,6 +203,27 @@ TEST_F(QueueStreamTest, CopiesAgainWhenNotSkippingExisting) {
     EXPECT_EQ(read_file(drive / "a.mkv"), std::string(MiB, 'n'));
 }
 
+TEST_F(QueueStreamTest, DestinationOutsideTheFolderIsAnErrorAndTheBatchGoesOn) {
+    write_file(local / "a.mkv", "abc");
+    write_file(local / "b.mkv", "def");
+    const auto escaping = (drive / "../escaped.mkv").string();
+    const bj::array items{item("movie-1", "A", (local / "a.mkv").string(), drive, "../escaped.mkv"),
+                          item("movie-2", "B", (local / "b.mkv").string(), drive, "B/b.mkv")};
+    const auto received = run({{"items", items}});
+    EXPECT_EQ(received.body,
+              event(R"({"type": "start", "id": "movie-1", "label": "A"})") +
+                  event(R"({"type": "error", "id": "movie-1", "message": "Destination is outside the destination folder: )" +
+                        escaping + R"("})") +
+                  event(R"({"type": "start", "id": "movie-2", "label": "B"})") +
+                  event(R"({"type": "progress", "id": "movie-2", "percent": 100})") +
+                  event(R"({"type": "done", "id": "movie-2"})") + event(R"({"type": "complete"})"));
+    EXPECT_FALSE(fs::exists(dir.path() / "escaped.mkv"));
+    EXPECT_EQ(read_file(drive / "B" / "b.mkv"), "def");
+
+    const auto check = http_post(server.port(), "/api/queue/check", bj::serialize(bj::object{{"items", items}}));
+    EXPECT_EQ(bj::parse(check.body()).at("item_exists").at("movie-1"), false);
+}
+
 TEST_F(QueueStreamTest, EmptyBatchCarriesOnlyComplete) {
     const auto received = run({{"items", bj::array{}}});
     EXPECT_TRUE(received.complete);

@@ -35,9 +35,12 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
     QueueCheckResponse answer;
     auto& item_exists = answer.item_exists.as_object();
     for (const CopyItem& item : request.items) {
-        const auto dest = platform::path_info(platform::utf8_path(destination_path(item, request.preserve_structure)));
         const auto source = platform::path_info(platform::utf8_path(source_path(item, request)));
-        const bool exists = dest && (source ? dest->size == source->size : dest->size > 0);
+        bool exists = false;
+        if (destination_stays_inside(item, request.preserve_structure)) {
+            const auto dest = platform::path_info(platform::utf8_path(destination_path(item, request.preserve_structure)));
+            exists = dest && (source ? dest->size == source->size : dest->size > 0);
+        }
         item_exists[item.id] = exists;
         const std::int64_t size = source ? source->size : 0;
         if (exists && request.skip_existing) {
@@ -110,7 +113,10 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest reques
         const std::string src = source_path(item, request);
         log->info("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, src, dest);
         if (!co_await sink.send(start_event(item))) co_return;
-        const auto result = co_await follow_copy(sink, item, src, dest, request.skip_existing, files, shutdown);
+        std::optional<CopyResult> result =
+            CopyResult{.success = false, .skipped = false, .error = "Destination is outside the destination folder: " + dest};
+        if (destination_stays_inside(item, request.preserve_structure))
+            result = co_await follow_copy(sink, item, src, dest, request.skip_existing, files, shutdown);
         if (!result || sink.client_gone()) co_return;
         if (result->skipped)
             log->info("[{}] SKIPPED (file exists at dest)", item.label);

@@ -49,6 +49,10 @@ BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skip
 // dest_dir joined with relative_path, or with the bare file name of src_path.
 std::string destination_path(const CopyItem& item, bool preserve_structure);
 
+// Whether that path lies below dest_dir: the names come from the media servers' file paths, so a
+// "..", an absolute path or an empty name must not place a file elsewhere on the machine.
+bool destination_stays_inside(const CopyItem& item, bool preserve_structure);
+
 // src_path remapped with the pair of prefixes the item's kind selects.
 std::string source_path(const CopyItem& item, const QueueStartRequest& request);
 
