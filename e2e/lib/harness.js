@@ -1,7 +1,7 @@
 // Starts the real backend (and, when a journey needs it, the fake media servers) on free
 // loopback ports in throwaway folders, and drives Debian's Chromium against it.
 import { spawn } from 'node:child_process';
-import { copyFile, mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -262,4 +262,35 @@ export function journey(name, run, { fakeServers = false, settings = fakeSetting
       await servers?.stop();
     }
   });
+}
+
+// A journey against a fake library (`data`) with throwaway folders: `setUp()` makes them and
+// answers `dirs` with its `root` and `settings(servers)`; the run gets `dirs`, and the folders
+// go when the journey ends.
+export function journeyWithFolders(name, run, { data, setUp }) {
+  let dirs;
+  journey(
+    name,
+    async (context) => {
+      try {
+        await run({ ...context, dirs });
+      } finally {
+        await rm(dirs.root, { recursive: true, force: true });
+      }
+    },
+    {
+      fakeServers: { data },
+      settings: async (servers) => {
+        dirs = await setUp();
+        return dirs.settings(servers);
+      },
+    },
+  );
+}
+
+// Writes `bytes` to `file`, making its folders first; answers the bytes.
+export async function writeFileIn(file, bytes) {
+  await mkdir(path.dirname(file), { recursive: true });
+  await writeFile(file, bytes);
+  return bytes;
 }

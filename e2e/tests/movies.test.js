@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after } from 'node:test';
 import { promisify } from 'node:util';
 
-import { fakeSettings, journey, screenshot } from '../lib/harness.js';
+import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
 
 const REMOTE = '/volume1/Media/Movies';
@@ -57,13 +57,7 @@ async function folders() {
   };
 }
 
-async function writeMovie(file, bytes) {
-  await mkdir(path.dirname(file), { recursive: true });
-  await writeFile(file, bytes);
-  return bytes;
-}
-
-const writeSource = (dirs, m) => writeMovie(dirs.sourceOf(m), randomBytes(m.movieFile.size));
+const writeSource = (dirs, m) => writeFileIn(dirs.sourceOf(m), randomBytes(m.movieFile.size));
 
 // A source that yields only what the journey writes into it, so a batch can be caught mid-copy.
 async function slowSource(dirs, m) {
@@ -75,25 +69,14 @@ async function slowSource(dirs, m) {
 
 // A journey with the catalogue above; `prepare(dirs)` runs before the page opens.
 function movieJourney(name, run, prepare = async () => {}) {
-  let dirs;
-  journey(
-    name,
-    async (context) => {
-      try {
-        await run({ ...context, dirs });
-      } finally {
-        await rm(dirs.root, { recursive: true, force: true });
-      }
+  journeyWithFolders(name, run, {
+    data: library,
+    setUp: async () => {
+      const dirs = await folders();
+      await prepare(dirs);
+      return dirs;
     },
-    {
-      fakeServers: { data: library },
-      settings: async (servers) => {
-        dirs = await folders();
-        await prepare(dirs);
-        return dirs.settings(servers);
-      },
-    },
-  );
+  });
 }
 
 const grid = (page) => page.getByRole('region', { name: 'Movie grid' });
@@ -261,7 +244,7 @@ movieJourney(
   async (dirs) => {
     for (const m of [HEAT, KNIGHT]) await writeSource(dirs, m);
     const akira = await writeSource(dirs, AKIRA);
-    await writeMovie(dirs.destOf(AKIRA), akira);
+    await writeFileIn(dirs.destOf(AKIRA), akira);
   },
 );
 
@@ -381,7 +364,7 @@ movieJourney(
     await warning.waitFor();
     const small = randomBytes(MiB);
     await rm(dirs.sourceOf(HEAT));
-    await writeMovie(dirs.sourceOf(HEAT), small);
+    await writeFileIn(dirs.sourceOf(HEAT), small);
     await warning.getByRole('button', { name: 'Download anyway' }).click();
     await entry(page, 'Heat').getByText('Done', { exact: true }).waitFor();
     await entry(page, 'Akira').getByText('Skipped', { exact: true }).waitFor();
@@ -392,6 +375,6 @@ movieJourney(
     await writeFile(dirs.sourceOf(HEAT), '');
     await truncate(dirs.sourceOf(HEAT), (await volumeFree(dirs.dest)) + 10e9);
     const akira = await writeSource(dirs, AKIRA);
-    await writeMovie(dirs.destOf(AKIRA), akira);
+    await writeFileIn(dirs.destOf(AKIRA), akira);
   },
 );

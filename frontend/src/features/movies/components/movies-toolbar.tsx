@@ -1,5 +1,6 @@
 import type { SortKey } from '@/features/movies/utils/visible-movies';
 import type { TagRecord } from '@/types/records';
+import { RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
 import { cn } from '@/utils/cn';
 
 export interface ToolbarFilters {
@@ -21,14 +22,11 @@ interface MoviesToolbarProps {
   onRefresh: () => void;
 }
 
-const SORTS: { key: SortKey; label: string }[] = [
-  { key: 'title', label: 'A–Z' },
-  { key: 'year', label: 'Newest first' },
-  { key: 'size', label: 'Largest first' },
+const SORTS: { value: SortKey; label: string }[] = [
+  { value: 'title', label: 'A–Z' },
+  { value: 'year', label: 'Newest first' },
+  { value: 'size', label: 'Largest first' },
 ];
-
-const control =
-  'rounded-control border border-line-strong bg-surface px-3 py-1.5 text-fg outline-none focus:border-accent';
 
 export function MoviesToolbar({
   filters,
@@ -44,35 +42,27 @@ export function MoviesToolbar({
   return (
     // One row where the column is wide enough; beside both side panels it wraps rather than scrolls.
     <div className="flex shrink-0 flex-wrap items-center gap-x-2.5 gap-y-2 border-b border-line bg-toolbar px-5 py-3">
-      <input
-        type="search"
-        aria-label="Search movies"
+      <ToolbarSearch
+        label="Search movies"
         placeholder="Search movies…"
         value={filters.search}
-        onChange={(event) => onFiltersChange({ search: event.target.value })}
-        className={cn(control, 'w-52')}
+        onChange={(search) => onFiltersChange({ search })}
       />
-      <FilterSelect
+      <ToolbarSelect
         label="Genre"
         allLabel="All genres"
         value={filters.genre}
         options={genres.map((genre) => ({ value: genre, label: genre }))}
         onChange={(genre) => onFiltersChange({ genre })}
       />
-      <select
-        aria-label="Sort"
+      <ToolbarSelect
+        label="Sort"
         value={filters.sort}
-        onChange={(event) => onFiltersChange({ sort: event.target.value as SortKey })}
-        className={control}
-      >
-        {SORTS.map(({ key, label }) => (
-          <option key={key} value={key}>
-            {label}
-          </option>
-        ))}
-      </select>
+        options={SORTS}
+        onChange={(sort) => onFiltersChange({ sort: sort as SortKey })}
+      />
       {tags.length > 0 && (
-        <FilterSelect
+        <ToolbarSelect
           label="Tag"
           allLabel="All tags"
           value={filters.tag}
@@ -84,15 +74,7 @@ export function MoviesToolbar({
       <span role="status" className="text-small whitespace-nowrap text-muted">
         {visibleCount} movies · {selectedCount} selected
       </span>
-      <button
-        type="button"
-        title="Refresh from Radarr"
-        aria-label="Refresh from Radarr"
-        onClick={onRefresh}
-        className="rounded-control px-2 py-1 text-lg text-muted hover:bg-line hover:text-fg"
-      >
-        ↺
-      </button>
+      <RefreshButton title="Refresh from Radarr" onClick={onRefresh} />
       <button
         type="button"
         aria-pressed={hideWatched}
@@ -105,27 +87,5 @@ export function MoviesToolbar({
         {hideWatched ? 'Hide watched' : 'Show all'}
       </button>
     </div>
-  );
-}
-
-interface FilterSelectProps {
-  label: string;
-  allLabel: string;
-  value: string;
-  options: { value: string; label: string }[];
-  onChange: (value: string) => void;
-}
-
-// A filter whose empty value means all.
-function FilterSelect({ label, allLabel, value, options, onChange }: FilterSelectProps) {
-  return (
-    <select aria-label={label} value={value} onChange={(event) => onChange(event.target.value)} className={control}>
-      <option value="">{allLabel}</option>
-      {options.map((option) => (
-        <option key={option.value} value={option.value}>
-          {option.label}
-        </option>
-      ))}
-    </select>
   );
 }
