@@ -149,7 +149,7 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
         });
     group.async<http::Body<QueueStartRequest>>(
         Verb::post, "/start",
-        [files = context.worker, shutdown = context.shutdown](http::RequestContext&, const QueueStartRequest& request) {
+        [files = context.copies ? context.copies : context.worker, shutdown = context.shutdown](http::RequestContext&, const QueueStartRequest& request) {
             return start_batch(request, files, shutdown);
         });
 }
