@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace wayfold;
@@ -22,7 +23,10 @@ bj::object check_frame(const std::string& event) {
     }
     boost::system::error_code ec;
     bj::value value = bj::parse(body, ec);
-    fuzz::require(!ec && value.is_object(), "an event that is not a JSON object");
+    if (ec || !value.is_object()) {
+        std::fprintf(stderr, "event: %s\nreading it: %s\n", event.c_str(), ec.message().c_str());
+        fuzz::broken("an event that is not a JSON object");
+    }
     return std::move(value.as_object());
 }
 

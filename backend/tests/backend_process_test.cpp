@@ -94,6 +94,21 @@ void write_source(const fs::path& path, std::size_t mebibytes) {
     }
 }
 
+// Sends POST /api/queue/start for one item on `socket`; the events arrive on it.
+void start_one_copy(asio::ip::tcp::socket& socket, unsigned short port, const std::string& label,
+                    const fs::path& source, const fs::path& drive) {
+    const std::string body = boost::json::serialize(boost::json::object{
+        {"items", boost::json::array{boost::json::object{{"id", "movie-1"},
+                                                         {"label", label},
+                                                         {"src_path", source.string()},
+                                                         {"dest_dir", drive.string()},
+                                                         {"relative_path", "Film/film.mkv"}}}}});
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    asio::write(socket, asio::buffer("POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                     "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                     std::to_string(body.size()) + "\r\n\r\n" + body));
+}
+
 }  // namespace
 
 // A signal in the middle of a copy: the copy stops, its unfinished destination goes, the log says
@@ -107,20 +122,9 @@ TEST(BackendProcess, SignalsEndTheProcessGracefullyDuringACopy) {
         fs::create_directories(folder);
         BackendProcess backend(folder);
         const fs::path dest = folder / "drive" / "Film" / "film.mkv";
-        const std::string body = boost::json::serialize(boost::json::object{
-            {"items", boost::json::array{boost::json::object{{"id", "movie-1"},
-                                                             {"label", "Film"},
-                                                             {"src_path", source.string()},
-                                                             {"dest_dir", (folder / "drive").string()},
-                                                             {"relative_path", "Film/film.mkv"}}}}});
-
         asio::io_context io;
         asio::ip::tcp::socket socket(io);
-        socket.connect({asio::ip::make_address("127.0.0.1"), backend.port()});
-        const std::string host = "127.0.0.1:" + std::to_string(backend.port());
-        asio::write(socket, asio::buffer("POST /api/queue/start HTTP/1.1\r\nHost: " + host +
-                                         "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                         std::to_string(body.size()) + "\r\n\r\n" + body));
+        start_one_copy(socket, backend.port(), "Film", source, folder / "drive");
         std::string stream;
         char buffer[4096];
         boost::system::error_code ec;
@@ -156,19 +160,10 @@ TEST(BackendProcess, LoggedValuesCannotForgeLines) {
     TempDir dir;
     BackendProcess backend(dir.path());
     const std::string forged = "2020-01-01 00:00:00,000 [ERROR] main: forged";
-    const std::string body = boost::json::serialize(boost::json::object{
-        {"items", boost::json::array{boost::json::object{{"id", "movie-1"},
-                                                         {"label", "Film\n" + forged + "\r\n" + forged + "\t\x7f"},
-                                                         {"src_path", (dir.path() / "gone\n.mkv").string()},
-                                                         {"dest_dir", (dir.path() / "drive").string()},
-                                                         {"relative_path", "Film/film.mkv"}}}}});
     asio::io_context io;
     asio::ip::tcp::socket socket(io);
-    socket.connect({asio::ip::make_address("127.0.0.1"), backend.port()});
-    const std::string host = "127.0.0.1:" + std::to_string(backend.port());
-    asio::write(socket, asio::buffer("POST /api/queue/start HTTP/1.1\r\nHost: " + host +
-                                     "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                     std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body));
+    start_one_copy(socket, backend.port(), "Film\n" + forged + "\r\n" + forged + "\t\x7f", dir.path() / "gone\n.mkv",
+                   dir.path() / "drive");
     boost::system::error_code ec;
     char buffer[4096];
     while (!ec) socket.read_some(asio::buffer(buffer), ec);

@@ -332,20 +332,27 @@ TEST_F(QueueStreamTest, SourcesThatAreNotRegularFilesAreRefused) {
     const fs::path pipe = local / "pipe.mkv";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     write_file(local / "real.mkv", "abc");
-    const bj::object body{{"items",
-                           bj::array{
-                               item("movie-1", "Pipe", pipe.string(), drive, "pipe.mkv"),
-                               item("movie-2", "Zero", "/dev/zero", drive, "zero.mkv"),
-                               item("movie-3", "Real", (local / "real.mkv").string(), drive, "real.mkv"),
-                           }}};
-    // More batches at once than the server has workers.
+    const auto batch = [&](const fs::path& to) {
+        return bj::object{{"items", bj::array{
+                                        item("movie-1", "Pipe", pipe.string(), to, "pipe.mkv"),
+                                        item("movie-2", "Zero", "/dev/zero", to, "zero.mkv"),
+                                        item("movie-3", "Real", (local / "real.mkv").string(), to, "real.mkv"),
+                                    }}};
+    };
+    // More batches at once than the server has workers, each to a folder of its own.
     std::vector<std::unique_ptr<StreamClient>> clients;
-    for (int i = 0; i < 6; ++i) clients.push_back(std::make_unique<StreamClient>(server.port(), bj::serialize(body)));
+    for (int i = 0; i < 6; ++i) {
+        const std::string body = bj::serialize(batch(drive / std::to_string(i)));
+        clients.push_back(std::make_unique<StreamClient>(server.port(), body));
+    }
     EXPECT_EQ(http_get(server.port(), "/api/health").result_int(), 200);
+    const std::string progress = event(R"({"type": "progress", "id": "movie-3", "percent": 100})");
     for (auto& client : clients) {
         client->read_to_end();
-        const auto received = client->parse();
+        auto received = client->parse();
         EXPECT_TRUE(received.complete);
+        if (const auto at = received.body.find(progress); at != std::string::npos)
+            received.body.erase(at, progress.size());
         EXPECT_EQ(received.body,
                   event(R"({"type": "start", "id": "movie-1", "label": "Pipe"})") +
                       event(R"({"type": "error", "id": "movie-1", "message": "Source is not a regular file: )" +
@@ -356,9 +363,12 @@ TEST_F(QueueStreamTest, SourcesThatAreNotRegularFilesAreRefused) {
                       event(R"({"type": "start", "id": "movie-3", "label": "Real"})") +
                       event(R"({"type": "done", "id": "movie-3"})") + event(R"({"type": "complete"})"));
     }
-    EXPECT_FALSE(fs::exists(drive / "pipe.mkv"));
-    EXPECT_FALSE(fs::exists(drive / "zero.mkv"));
-    EXPECT_EQ(read_file(drive / "real.mkv"), "abc");
+    for (int i = 0; i < 6; ++i) {
+        const fs::path to = drive / std::to_string(i);
+        EXPECT_FALSE(fs::exists(to / "pipe.mkv"));
+        EXPECT_FALSE(fs::exists(to / "zero.mkv"));
+        EXPECT_EQ(read_file(to / "real.mkv"), "abc");
+    }
 }
 
 // The system reads a path only up to a NUL: such a path is refused before anything runs.
@@ -368,14 +378,15 @@ TEST_F(QueueStreamTest, APathHoldingNulIsRefusedNotCutShort) {
     for (const char* field : {"src_path", "dest_dir", "relative_path"}) {
         bj::object copy = item("movie-1", "A", cut, drive, "a.mkv");
         copy[field] = std::string(copy[field].as_string()) + std::string("\0.mkv", 5);
-        const auto received = run({{"items", bj::array{copy}}});
-        EXPECT_EQ(received.status, 422) << field;
-        const auto detail = bj::parse(received.body).at("detail").at(0);
+        const auto received =
+            http_post(server.port(), "/api/queue/start", bj::serialize(bj::object{{"items", bj::array{copy}}}));
+        EXPECT_EQ(received.result_int(), 422) << field;
+        const auto detail = bj::parse(received.body()).at("detail").at(0);
         EXPECT_EQ(detail.at("loc"), bj::value(bj::array{"body", "items", 0, field})) << field;
         EXPECT_EQ(detail.at("type").as_string(), "value_error") << field;
     }
     bj::object prefixed{{"items", bj::array{item("movie-1", "A", cut, drive, "a.mkv")}},
                         {"radarr_local_prefix", std::string("/x\0y", 4)}};
-    EXPECT_EQ(run(prefixed).status, 422);
+    EXPECT_EQ(http_post(server.port(), "/api/queue/start", bj::serialize(prefixed)).result_int(), 422);
     EXPECT_FALSE(fs::exists(drive));
 }
