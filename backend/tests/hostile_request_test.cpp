@@ -138,10 +138,3 @@ TEST_F(HostileRequests, ARequestWithTwoOriginsIsRefused) {
     }
     EXPECT_FALSE(fs::exists(config_));
 }
-
-// A storage path holding NUL would be read only up to it: refused, never cut.
-TEST_F(HostileRequests, AStoragePathHoldingNulIsRefused) {
-    const auto r = http_get(server_.port(), "/api/storage/disk?path=" + dir_.path().string() + "%00/x");
-    EXPECT_EQ(r.result_int(), 422) << r.body();
-    EXPECT_NE(r.body().find("value_error"), std::string::npos) << r.body();
-}

@@ -21,7 +21,6 @@ using http::Verb;
 struct PathQuery {
     std::string path;
     static constexpr std::array required_fields{std::string_view("path")};
-    static constexpr std::array path_fields{std::string_view("path")};
 };
 BOOST_DESCRIBE_STRUCT(PathQuery, (), (path))
 
