@@ -8,14 +8,13 @@ import http.client
 import json
 import os
 import random
+import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
 import time
-
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from backend import start_backend  # noqa: E402
 
 EXE = sys.argv[1] if len(sys.argv) > 1 else "build/bin/wayfold-backend"
 ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
@@ -24,6 +23,16 @@ ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
 def settings(n):
     return {"radarr": {"host": "nas-%d" % n, "port": 7878, "api_key": "k" * 64, "base_url": "/radarr"},
             "storage": {"movies_path": "/mnt/drive/Movies/" + "x" * (n % 500)}}
+
+
+def start(exe):
+    """The copy in the folder, started again: a copy per round would write the executable 1,000 times."""
+    proc = subprocess.Popen([exe, "--port", "0"], stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+    for line in proc.stderr:
+        if "Listening on http://127.0.0.1:" in line:
+            threading.Thread(target=lambda: [None for _ in proc.stderr], daemon=True).start()
+            return proc, int(line.rsplit(":", 1)[1])
+    raise SystemExit("the backend did not start")
 
 
 def save_forever(port, stop, saved):
@@ -46,10 +55,10 @@ def main():
     whole = broken = leftovers_seen = leftovers_after_start = 0
     hosts = set()
     started = time.perf_counter()
-    for round_ in range(ROUNDS):
-        if os.path.exists(os.path.join(folder, "wayfold-backend")):
-            os.remove(os.path.join(folder, "wayfold-backend"))
-        proc, port = start_backend(EXE, folder)
+    exe = os.path.join(folder, "wayfold-backend")
+    shutil.copy2(EXE, exe)
+    for _ in range(ROUNDS):
+        proc, port = start(exe)
         leftovers_after_start += sum(1 for f in os.listdir(folder) if f.startswith("config.json.tmp-"))
         stop, saved = threading.Event(), []
         writers = [threading.Thread(target=save_forever, args=(port, stop, saved)) for _ in range(2)]
@@ -71,6 +80,7 @@ def main():
         except (ValueError, KeyError):
             broken += 1
     elapsed = time.perf_counter() - started
+    shutil.rmtree(folder, ignore_errors=True)
     print("rounds: %d in %.1f s (%.1f ms a round)" % (ROUNDS, elapsed, 1000 * elapsed / ROUNDS))
     print("config.json whole after a kill: %d, broken: %d" % (whole, broken))
     print("save files left by a kill: %d; still there after the next start: %d" % (leftovers_seen,

@@ -9,6 +9,7 @@ import http.client
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -146,6 +147,8 @@ def main():
     finally:
         backend.kill()
         fakes.kill()
+        backend.wait()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
