@@ -61,6 +61,9 @@ protected:
         return *result;
     }
 
+    std::string src() const { return (dir.path() / "src.mkv").string(); }
+    std::string dest() const { return (dir.path() / "dest.mkv").string(); }
+
     TempDir dir;
     asio::thread_pool pool{2};
     Reports reports;
@@ -174,8 +177,7 @@ TEST_F(CopyServiceTest, CopyStaysWithinTwoChunksOfItsReader) {
     asio::co_spawn(
         loop,
         [&]() -> asio::awaitable<void> {
-            CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(),
-                                                    (dir.path() / "src.mkv").string(), (dir.path() / "dest.mkv").string());
+            CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src(), dest());
             while (!result) {
                 CopyFeed::Event event = co_await feed.next();
                 if (auto* outcome = std::get_if<CopyResult>(&event)) {
@@ -208,8 +210,7 @@ TEST_F(CopyServiceTest, WatcherThatLeavesDoesNotHoldTheCopyBack) {
     asio::co_spawn(
         loop,
         [&]() -> asio::awaitable<void> {
-            CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(),
-                                                    (dir.path() / "src.mkv").string(), (dir.path() / "dest.mkv").string());
+            CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src(), dest());
             co_await feed.next();
         },
         asio::detached);
@@ -223,8 +224,7 @@ TEST_F(CopyServiceTest, StopDuringACopyNobodyReadsRemovesTheDestination) {
     write_file(dir.path() / "src.mkv", pattern(8 * MiB));
     const auto shutdown = std::make_shared<wayfold::Shutdown>();
     asio::io_context loop;
-    CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), (dir.path() / "src.mkv").string(),
-                                            (dir.path() / "dest.mkv").string(), false, shutdown);
+    CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src(), dest(), false, shutdown);
     asio::co_spawn(
         loop,
         [&]() -> asio::awaitable<void> {

@@ -53,8 +53,9 @@ asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, c
                                                        std::string dest, bool skip_existing,
                                                        const asio::any_io_executor& files,
                                                        const std::shared_ptr<Shutdown>& shutdown) {
-    services::CopyFeed feed = services::copy_file_with_progress(co_await asio::this_coro::executor, files,
-                                                                std::move(src), std::move(dest), skip_existing, shutdown);
+    const asio::any_io_executor loop = co_await asio::this_coro::executor;
+    services::CopyFeed feed =
+        services::copy_file_with_progress(loop, files, std::move(src), std::move(dest), skip_existing, shutdown);
     while (true) {
         // The operation itself failing throws here: the stream breaks off without "complete".
         services::CopyFeed::Event event = co_await feed.next();
@@ -109,7 +110,7 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
     // On the worker pool: a sleeping drive can take seconds to answer its first stat.
     group.blocking<http::Body<QueueStartRequest>>(
         Verb::post, "/check", [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
-            return http::json_response(json::encode(check_batch(request)));
+            return record_response(check_batch(request));
         });
     group.async<http::Body<QueueStartRequest>>(
         Verb::post, "/start",
