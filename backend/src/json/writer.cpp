@@ -18,6 +18,16 @@ void append_hex4(std::string& out, unsigned unit) {
     for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
 }
 
+// Bytes written as they are: everything but quotes, backslashes and control characters, and in
+// ASCII-only text anything outside ASCII.
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr explicit PlainBytes(bool ascii_only) {
+        for (int c = 0x20; c < (ascii_only ? 0x80 : 0x100); ++c) plain[c] = c != '"' && c != '\\';
+    }
+};
+constexpr PlainBytes utf8_plain(false), ascii_plain(true);
+
 template <class Int>
 void append_integer(std::string& out, Int i) {
     char buffer[24];
@@ -50,11 +60,11 @@ void TextOut::number(double d) {
 // Runs that need no escape are copied whole: most names have none.
 void TextOut::string(std::string_view text) {
     out_ += '"';
-    const bool ascii_only = style_.ascii_only;
+    const bool* plain = style_.ascii_only ? ascii_plain.plain : utf8_plain.plain;
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && (c < 0x80 || !ascii_only)) {
+        if (plain[c]) {
             ++i;
             continue;
         }

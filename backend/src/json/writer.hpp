@@ -32,7 +32,10 @@ inline constexpr WriteStyle file_style{2, ",", ": ", true};
 // The text pieces of every JSON form, appended in one style.
 class TextOut {
 public:
-    explicit TextOut(const WriteStyle& style) : style_(style) {}
+    explicit TextOut(const WriteStyle& style, std::size_t reserve = 0)
+        : style_(style), item_separator_(style.item_separator), key_separator_(style.key_separator) {
+        out_.reserve(reserve);
+    }
 
     void null() { out_ += "null"; }
     void boolean(bool b) { out_ += b ? "true" : "false"; }
@@ -49,13 +52,21 @@ public:
         ++depth_;
     }
     void next(bool first) {
-        if (!first) out_ += style_.item_separator;
+        if (!first) out_ += item_separator_;
         newline();
     }
     void next(bool first, std::string_view key) {
         next(first);
         string(key);
-        out_ += style_.key_separator;
+        out_ += key_separator_;
+    }
+    // A key known to need no escape: a declared member's name.
+    void next_plain(bool first, std::string_view key) {
+        next(first);
+        out_ += '"';
+        out_ += key;
+        out_ += '"';
+        out_ += key_separator_;
     }
     void close(char bracket, bool empty) {
         --depth_;
@@ -73,6 +84,7 @@ private:
     }
 
     const WriteStyle& style_;
+    std::string_view item_separator_, key_separator_;
     std::string out_;
     int depth_ = 0;
 };
@@ -116,7 +128,7 @@ void write_to(TextOut& out, const T& value) {
         out.open('{');
         bool first = true;
         boost::mp11::mp_for_each<Members>([&](auto member) {
-            out.next(first, member.name);
+            out.next_plain(first, member.name);
             first = false;
             write_to(out, value.*member.pointer);
         });
@@ -127,9 +139,38 @@ void write_to(TextOut& out, const T& value) {
     }
 }
 
+// About the length of the compact text, for one allocation where texts are long.
+template <class T>
+std::size_t size_estimate(const T& value) {
+    if constexpr (std::is_arithmetic_v<T>) {
+        return 8;
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        return std::string_view(value).size() + 2;
+    } else if constexpr (detail::is_optional<T>::value) {
+        return value ? size_estimate(*value) : 4;
+    } else if constexpr (detail::is_vector<T>::value) {
+        std::size_t size = 2;
+        for (const auto& item : value) size += size_estimate(item) + 1;
+        return size;
+    } else if constexpr (detail::is_string_map<T>::value) {
+        std::size_t size = 2;
+        for (const auto& [key, item] : value) size += key.size() + 4 + size_estimate(item);
+        return size;
+    } else if constexpr (detail::Described<T>) {
+        std::size_t size = 2;
+        using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
+        boost::mp11::mp_for_each<Members>([&](auto member) {
+            size += std::string_view(member.name).size() + 4 + size_estimate(value.*member.pointer);
+        });
+        return size;
+    } else {
+        return 0;
+    }
+}
+
 template <class T>
 std::string write(const T& value, const WriteStyle& style = compact_style) {
-    TextOut out(style);
+    TextOut out(style, style.indent == 0 ? size_estimate(value) : 0);
     write_to(out, value);
     return out.take();
 }

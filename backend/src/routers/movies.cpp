@@ -30,22 +30,20 @@ namespace {
 
 using services::RadarrClient;
 
-// Movies whose folder holds more than 5% beyond their one imported file, by title code point.
+// A movie whose folder holds more than 5% beyond its one imported file.
+std::optional<MultiFileRecord> read_multi_file(const net::AnswerObject& movie) {
+    if (!services::has_file(movie, "movieFile")) return std::nullopt;
+    const auto file = *movie.object_or_none("movieFile");
+    const std::int64_t folder_size = movie.int_or("sizeOnDisk", 0);
+    const std::int64_t file_size = file.int_or("size", 0);
+    if (!(static_cast<double>(folder_size) > static_cast<double>(file_size) * 1.05)) return std::nullopt;
+    return MultiFileRecord{movie.required_string("title"), movie.required_int("year"),
+                           file.required_string("relativePath"), file_size, folder_size, folder_size - file_size};
+}
+
+// By title code point: std::string compares bytes, and UTF-8 byte order is code point order.
 std::vector<MultiFileRecord> multi_file_records(std::string_view body) {
-    const bj::value answer = bj::parse(body);
-    const bj::array& items = net::answer_array(answer, "Radarr movie list");
-    std::vector<MultiFileRecord> records;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const net::AnswerObject movie(items[i], "Radarr movie list, element " + std::to_string(i));
-        if (!services::has_file(movie, "movieFile")) continue;
-        const auto file = *movie.object_or_none("movieFile");
-        const std::int64_t folder_size = movie.int_or("sizeOnDisk", 0);
-        const std::int64_t file_size = file.int_or("size", 0);
-        if (!(static_cast<double>(folder_size) > static_cast<double>(file_size) * 1.05)) continue;
-        records.push_back({movie.required_string("title"), movie.required_int("year"),
-                           file.required_string("relativePath"), file_size, folder_size, folder_size - file_size});
-    }
-    // std::string compares bytes, and UTF-8 byte order is code point order.
+    auto records = services::read_list(bj::parse(body), "Radarr movie list", read_multi_file);
     std::stable_sort(records.begin(), records.end(),
                      [](const MultiFileRecord& a, const MultiFileRecord& b) { return a.title < b.title; });
     return records;

@@ -40,17 +40,6 @@ std::optional<MovieRecord> read_movie(const net::AnswerObject& item) {
     return movie;
 }
 
-std::vector<MovieRecord> read_movies(const bj::value& answer) {
-    const bj::array& items = net::answer_array(answer, "Radarr movie list");
-    std::vector<MovieRecord> movies;
-    movies.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const net::AnswerObject item(items[i], "Radarr movie list, element " + std::to_string(i));
-        if (auto movie = read_movie(item)) movies.push_back(std::move(*movie));
-    }
-    return movies;
-}
-
 }  // namespace
 
 RadarrClient::RadarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
@@ -58,7 +47,8 @@ RadarrClient::RadarrClient(const std::string& host, std::int64_t port, const std
     : ArrClient("Radarr", host, port, api_key, base_url, timeouts) {}
 
 asio::awaitable<std::vector<MovieRecord>> RadarrClient::get_movies() {
-    co_return read_movies(co_await get_list("/api/v3/movie", MOVIE_SHAPE, "Radarr movie list"));
+    co_return read_list(co_await get_list("/api/v3/movie", MOVIE_SHAPE, "Radarr movie list"), "Radarr movie list",
+                        read_movie);
 }
 
 asio::awaitable<bj::object> RadarrClient::test_connection() {
