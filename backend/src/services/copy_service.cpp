@@ -59,11 +59,12 @@ struct Transfer {
     std::unique_ptr<platform::FileCopy> file;
     std::int64_t total = 0;
     std::int64_t copied = 0;
+    bool watched = true;  // cleared once a report finds nobody reading
 
     bool stopping() const { return shutdown && shutdown->requested(); }
 };
 
-// Steps 1 to 5 on the worker: an outcome reached before any byte moved, or both files open.
+// On the worker: an outcome reached before any byte moved, or both files open.
 std::optional<CopyResult> open_transfer(Transfer& transfer, const std::string& src, const std::string& dest,
                                         bool skip_existing) {
     if (transfer.stopping()) throw ShutdownError();
@@ -102,8 +103,7 @@ Pause copy_chunks(Transfer& t, std::optional<CopyProgress>& pending) {
         if (n == 0) return Pause::end_of_source;
         t.copied += static_cast<std::int64_t>(n);
         const CopyProgress report{t.copied, t.total};
-        // A closed channel has nobody to report to.
-        if (t.channel->is_open() && !t.channel->try_send(std::exception_ptr(), report)) {
+        if (t.watched && !t.channel->try_send(std::exception_ptr(), report)) {
             pending = report;
             return Pause::reader_behind;
         }
@@ -111,9 +111,10 @@ Pause copy_chunks(Transfer& t, std::optional<CopyProgress>& pending) {
     return Pause::hand_back;
 }
 
-// Waits for room; a reader that has left, or a process that is stopping, is not waited for.
-asio::awaitable<void> hand_over(Channel& channel, std::exception_ptr failure, CopyFeed::Event event) {
-    co_await channel.async_send(std::move(failure), std::move(event), asio::as_tuple(asio::use_awaitable));
+// Waits for room; a reader that has left, or a process that is stopping, is not waited for: false.
+asio::awaitable<bool> hand_over(Channel& channel, std::exception_ptr failure, CopyFeed::Event event) {
+    auto [ec] = co_await channel.async_send(std::move(failure), std::move(event), asio::as_tuple(asio::use_awaitable));
+    co_return !ec;
 }
 
 asio::awaitable<CopyResult> copy(Transfer& t, const asio::any_io_executor& files, const std::string& src,
@@ -127,7 +128,7 @@ asio::awaitable<CopyResult> copy(Transfer& t, const asio::any_io_executor& files
         Pause pause = Pause::hand_back;
         while (pause == Pause::hand_back || pause == Pause::reader_behind) {
             pause = co_await run_blocking(files, [&] { return copy_chunks(t, pending); });
-            if (pending) co_await hand_over(*t.channel, nullptr, *std::exchange(pending, std::nullopt));
+            if (pending) t.watched = co_await hand_over(*t.channel, nullptr, *std::exchange(pending, std::nullopt));
         }
         if (pause == Pause::shutdown) {
             co_await run_blocking(files, [&] {
