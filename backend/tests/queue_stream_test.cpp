@@ -307,10 +307,13 @@ TEST_F(QueueStreamTest, ClientLeavingStopsTheBatchButNotTheFileUnderWay) {
     ASSERT_TRUE(client.read_until(R"({"type": "progress", "id": "movie-1", "percent": 50})"));
 
     client.stop_sending();
-    client.read_to_end();  // the server closes once it has noticed
-    // The copy goes on in the background and ends on its own, closing the pipe.
+    // A round trip through the server's loop: by its end the loop has seen the client leave.
+    ASSERT_EQ(http_get(server.port(), "/api/health").result_int(), 200);
+    // The stream learns it at the copy's next report and carries the copy on unwatched; it ends
+    // on its own, closing the pipe.
     for (std::string piece; !(piece = read_exactly(64 * 1024)).empty();) arrived += piece;
     ::close(reader);
+    client.read_to_end();  // the server closes once it has noticed
     EXPECT_TRUE(arrived == first + second);
 
     const auto received = client.parse();

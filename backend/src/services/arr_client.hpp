@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace wayfold::services {
@@ -70,5 +72,19 @@ bool has_file(const net::AnswerObject& item, std::string_view file_key);
 
 // The remoteUrl of the first "poster" element of `images`.
 std::optional<std::string> first_poster(const net::AnswerObject& item);
+
+// The records `read` makes of the items of a list answer, in order; an item it gives none for is
+// left out. `what` names the list in failures ("Radarr movie list, element 3: ...").
+template <class Read>
+auto read_list(const boost::json::value& answer, const std::string& what, Read read) {
+    using Record = typename std::invoke_result_t<Read&, const net::AnswerObject&>::value_type;
+    const boost::json::array& items = net::answer_array(answer, what);
+    std::vector<Record> records;
+    records.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (auto record = read(net::AnswerObject(items[i], what + ", element " + std::to_string(i))))
+            records.push_back(std::move(*record));
+    return records;
+}
 
 }  // namespace wayfold::services

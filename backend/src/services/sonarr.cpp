@@ -45,7 +45,8 @@ std::optional<SeasonRecord> read_season(const net::AnswerObject& season) {
     return record;
 }
 
-ShowRecord read_show(const net::AnswerObject& item) {
+// A series with no episode file in a numbered season is left out.
+std::optional<ShowRecord> read_show(const net::AnswerObject& item) {
     ShowRecord show;
     show.id = item.required_int("id");
     show.title = item.required_string("title");
@@ -66,17 +67,8 @@ ShowRecord read_show(const net::AnswerObject& item) {
         const net::AnswerObject season(seasons[i], item.where() + ".seasons[" + std::to_string(i) + "]");
         if (auto record = read_season(season)) show.seasons.push_back(*record);
     }
+    if (show.seasons.empty()) return std::nullopt;
     return show;
-}
-
-std::vector<ShowRecord> read_series(const bj::value& answer) {
-    const bj::array& items = net::answer_array(answer, "Sonarr series list");
-    std::vector<ShowRecord> shows;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        ShowRecord show = read_show(net::AnswerObject(items[i], "Sonarr series list, element " + std::to_string(i)));
-        if (!show.seasons.empty()) shows.push_back(std::move(show));
-    }
-    return shows;
 }
 
 std::optional<EpisodeRecord> read_episode(const net::AnswerObject& item) {
@@ -95,16 +87,6 @@ std::optional<EpisodeRecord> read_episode(const net::AnswerObject& item) {
     return episode;
 }
 
-std::vector<EpisodeRecord> read_episodes(const bj::value& answer) {
-    const bj::array& items = net::answer_array(answer, "Sonarr episode list");
-    std::vector<EpisodeRecord> episodes;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const net::AnswerObject item(items[i], "Sonarr episode list, element " + std::to_string(i));
-        if (auto episode = read_episode(item)) episodes.push_back(std::move(*episode));
-    }
-    return episodes;
-}
-
 }  // namespace
 
 SonarrClient::SonarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
@@ -112,13 +94,15 @@ SonarrClient::SonarrClient(const std::string& host, std::int64_t port, const std
     : ArrClient("Sonarr", host, port, api_key, base_url, timeouts) {}
 
 asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
-    co_return read_series(co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list"));
+    co_return read_list(co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list"), "Sonarr series list",
+                        read_show);
 }
 
 asio::awaitable<std::vector<EpisodeRecord>> SonarrClient::get_episodes(std::int64_t series_id) {
     const std::string path =
         "/api/v3/episode?seriesId=" + std::to_string(series_id) + "&includeEpisodeFile=true";
-    co_return read_episodes(co_await get_list(path, EPISODE_SHAPE, "Sonarr episode list"));
+    co_return read_list(co_await get_list(path, EPISODE_SHAPE, "Sonarr episode list"), "Sonarr episode list",
+                        read_episode);
 }
 
 asio::awaitable<bool> SonarrClient::test_connection() { co_return (co_await probe()).connected; }
