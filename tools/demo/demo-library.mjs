@@ -31,11 +31,11 @@ export const PLEX_TOKEN = 'demo-plex-token';
 const RADARR_ROOT = '/data/media/movies';
 const SONARR_ROOT = '/data/media/tv';
 
-const GB = 1024 ** 3;
-const MB = 1024 ** 2;
+const GB = 1e9; // as the interface counts them
+const MB = 1e6;
 // A file on disk is this many times smaller than the size the server reports, so that copying it
 // takes a moment and shows progress, yet the whole demo costs a few hundred megabytes at most.
-export const SHRINK = 1024;
+export const SHRINK = 1000;
 
 // [title, year, genres, quality, GB, tags, extra files beside the movie]
 const MOVIES = [

@@ -36,19 +36,22 @@ void register_shows(http::RouteGroup group, const AppContext& context) {
                 cache->fill(json::write(json::encode(series)));
             }
             co_return cache->answer();
-        });
+        })
+        .doc("The series, from Sonarr; kept until refresh=true", http::answer<std::vector<services::ShowRecord>>(),
+             {502});
     group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
         const auto tags =
             co_await with_sonarr(context, [](services::SonarrClient& client) { return client.get_tags(); });
         co_return http::json_response(json::encode(tags));
-    });
+    }).doc("Sonarr's tags", http::answer<std::vector<services::TagRecord>>(), {502});
     group.async(
         Verb::get, "/{series_id:int}/episodes", [&context](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
             const std::int64_t series_id = cx.path_int("series_id");
             const auto episodes = co_await with_sonarr(
                 context, [series_id](services::SonarrClient& client) { return client.get_episodes(series_id); });
             co_return http::json_response(json::encode(episodes));
-        });
+        })
+        .doc("A series' episodes that have a file", http::answer<std::vector<services::EpisodeRecord>>(), {502});
 }
 
 }  // namespace wayfold::routers

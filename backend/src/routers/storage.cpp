@@ -34,16 +34,18 @@ services::WalkLimits walk_limits(const http::RequestContext& cx) {
 void register_storage(http::RouteGroup group, const AppContext&) {
     group.blocking<http::Query<PathQuery>>(Verb::get, "/disk", [](http::RequestContext&, const PathQuery& query) {
         return http::Reply(http::json_response(json::encode(services::measure_disk(query.path))));
-    });
+    }).doc("The figures of the drive that holds a folder", http::answer<services::DiskRecord>(), {404, 500});
     group.blocking<http::Query<PathQuery>>(
         Verb::get, "/library", [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
             return http::json_response(json::encode(services::list_library(query.path, walk_limits(cx))));
-        });
+        })
+        .doc("The video files under a folder as series, seasons and files", http::answer<services::LibraryRecord>());
     group.blocking<http::Query<PathQuery>>(
         Verb::get, "/scan", [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
             const auto scan = services::scan_folder(query.path, walk_limits(cx));
             return http::text_response(200, services::scan_json(scan), "application/json");
-        });
+        })
+        .doc("Every video file under a folder", http::answer<services::ScanRecord>());
 }
 
 }  // namespace wayfold::routers
