@@ -109,6 +109,14 @@ test(
       // Settings: the stand-in servers and the demo's own folders.
       await page.getByRole('tab', { name: '⚙️ Settings' }).click();
       await page.getByRole('button', { name: '🔗 Connections' }).click();
+      for (const name of ['Plex Media Server', 'Sonarr']) {
+        const card = page.getByRole('region', { name, exact: true });
+        await card.getByRole('button', { name: '⚡ Test Connection' }).click();
+        await card.locator('header').getByText('Connected', { exact: true }).waitFor();
+      }
+      await page
+        .getByRole('region', { name: 'Plex Media Server', exact: true })
+        .evaluate((card) => card.scrollIntoView({ block: 'start' }));
       await tabScreenshot(page, 'settings');
     } catch (error) {
       await screenshot(page, 'failed-demo').catch(() => {});
