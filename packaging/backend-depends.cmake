@@ -17,5 +17,9 @@ execute_process(
 if(NOT status EQUAL 0 OR NOT found MATCHES "^shlibs:Depends=")
   message(FATAL_ERROR "dpkg-shlibdeps could not list the backend's libraries: ${problems}")
 endif()
-string(REGEX REPLACE "^shlibs:Depends=" "" depends "${found}")
+string(REGEX REPLACE "^shlibs:Depends=" "" found "${found}")
+# The C and C++ run-times come with the shell's own list already.
+string(REPLACE ", " ";" found "${found}")
+list(FILTER found EXCLUDE REGEX "^(libc6|libgcc-s1|libstdc\\+\\+6)( |$)")
+list(JOIN found ", " depends)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
