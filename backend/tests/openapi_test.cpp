@@ -49,7 +49,8 @@ void collect_refs(const bj::value& value, std::set<std::string>& refs) {
 TEST_F(OpenApi, ListsEveryRegisteredRouteOnceWithASummary) {
     const bj::object doc = document();
     EXPECT_EQ(doc.at("openapi").as_string(), "3.1.0");
-    const auto& routes = build_router(server_.context()).routes();
+    const http::Router router = build_router(server_.context());
+    const auto& routes = router.routes();
     std::size_t operations = 0;
     for (const auto& [path, item] : doc.at("paths").as_object()) operations += item.as_object().size();
     EXPECT_EQ(operations, routes.size());

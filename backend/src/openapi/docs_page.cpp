@@ -71,7 +71,8 @@ function typeOf(schema) {
 
 function table(headings, rows) {
   const head = element('tr', {}, ...headings.map((text) => element('th', {}, text)));
-  return element('table', {}, head, ...rows.map((cells) => element('tr', {}, ...cells.map((c) => element('td', {}, c)))));
+  const row = (cells) => element('tr', {}, ...cells.map((cell) => element('td', {}, cell)));
+  return element('table', {}, head, ...rows.map(row));
 }
 
 function operationView(path, method, op) {
@@ -82,7 +83,8 @@ function operationView(path, method, op) {
   const body = element('div', { class: 'body' });
   if (op.parameters) {
     body.append(element('h3', {}, 'Parameters'), table(['name', 'in', 'type'], op.parameters.map((p) => [
-      element('code', {}, p.name, p.required ? element('span', { class: 'required' }, ' *') : ''), p.in, typeOf(p.schema)])));
+      element('code', {}, p.name, p.required ? element('span', { class: 'required' }, ' *') : ''),
+      p.in, typeOf(p.schema)])));
   }
   if (op.requestBody) {
     const [media, content] = Object.entries(op.requestBody.content)[0];

@@ -87,7 +87,8 @@ std::string operation_id(const http::Route& route) {
 
 bj::object error_response(unsigned status) {
     const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
-    bj::object content{{"application/json", bj::object{{"schema", ref(status == 422 ? "ValidationError" : "HttpError")}}}};
+    const std::string_view record = status == 422 ? "ValidationError" : "HttpError";
+    bj::object content{{"application/json", bj::object{{"schema", ref(record)}}}};
     // An unforeseen failure is answered in plain text by the layer.
     if (status == 500) content["text/plain"] = bj::object{{"schema", bj::object{{"type", "string"}}}};
     return {{"description", std::string(reason)}, {"content", std::move(content)}};

@@ -109,8 +109,8 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
             }
             co_return cache->answer();
         })
-        .doc("The movies that have a file, from Radarr; kept until refresh=true", http::answer<std::vector<MovieRecord>>(),
-             {502});
+        .doc("The movies that have a file, from Radarr; kept until refresh=true",
+             http::answer<std::vector<MovieRecord>>(), {502});
     group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
         const auto tags =
             co_await with_radarr(context, [](services::RadarrClient& client) { return client.get_tags(); });
@@ -125,7 +125,8 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
                 co_return multi_file_records(response.body);
             });
         co_return http::json_response(json::encode(records));
-    }).doc("The movies with more than one file", http::answer<std::vector<MultiFileRecord>>(), {502});
+    }).doc("The movies whose folder holds more than their imported file",
+           http::answer<std::vector<MultiFileRecord>>(), {502});
 }
 
 }  // namespace wayfold::routers
