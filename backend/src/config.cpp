@@ -31,6 +31,19 @@ AppConfig load_config(const fs::path& path) {
     }
 }
 
+std::size_t remove_unfinished_saves(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string prefix = path.filename().string() + ".tmp-";
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->path().filename().string().starts_with(prefix)) continue;
+        std::error_code ignored;
+        if (fs::remove(it->path(), ignored)) ++removed;
+    }
+    return removed;
+}
+
 std::string config_text(const AppConfig& config) {
     return json::write(json::encode(config), json::file_style);
 }

@@ -62,6 +62,10 @@ AppConfig load_config(const std::filesystem::path& path);
 // user only; throws std::system_error when the folder or the file cannot be written.
 void save_config(const std::filesystem::path& path, const AppConfig& config);
 
+// Removes the files that saves killed half-way left beside `path` ("config.json.tmp-..."); answers
+// how many went. Called at start, before any save of this process can be under way.
+std::size_t remove_unfinished_saves(const std::filesystem::path& path);
+
 // The exact text of config.json for a record.
 std::string config_text(const AppConfig& config);
 

@@ -23,9 +23,48 @@ public:
     std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelName>(); }
 };
 
+// The message with every control character escaped, so that no logged value (a label, a path, a
+// host from a request) can end its line and plant one of its own.
+class EscapedMessage final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        const std::string_view text(msg.payload.data(), msg.payload.size());
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte >= 0x20 && byte != 0x7f) continue;
+            dest.append(text.data() + plain, text.data() + i);
+            append_escape(byte, dest);
+            plain = i + 1;
+        }
+        dest.append(text.data() + plain, text.data() + text.size());
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<EscapedMessage>(); }
+
+private:
+    static void append_escape(unsigned char byte, spdlog::memory_buf_t& dest) {
+        std::string_view named;
+        switch (byte) {
+            case '\n': named = "\\n"; break;
+            case '\r': named = "\\r"; break;
+            case '\t': named = "\\t"; break;
+            case '\0': named = "\\0"; break;
+            default: break;
+        }
+        if (!named.empty()) {
+            dest.append(named.data(), named.data() + named.size());
+            return;
+        }
+        static constexpr char digits[] = "0123456789abcdef";
+        const char hex[] = {'\\', 'x', digits[byte >> 4], digits[byte & 0xf]};
+        dest.append(hex, hex + sizeof hex);
+    }
+};
+
 std::unique_ptr<spdlog::formatter> make_formatter() {
     auto formatter = std::make_unique<spdlog::pattern_formatter>();
-    formatter->add_flag<LevelName>('*').set_pattern("%Y-%m-%d %H:%M:%S,%e [%*] %n: %v");
+    formatter->add_flag<LevelName>('*').add_flag<EscapedMessage>('&').set_pattern(
+        "%Y-%m-%d %H:%M:%S,%e [%*] %n: %&");
     return formatter;
 }
 

@@ -3,6 +3,7 @@
 // folder (the demo keeps its own so); WAYFOLD_DEMO=1 tells the interface it shows the demo library.
 #include "app.hpp"
 #include "async.hpp"
+#include "config.hpp"
 #include "embedded_files.hpp"
 #include "http/server.hpp"
 #include "logging.hpp"
@@ -77,10 +78,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     logger("main")->info("Starting Wayfold backend");
+    http::ServerLimits limits;
+    limits.connections = http::connection_cap(platform::raise_open_file_limit());
+    if (const std::size_t removed = remove_unfinished_saves(folder / "config.json"))
+        logger("main")->info("Removed {} unfinished settings file(s) left by an interrupted save", removed);
 
     asio::io_context loop(1);
     asio::thread_pool pool(4);
-    AppContext context{folder / "config.json", {}, pool.get_executor()};
+    asio::thread_pool copy_pool(2);
+    AppContext context{folder / "config.json", {}, pool.get_executor(), copy_pool.get_executor()};
     context.demo = demo_mode();
     try {
         context.frontend = find_frontend(exe_folder);
@@ -111,7 +117,7 @@ int main(int argc, char** argv) {
     }
     app.set_port(acceptor.local_endpoint().port());
     logger("main")->info("Listening on http://127.0.0.1:{}", app.port());
-    spawn_detached(loop.get_executor(), http::serve(acceptor, app), "Serving");
+    spawn_detached(loop.get_executor(), http::serve(acceptor, app, limits), "Serving");
     asio::signal_set signals(loop, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code& ec, int signal) {
         if (ec) return;
@@ -127,6 +133,7 @@ int main(int argc, char** argv) {
     loop.run();
     // A blocking handler under way (a settings save) finishes here; its answer is not sent.
     pool.join();
+    copy_pool.join();
     logger("main")->info("Stopped");
     spdlog::shutdown();
     return 0;

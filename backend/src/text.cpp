@@ -23,6 +23,10 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
     for (std::size_t k = 1; k < length && i + k < text.size() && (byte(i + k) & 0xC0) == 0x80; ++k) {
         cp = (cp << 6) | (byte(i + k) & 0x3F);
         if (k + 1 == length) {
+            // Overlong forms, surrogates and values past U+10FFFF are not UTF-8: written as
+            // escapes they would make JSON that no reader accepts.
+            const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+            if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) break;
             i += length;
             return cp;
         }

@@ -1,4 +1,5 @@
-// The backend executable as a process: how it ends on SIGTERM and SIGINT.
+// The backend executable as a process: how it ends on SIGTERM and SIGINT, what it logs of hostile
+// values, what it clears at start, and how it copes without file descriptors.
 #include "temp_dir.hpp"
 
 #include <boost/asio.hpp>
@@ -27,18 +28,22 @@ std::string read_text(const fs::path& path) {
 }
 
 // A copy of the backend in a folder of its own (it writes config.json and app.log beside itself),
-// started on a free port.
+// started on a free port; with `open_files`, under that limit of open files (soft and hard).
 class BackendProcess {
 public:
-    explicit BackendProcess(const fs::path& folder) : log_(folder / "app.log") {
+    explicit BackendProcess(const fs::path& folder, int open_files = 0) : log_(folder / "app.log") {
         const fs::path exe = folder / "wayfold-backend";
         fs::copy_file(WAYFOLD_BACKEND_EXE, exe);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         std::string path = exe.string(), option = "--port", port = "0";
-        char* argv[] = {path.data(), option.data(), port.data(), nullptr};
-        const int failed = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+        std::string shell = "/bin/sh", flag = "-c";
+        std::string script = "ulimit -n " + std::to_string(open_files) + " && exec \"$0\" \"$@\"";
+        char* direct[] = {path.data(), option.data(), port.data(), nullptr};
+        char* limited[] = {shell.data(), flag.data(), script.data(), path.data(), option.data(), port.data(), nullptr};
+        const int failed = open_files > 0 ? posix_spawn(&pid_, shell.c_str(), &actions, nullptr, limited, environ)
+                                          : posix_spawn(&pid_, path.c_str(), &actions, nullptr, direct, environ);
         posix_spawn_file_actions_destroy(&actions);
         if (failed) throw std::runtime_error("cannot start the backend");
         const std::string marker = "Listening on http://127.0.0.1:";
@@ -89,6 +94,21 @@ void write_source(const fs::path& path, std::size_t mebibytes) {
     }
 }
 
+// Sends POST /api/queue/start for one item on `socket`; the events arrive on it.
+void start_one_copy(asio::ip::tcp::socket& socket, unsigned short port, const std::string& label,
+                    const fs::path& source, const fs::path& drive) {
+    const std::string body = boost::json::serialize(boost::json::object{
+        {"items", boost::json::array{boost::json::object{{"id", "movie-1"},
+                                                         {"label", label},
+                                                         {"src_path", source.string()},
+                                                         {"dest_dir", drive.string()},
+                                                         {"relative_path", "Film/film.mkv"}}}}});
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    asio::write(socket, asio::buffer("POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                     "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                     std::to_string(body.size()) + "\r\n\r\n" + body));
+}
+
 }  // namespace
 
 // A signal in the middle of a copy: the copy stops, its unfinished destination goes, the log says
@@ -102,20 +122,9 @@ TEST(BackendProcess, SignalsEndTheProcessGracefullyDuringACopy) {
         fs::create_directories(folder);
         BackendProcess backend(folder);
         const fs::path dest = folder / "drive" / "Film" / "film.mkv";
-        const std::string body = boost::json::serialize(boost::json::object{
-            {"items", boost::json::array{boost::json::object{{"id", "movie-1"},
-                                                             {"label", "Film"},
-                                                             {"src_path", source.string()},
-                                                             {"dest_dir", (folder / "drive").string()},
-                                                             {"relative_path", "Film/film.mkv"}}}}});
-
         asio::io_context io;
         asio::ip::tcp::socket socket(io);
-        socket.connect({asio::ip::make_address("127.0.0.1"), backend.port()});
-        const std::string host = "127.0.0.1:" + std::to_string(backend.port());
-        asio::write(socket, asio::buffer("POST /api/queue/start HTTP/1.1\r\nHost: " + host +
-                                         "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                         std::to_string(body.size()) + "\r\n\r\n" + body));
+        start_one_copy(socket, backend.port(), "Film", source, folder / "drive");
         std::string stream;
         char buffer[4096];
         boost::system::error_code ec;
@@ -143,4 +152,76 @@ TEST(BackendProcess, AnIdleBackendEndsAtOnceOnSignal) {
     backend.signal(SIGTERM);
     EXPECT_EQ(backend.wait_exit(), 0);
     EXPECT_TRUE(backend.log().ends_with("[INFO] main: Stopped\n")) << backend.log();
+}
+
+// A value can end its log line no more: control characters are escaped, so a request cannot plant
+// a line with a timestamp of its choosing.
+TEST(BackendProcess, LoggedValuesCannotForgeLines) {
+    TempDir dir;
+    BackendProcess backend(dir.path());
+    const std::string forged = "2020-01-01 00:00:00,000 [ERROR] main: forged";
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    start_one_copy(socket, backend.port(), "Film\n" + forged + "\r\n" + forged + "\t\x7f", dir.path() / "gone\n.mkv",
+                   dir.path() / "drive");
+    boost::system::error_code ec;
+    char buffer[4096];
+    while (!ec) socket.read_some(asio::buffer(buffer), ec);
+
+    backend.signal(SIGTERM);
+    ASSERT_EQ(backend.wait_exit(), 0);
+    const std::string log = backend.log();
+    EXPECT_EQ(log.find("\n" + forged), std::string::npos) << log;
+    EXPECT_EQ(log.find('\r'), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x7f'), std::string::npos) << log;
+    EXPECT_NE(log.find("[INFO] queue: [Film\\n" + forged + "\\r\\n" + forged + "\\t\\x7f] src_raw="), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("gone\\n.mkv"), std::string::npos) << log;
+}
+
+// Files left by saves that were killed half-way go at the next start; the settings stay.
+TEST(BackendProcess, StartRemovesWhatKilledSavesLeft) {
+    TempDir dir;
+    std::ofstream(dir.path() / "config.json") << R"({"radarr": {"host": "nas"}})";
+    std::ofstream(dir.path() / "config.json.tmp-4242-0") << R"({"radarr": {"ho)";
+    std::ofstream(dir.path() / "config.json.tmp-17-3") << "";
+    std::ofstream(dir.path() / "notes.tmp-1") << "kept";
+    BackendProcess backend(dir.path());
+    EXPECT_FALSE(fs::exists(dir.path() / "config.json.tmp-4242-0"));
+    EXPECT_FALSE(fs::exists(dir.path() / "config.json.tmp-17-3"));
+    EXPECT_TRUE(fs::exists(dir.path() / "notes.tmp-1"));
+    EXPECT_EQ(read_text(dir.path() / "config.json"), R"({"radarr": {"host": "nas"}})");
+}
+
+// Far more idle connections than the process may hold files: the oldest idle ones are closed,
+// and the health check is still answered.
+TEST(BackendProcess, IdleConnectionsBeyondTheFileLimitLeaveTheServerAnswering) {
+    TempDir dir;
+    BackendProcess backend(dir.path(), 96);
+    asio::io_context io;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), backend.port());
+    std::vector<std::unique_ptr<asio::ip::tcp::socket>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<asio::ip::tcp::socket>(io));
+        idle.back()->connect(endpoint);
+    }
+    for (int round = 0; round < 3; ++round) {
+        asio::ip::tcp::socket socket(io);
+        socket.connect(endpoint);
+        // A bound for a server that never answers, so that the test fails rather than hangs.
+        const timeval bound{30, 0};
+        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        asio::write(socket, asio::buffer("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                         std::to_string(backend.port()) + "\r\nConnection: close\r\n\r\n"));
+        std::string answer;
+        boost::system::error_code ec;
+        char buffer[4096];
+        while (!ec) answer.append(buffer, socket.read_some(asio::buffer(buffer), ec));
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << round << ": " << answer;
+    }
+    // The first connections were the oldest idle ones: the server has closed them.
+    char byte;
+    boost::system::error_code ec;
+    idle.front()->read_some(asio::buffer(&byte, 1), ec);
+    EXPECT_EQ(ec, asio::error::eof);
 }

@@ -3,9 +3,11 @@
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 using namespace wayfold;
+namespace bj = boost::json;
 
 namespace {
 
@@ -70,7 +72,99 @@ TEST_F(ConnectionTests, InvalidRequestsAre422AndSendNothing) {
     EXPECT_TRUE(fake_.plex().requests().empty());
 }
 
-TEST_F(ConnectionTests, ABaseUrlThatRunsIntoThePortIsAnInternalError) {
-    const auto r = post("radarr", R"({"host": "127.0.0.1", "port": 7878, "api_key": "k", "base_url": "radarr"})");
-    EXPECT_EQ(r.result_int(), 500);
+// Values that cannot name a server, or would carry the key to another port or host, are refused
+// with the field named; nothing is sent anywhere.
+TEST_F(ConnectionTests, MalformedConnectionValuesAnswerNotConnectedNamingTheField) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor trap(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    trap.non_blocking(true);
+    const std::string trap_port = std::to_string(trap.local_endpoint().port());
+    const std::string p = port(fake_.radarr());
+    struct Case {
+        std::string host;
+        std::string port;
+        std::string base_url;
+        std::string field;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"nas box", p, "", "host"},
+             {"nas#x", p, "", "host"},
+             {"nas\nX-Injected: 1", p, "", "host"},
+             {"127.0.0.1:" + trap_port + "/x?", p, "", "host"},
+             {"user@127.0.0.1", p, "", "host"},
+             {"127.0.0.1:" + trap_port, p, "", "host"},
+             {"127.0.0.1", "0", "", "port"},
+             {"127.0.0.1", "65536", "", "port"},
+             {"127.0.0.1", "-1", "", "port"},
+             {"127.0.0.1", p, "radarr", "base_url"},
+             {"127.0.0.1", p, "@127.0.0.1:" + trap_port, "base_url"},
+             {"127.0.0.1", p, "http://127.0.0.1:" + trap_port + "/", "base_url"},
+             {"127.0.0.1", p, "/radarr?x=1", "base_url"},
+             {"127.0.0.1", p, "/radarr#x", "base_url"},
+             {"127.0.0.1", p, "/rad arr", "base_url"},
+         }) {
+        for (const char* server : {"radarr", "sonarr", "plex"}) {
+            if (c.field == "base_url" && std::string(server) == "plex") continue;
+            bj::object body{{"host", c.host}, {"port", c.port}, {"api_key", "k"}, {"token", "t"}};
+            if (!c.base_url.empty()) body["base_url"] = c.base_url;
+            const auto r = post(server, bj::serialize(body));
+            ASSERT_EQ(r.result_int(), 200) << server << " " << c.host << " " << c.port << " " << c.base_url;
+            const auto answer = bj::parse(r.body());
+            EXPECT_FALSE(answer.at("connected").as_bool()) << server << " " << c.host;
+            EXPECT_TRUE(answer.at("error").as_string().starts_with("Invalid " + c.field))
+                << server << " " << c.host << " " << c.port << " " << c.base_url << ": " << r.body();
+        }
+    }
+    boost::system::error_code ec;
+    trap.accept(ec);
+    EXPECT_EQ(ec, boost::asio::error::would_block) << "a request reached another port";
+    EXPECT_TRUE(fake_.radarr().requests().empty());
+}
+
+TEST_F(ConnectionTests, BaseUrlsThatArePathsAreAccepted) {
+    for (const char* base : {"", "/", "/radarr", "/radarr/", "/caf%C3%A9"}) {
+        const auto r = post("radarr", R"({"host": "127.0.0.1", "port": )" + port(fake_.radarr()) +
+                                          R"(, "api_key": "fake-api-key", "base_url": ")" + base + R"("})");
+        const auto answer = bj::parse(r.body());
+        ASSERT_TRUE(answer.at("connected").is_bool()) << base << ": " << r.body();
+        EXPECT_FALSE(answer.as_object().contains("error") && answer.at("error").as_string().starts_with("Invalid"))
+            << base << ": " << r.body();
+    }
+}
+
+// A hostile server answering a connection test with a huge or endless body: the test reads a few
+// KiB at most and answers not connected.
+TEST_F(ConnectionTests, AHugeOrEndlessAnswerIsNotHeld) {
+    for (const std::string head : {"HTTP/1.1 200 OK\r\nContent-Length: 268435456\r\n\r\n",
+                                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                                   "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"}) {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor listener(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        const auto hostile_port = listener.local_endpoint().port();
+        std::thread hostile([&] {
+            for (int i = 0; i < 2; ++i) {  // Plex asks twice
+                boost::asio::ip::tcp::socket socket(io);
+                listener.accept(socket);
+                char request[4096];
+                boost::system::error_code ec;
+                socket.read_some(boost::asio::buffer(request), ec);
+                boost::asio::write(socket, boost::asio::buffer(head), ec);
+                const bool chunked = head.find("chunked") != std::string::npos;
+                const std::string piece = chunked ? "10000\r\n" + std::string(0x10000, 'x') + "\r\n"
+                                                  : std::string(0x10000, 'x');
+                // Until the client hangs up, up to 256 MiB.
+                for (int k = 0; k < 4096 && !ec; ++k) boost::asio::write(socket, boost::asio::buffer(piece), ec);
+                if (!ec) return;
+            }
+        });
+        for (const char* server : {"radarr", "plex"}) {
+            const auto r = post(server, R"({"host": "127.0.0.1", "port": )" + std::to_string(hostile_port) +
+                                            R"(, "api_key": "k", "token": "t"})");
+            EXPECT_FALSE(bj::parse(r.body()).at("connected").as_bool()) << server << " " << head << r.body();
+            if (std::string(server) == "radarr") {
+                EXPECT_NE(r.body().find("is larger than"), std::string::npos) << r.body();
+            }
+        }
+        hostile.join();
+    }
 }

@@ -120,7 +120,10 @@ TEST_F(HttpClientTest, ReadsLargeAnswersWhole) {
     const std::string big(20 << 20, 'x');
     radarr().answer("/big", big);
     auto http = client();
-    EXPECT_EQ(loop_.run(http.get("/big")).body.size(), big.size());
+    EXPECT_EQ(loop_.run(http.get("/big", {}, {}, 32 << 20)).body.size(), big.size());
+    // Past what the caller says it can be, the answer is not held: a hostile server could send more.
+    EXPECT_NE(failure_text<net::ProtocolError>([&] { loop_.run(http.get("/big")); }).find("is larger than"),
+              std::string::npos);
     loop_.run(http.aclose());
 }
 

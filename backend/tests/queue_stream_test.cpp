@@ -272,39 +272,51 @@ TEST_F(QueueStreamTest, FolderThatCannotBeMadeBreaksTheStreamOff) {
 }
 
 // The client leaves while a file is under way: that file still arrives whole, nothing more is
-// sent or logged, and the next item never starts. The source is a pipe, so the test decides
-// when the copy may end.
+// sent or logged, and the next item never starts. The destination is a pipe, so the test decides
+// when the copy may go on.
 TEST_F(QueueStreamTest, ClientLeavingStopsTheBatchButNotTheFileUnderWay) {
     fs::create_directories(local);
-    const fs::path pipe = local / "live.mkv";
+    fs::create_directories(drive);
+    const std::string first(MiB, '1'), second(MiB, '2');
+    write_file(local / "live.mkv", first + second);
+    const fs::path pipe = drive / "live.mkv";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     write_file(local / "next.mkv", "abc");
     StreamClient client(
         server.port(),
         bj::serialize(bj::object{{"items",
                                   bj::array{
-                                      item("movie-1", "Live", pipe.string(), drive, "live.mkv"),
+                                      item("movie-1", "Live", (local / "live.mkv").string(), drive, "live.mkv"),
                                       item("movie-2", "Next", (local / "next.mkv").string(), drive, "next.mkv"),
                                   }},
                                  {"skip_existing", false}}));
-    const int writer = ::open(pipe.c_str(), O_WRONLY);  // waits for the copy to open its source
-    ASSERT_GE(writer, 0);
-    const std::string first(MiB, '1'), second(MiB, '2');
-    ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-    ASSERT_TRUE(client.read_until(R"({"type": "progress", "id": "movie-1", "percent": 0})"));
+    const int reader = ::open(pipe.c_str(), O_RDONLY);  // waits for the copy to open its destination
+    ASSERT_GE(reader, 0);
+    const auto read_exactly = [reader](std::size_t size) {
+        std::string out(size, '\0');
+        std::size_t filled = 0;
+        while (filled < size) {
+            const ssize_t n = ::read(reader, out.data() + filled, size - filled);
+            if (n <= 0) break;
+            filled += static_cast<std::size_t>(n);
+        }
+        out.resize(filled);
+        return out;
+    };
+    std::string arrived = read_exactly(MiB);
+    ASSERT_TRUE(client.read_until(R"({"type": "progress", "id": "movie-1", "percent": 50})"));
 
     client.stop_sending();
     client.read_to_end();  // the server closes once it has noticed
-    ASSERT_EQ(::write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
-    ::close(writer);
-    // The copy ends on its own in the background; wait for the whole file to be there.
-    while (fs::file_size(drive / "live.mkv") < 2 * MiB) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(read_file(drive / "live.mkv") == first + second);
+    // The copy goes on in the background and ends on its own, closing the pipe.
+    for (std::string piece; !(piece = read_exactly(64 * 1024)).empty();) arrived += piece;
+    ::close(reader);
+    EXPECT_TRUE(arrived == first + second);
 
     const auto received = client.parse();
     EXPECT_FALSE(received.complete);
     EXPECT_EQ(received.body, event(R"({"type": "start", "id": "movie-1", "label": "Live"})") +
-                                 event(R"({"type": "progress", "id": "movie-1", "percent": 0})"));
+                                 event(R"({"type": "progress", "id": "movie-1", "percent": 50})"));
     EXPECT_FALSE(fs::exists(drive / "next.mkv"));
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 4u);
@@ -312,3 +324,69 @@ TEST_F(QueueStreamTest, ClientLeavingStopsTheBatchButNotTheFileUnderWay) {
 }
 
 }  // namespace
+
+// A pipe or a device as the source would hold a worker forever or fill the drive: each is an
+// error naming it, nothing is written, and neither the batch nor other requests wait on it.
+TEST_F(QueueStreamTest, SourcesThatAreNotRegularFilesAreRefused) {
+    fs::create_directories(local);
+    const fs::path pipe = local / "pipe.mkv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    write_file(local / "real.mkv", "abc");
+    const auto batch = [&](const fs::path& to) {
+        return bj::object{{"items", bj::array{
+                                        item("movie-1", "Pipe", pipe.string(), to, "pipe.mkv"),
+                                        item("movie-2", "Zero", "/dev/zero", to, "zero.mkv"),
+                                        item("movie-3", "Real", (local / "real.mkv").string(), to, "real.mkv"),
+                                    }}};
+    };
+    // More batches at once than the server has workers, each to a folder of its own.
+    std::vector<std::unique_ptr<StreamClient>> clients;
+    for (int i = 0; i < 6; ++i) {
+        const std::string body = bj::serialize(batch(drive / std::to_string(i)));
+        clients.push_back(std::make_unique<StreamClient>(server.port(), body));
+    }
+    EXPECT_EQ(http_get(server.port(), "/api/health").result_int(), 200);
+    const std::string progress = event(R"({"type": "progress", "id": "movie-3", "percent": 100})");
+    for (auto& client : clients) {
+        client->read_to_end();
+        auto received = client->parse();
+        EXPECT_TRUE(received.complete);
+        if (const auto at = received.body.find(progress); at != std::string::npos)
+            received.body.erase(at, progress.size());
+        EXPECT_EQ(received.body,
+                  event(R"({"type": "start", "id": "movie-1", "label": "Pipe"})") +
+                      event(R"({"type": "error", "id": "movie-1", "message": "Source is not a regular file: )" +
+                            pipe.string() + R"("})") +
+                      event(R"({"type": "start", "id": "movie-2", "label": "Zero"})") +
+                      event(R"({"type": "error", "id": "movie-2", )"
+                            R"("message": "Source is not a regular file: /dev/zero"})") +
+                      event(R"({"type": "start", "id": "movie-3", "label": "Real"})") +
+                      event(R"({"type": "done", "id": "movie-3"})") + event(R"({"type": "complete"})"));
+    }
+    for (int i = 0; i < 6; ++i) {
+        const fs::path to = drive / std::to_string(i);
+        EXPECT_FALSE(fs::exists(to / "pipe.mkv"));
+        EXPECT_FALSE(fs::exists(to / "zero.mkv"));
+        EXPECT_EQ(read_file(to / "real.mkv"), "abc");
+    }
+}
+
+// The system reads a path only up to a NUL: such a path is refused before anything runs.
+TEST_F(QueueStreamTest, APathHoldingNulIsRefusedNotCutShort) {
+    write_file(local / "a.mkv", "abc");
+    const std::string cut = (local / "a.mkv").string();
+    for (const char* field : {"src_path", "dest_dir", "relative_path"}) {
+        bj::object copy = item("movie-1", "A", cut, drive, "a.mkv");
+        copy[field] = std::string(copy[field].as_string()) + std::string("\0.mkv", 5);
+        const auto received =
+            http_post(server.port(), "/api/queue/start", bj::serialize(bj::object{{"items", bj::array{copy}}}));
+        EXPECT_EQ(received.result_int(), 422) << field;
+        const auto detail = bj::parse(received.body()).at("detail").at(0);
+        EXPECT_EQ(detail.at("loc"), bj::value(bj::array{"body", "items", 0, field})) << field;
+        EXPECT_EQ(detail.at("type").as_string(), "value_error") << field;
+    }
+    bj::object prefixed{{"items", bj::array{item("movie-1", "A", cut, drive, "a.mkv")}},
+                        {"radarr_local_prefix", std::string("/x\0y", 4)}};
+    EXPECT_EQ(http_post(server.port(), "/api/queue/start", bj::serialize(prefixed)).result_int(), 422);
+    EXPECT_FALSE(fs::exists(drive));
+}

@@ -15,7 +15,7 @@
 class TestServer {
 public:
     explicit TestServer(wayfold::AppContext context)
-        : context_(with_worker(std::move(context), pool_.get_executor())),
+        : context_(with_workers(std::move(context), pool_.get_executor(), copy_pool_.get_executor())),
           app_(wayfold::build_router(context_), pool_.get_executor()),
           acceptor_(wayfold::http::bind_loopback(loop_.get_executor(), 0)) {
         app_.set_port(acceptor_.local_endpoint().port());
@@ -30,19 +30,23 @@ public:
         });
         thread_.join();
         pool_.join();
+        copy_pool_.join();
     }
     unsigned short port() const { return app_.port(); }
     std::string host() const { return "127.0.0.1:" + std::to_string(port()); }
     const wayfold::AppContext& context() const { return context_; }
 
 private:
-    static wayfold::AppContext with_worker(wayfold::AppContext context, boost::asio::any_io_executor worker) {
+    static wayfold::AppContext with_workers(wayfold::AppContext context, boost::asio::any_io_executor worker,
+                                            boost::asio::any_io_executor copies) {
         context.worker = std::move(worker);
+        context.copies = std::move(copies);
         return context;
     }
 
     boost::asio::io_context loop_{1};
     boost::asio::thread_pool pool_{2};
+    boost::asio::thread_pool copy_pool_{2};
     wayfold::AppContext context_;
     wayfold::http::Application app_;
     boost::asio::ip::tcp::acceptor acceptor_;

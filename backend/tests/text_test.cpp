@@ -25,6 +25,11 @@ TEST(Text, DecodesUtf8WithOneReplacementPerMalformedByte) {
         {"\xC0\xAF", {text::REPLACEMENT, text::REPLACEMENT}},  // overlong lead
         {"\xF8\x88\x80\x80\x80", std::vector<char32_t>(5, text::REPLACEMENT)},
         {"\xE2\x82", {text::REPLACEMENT, text::REPLACEMENT}},
+        {"\xED\xA0\x80", std::vector<char32_t>(3, text::REPLACEMENT)},      // a surrogate
+        {"\xE0\x80\xAF", std::vector<char32_t>(3, text::REPLACEMENT)},      // overlong
+        {"\xF0\x8F\xBF\xBF", std::vector<char32_t>(4, text::REPLACEMENT)},  // overlong
+        {"\xF4\x90\x80\x80", std::vector<char32_t>(4, text::REPLACEMENT)},  // past U+10FFFF
+        {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", {U'\uFFFF', U'\U0010FFFF'}},
     };
     for (const Case& c : cases) {
         std::vector<char32_t> decoded;

@@ -59,12 +59,24 @@ async function folders() {
 
 const writeSource = (dirs, m) => writeFileIn(dirs.sourceOf(m), randomBytes(m.movieFile.size));
 
-// A source that yields only what the journey writes into it, so a batch can be caught mid-copy.
-async function slowSource(dirs, m) {
-  const file = dirs.sourceOf(m);
+// A destination that takes only what the journey reads from it, so a batch can be caught mid-copy.
+async function slowDestination(dirs, m) {
+  await writeSource(dirs, m);
+  const file = dirs.destOf(m);
   await mkdir(path.dirname(file), { recursive: true });
   await promisify(execFile)('mkfifo', [file]);
-  return file;
+}
+
+// Reads `size` bytes from the slow destination, or all it gets until the copy closes it.
+async function take(reader, size = Infinity) {
+  const buffer = Buffer.alloc(256 * 1024);
+  let total = 0;
+  while (total < size) {
+    const { bytesRead } = await reader.read(buffer, 0, Math.min(buffer.length, size - total));
+    if (bytesRead === 0) break;
+    total += bytesRead;
+  }
+  return total;
 }
 
 // A journey with the catalogue above; `prepare(dirs)` runs before the page opens.
@@ -275,8 +287,8 @@ movieJourney(
   async ({ page, dirs, consoleLines }) => {
     await select(page, 'Heat', 'The Dark Knight');
     await startButton(page).click();
-    const writer = await open(dirs.sourceOf(HEAT), 'w');
-    await writer.write(randomBytes(2 * MiB));
+    const reader = await open(dirs.destOf(HEAT), 'r');
+    let copied = await take(reader, 2 * MiB);
     await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
 
     await abortButton(page).click();
@@ -285,15 +297,11 @@ movieJourney(
       consoleLines.some((line) => line.startsWith('Download failed')),
       consoleLines.join('\n'),
     );
-    await writer.write(randomBytes(MiB));
-    await writer.close();
 
     // The backend copies the file under way to its end, then starts nothing more.
-    const copied = dirs.destOf(HEAT);
-    for (let i = 0; i < 100 && (await stat(copied).catch(() => ({ size: 0 }))).size < 3 * MiB; i++) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.equal((await stat(copied)).size, 3 * MiB);
+    copied += await take(reader);
+    await reader.close();
+    assert.equal(copied, HEAT.movieFile.size);
     await new Promise((resolve) => setTimeout(resolve, 300));
     await assert.rejects(stat(dirs.destOf(KNIGHT)));
     assert.equal(await entry(page, 'Heat').getByText('Copying', { exact: true }).count(), 1);
@@ -301,7 +309,7 @@ movieJourney(
     await screenshot(page, 'movies-batch-aborted');
   },
   async (dirs) => {
-    await slowSource(dirs, HEAT);
+    await slowDestination(dirs, HEAT);
     await writeSource(dirs, KNIGHT);
   },
 );
@@ -311,8 +319,8 @@ movieJourney(
   async ({ page, dirs }) => {
     await select(page, 'Heat', 'The Dark Knight');
     await startButton(page).click();
-    const writer = await open(dirs.sourceOf(HEAT), 'w');
-    await writer.write(randomBytes(MiB));
+    const reader = await open(dirs.destOf(HEAT), 'r');
+    await take(reader, MiB);
     await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
 
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();
@@ -323,7 +331,8 @@ movieJourney(
     await abortButton(page).click();
     await startButton(page).waitFor();
     assert.equal(await entry(page, 'Heat').getByText('Copying', { exact: true }).count(), 1);
-    await writer.close();
+    await take(reader);
+    await reader.close();
 
     await page.getByRole('tab', { name: '🎬 Movies' }).click();
     await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
@@ -331,7 +340,7 @@ movieJourney(
     await screenshot(page, 'movies-batch-after-tab-switch');
   },
   async (dirs) => {
-    await slowSource(dirs, HEAT);
+    await slowDestination(dirs, HEAT);
     await writeSource(dirs, KNIGHT);
   },
 );

@@ -15,8 +15,10 @@ namespace asio = boost::asio;
 namespace {
 
 // Judged on the decoded path the router matches, so no spelling of a path reaches the API
-// unguarded; a target that cannot be read is guarded as if it were the API.
-bool is_api(const std::optional<Target>& target) { return !target || target->segments.front() == "api"; }
+// unguarded; a target that cannot be read, or is spelt unusually, is guarded as if it were the API.
+bool is_api(const std::optional<Target>& target) {
+    return !target || !target->canonical || target->segments.front() == "api";
+}
 
 asio::awaitable<Reply> run_route(const Route& route, RequestContext& context, const asio::any_io_executor& pool) {
     for (const std::string& name : route.int_params) context.path_int(name);
@@ -28,6 +30,7 @@ asio::awaitable<Reply> run_route(const Route& route, RequestContext& context, co
 
 asio::awaitable<Reply> Application::route(const Request& request, std::optional<Target> target, ClientGone gone) const {
     if (!target) co_return error_response(400, "Invalid request target");
+    if (!target->canonical) co_return error_response(400, "Request path not in its plain form");
     const Match match = router_.match(request.method(), target->segments);
     if (!match.route)
         co_return match.other_method ? error_response(405, "Method Not Allowed") : error_response(404, "Not Found");
@@ -63,6 +66,8 @@ asio::awaitable<Reply> Application::handle(const Request& request, ClientGone go
     Reply reply;
     if (auto refused = check_host(request, port_)) {
         reply = std::move(*refused);
+    } else if (auto repeated = check_single_origin(request)) {
+        reply = std::move(*repeated);
     } else if (auto cross_site = api ? check_api_origin(request, port_) : std::nullopt) {
         reply = std::move(*cross_site);
     } else if (is_preflight(request)) {

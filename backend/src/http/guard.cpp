@@ -30,6 +30,11 @@ std::optional<Response> check_host(const Request& request, unsigned short port) 
     return error_response(421, "Invalid Host header");
 }
 
+std::optional<Response> check_single_origin(const Request& request) {
+    if (request.count(bhttp::field::origin) > 1) return error_response(400, "Repeated Origin header");
+    return std::nullopt;
+}
+
 std::optional<Response> check_api_origin(const Request& request, unsigned short port) {
     const auto origin_field = request.find(bhttp::field::origin);
     const bool has_origin = origin_field != request.end();
@@ -63,10 +68,14 @@ Response answer_preflight(const Request& request) {
     return res;
 }
 
-void add_common_headers(const Request& request, bool is_api, bhttp::fields& headers) {
+void add_security_headers(bhttp::fields& headers) {
     headers.set("X-Content-Type-Options", "nosniff");
     headers.set("X-Frame-Options", "DENY");
     headers.set("Content-Security-Policy", "frame-ancestors 'none'");
+}
+
+void add_common_headers(const Request& request, bool is_api, bhttp::fields& headers) {
+    add_security_headers(headers);
     if (is_api) headers.set(bhttp::field::cache_control, "no-store");
     if (request[bhttp::field::origin] == DEV_ORIGIN) {
         headers.set(bhttp::field::access_control_allow_origin, DEV_ORIGIN);

@@ -13,6 +13,8 @@ inline constexpr std::string_view DEV_ORIGIN = "http://localhost:5173";
 // The refusal for a request that may not be served, or nullopt when it may.
 std::optional<Response> check_host(const Request& request, unsigned short port);
 std::optional<Response> check_api_origin(const Request& request, unsigned short port);
+// Two Origin headers could be judged by one and acted on by the other.
+std::optional<Response> check_single_origin(const Request& request);
 
 // True when the request is a CORS preflight (OPTIONS with an Origin and a requested method).
 bool is_preflight(const Request& request);
@@ -20,5 +22,7 @@ Response answer_preflight(const Request& request);
 
 // Adds the headers every answer carries, and the cross-origin grant for the development origin.
 void add_common_headers(const Request& request, bool is_api, bhttp::fields& headers);
+// The part of them that needs no request: also for answers to requests that could not be read.
+void add_security_headers(bhttp::fields& headers);
 
 }  // namespace wayfold::http

@@ -6,6 +6,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
+#include <cctype>
 #include <charconv>
 
 namespace wayfold::http {
@@ -149,6 +150,22 @@ Match Router::match(Verb method, const std::vector<std::string>& segments) const
     return result;
 }
 
+namespace {
+
+bool encodes_unreserved(std::string_view path) {
+    for (std::size_t at = path.find('%'); at != std::string_view::npos && at + 2 < path.size();
+         at = path.find('%', at + 1)) {
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(path.data() + at + 1, path.data() + at + 3, value, 16);
+        if (ec != std::errc{} || end != path.data() + at + 3) continue;
+        const char c = static_cast<char>(value);
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<Target> parse_target(std::string_view text) {
     auto parsed = boost::urls::parse_origin_form(text);
     if (!parsed) return std::nullopt;
@@ -156,6 +173,9 @@ std::optional<Target> parse_target(std::string_view text) {
     Target target;
     target.path = std::string(url.encoded_path());
     for (auto segment : url.segments()) target.segments.push_back(std::string(segment));
+    for (const std::string& segment : target.segments)
+        if (segment == "." || segment == "..") target.canonical = false;
+    if (encodes_unreserved(target.path)) target.canonical = false;
     if (target.segments.empty()) target.segments.push_back("");
     if (url.has_query())
         for (auto param : url.params()) target.query.emplace_back(param.key, param.has_value ? param.value : "");

@@ -142,6 +142,9 @@ struct Target {
     std::vector<std::string> segments;
     std::string path;  // the raw path, without the query
     Params query;
+    // No "." or ".." segment and no percent-encoded letter, digit or "-._~": the spelling every
+    // client uses. Another spelling of a path can only be meant to slip past a check.
+    bool canonical = true;
 };
 std::optional<Target> parse_target(std::string_view target);
 

@@ -1,6 +1,7 @@
 #include "http/server.hpp"
 
 #include "async.hpp"
+#include "http/guard.hpp"
 #include "logging.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -8,6 +9,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <deque>
+#include <optional>
 
 namespace wayfold::http {
 
@@ -116,24 +121,90 @@ asio::awaitable<void> write_stream(beast::tcp_stream& stream, const Request& req
     stream.socket().close(ignored);
 }
 
-asio::awaitable<void> session(tcp::socket socket, const Application& app, ServerLimits limits) {
+// The open connections of one listener, on its event loop. Those waiting for their next request
+// are idle, oldest first: the first to go when the cap is reached.
+class Connections {
+public:
+    explicit Connections(std::size_t cap) : cap_(cap) {}
+
+    bool full() const { return open_ >= cap_; }
+    // Closes the connection idle the longest; false when none is idle.
+    bool close_oldest_idle() {
+        if (idle_.empty()) return false;
+        Entry* oldest = idle_.front();
+        idle_.pop_front();
+        oldest->idle = false;
+        oldest->counted = false;
+        --open_;
+        beast::error_code ignored;
+        oldest->stream->socket().close(ignored);
+        return true;
+    }
+
+    // One session's place in the count, for the length of the session.
+    class Entry {
+    public:
+        Entry(Connections& owner, beast::tcp_stream& stream) : owner_(owner), stream(&stream) { ++owner_.open_; }
+        ~Entry() {
+            set_idle(false);
+            if (counted) --owner_.open_;
+        }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        void set_idle(bool now) {
+            if (now == idle || !counted) return;
+            idle = now;
+            if (now)
+                owner_.idle_.push_back(this);
+            else
+                std::erase(owner_.idle_, this);
+        }
+
+    private:
+        friend class Connections;
+        Connections& owner_;
+        beast::tcp_stream* stream;
+        bool idle = false;
+        bool counted = true;
+    };
+
+private:
+    std::size_t cap_;
+    std::size_t open_ = 0;
+    std::deque<Entry*> idle_;
+};
+
+// A request the parser refused: the client hears why before the connection closes. A connection
+// that closed, timed out or was closed for another client has no one to answer.
+std::optional<Response> refusal_for(const beast::error_code& ec) {
+    if (ec == bhttp::error::header_limit) return error_response(431, "Request header fields too large");
+    if (ec == bhttp::error::body_limit) return error_response(413, "Request body too large");
+    if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+        ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message)
+        return error_response(400, "Malformed request");
+    return std::nullopt;
+}
+
+asio::awaitable<void> session(tcp::socket socket, const Application& app, ServerLimits limits,
+                              std::shared_ptr<Connections> connections) {
     beast::tcp_stream stream(std::move(socket));
+    Connections::Entry entry(*connections, stream);
     beast::flat_buffer buffer;
     while (true) {
         bhttp::request_parser<bhttp::string_body> parser;
         parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
         parser.body_limit(limits.body_bytes);
         stream.expires_after(limits.idle);
+        entry.set_idle(true);
         auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, nothrow);
-        if (ec == bhttp::error::header_limit || ec == bhttp::error::body_limit) {
-            const bool header = ec == bhttp::error::header_limit;
-            Response res = header ? error_response(431, "Request header fields too large")
-                                  : error_response(413, "Request body too large");
-            res.keep_alive(false);
-            co_await bhttp::async_write(stream, res, nothrow);
+        entry.set_idle(false);
+        if (auto refused = ec ? refusal_for(ec) : std::nullopt) {
+            add_security_headers(refused->base());
+            refused->keep_alive(false);
+            co_await bhttp::async_write(stream, *refused, nothrow);
             break;
         }
-        if (ec) break;  // closed, timed out or malformed: nothing to answer
+        if (ec) break;
 
         Request request = parser.release();
         Reply reply;
@@ -158,12 +229,45 @@ asio::awaitable<void> session(tcp::socket socket, const Application& app, Server
 
 }  // namespace
 
+namespace {
+
+bool out_of_descriptors(const beast::error_code& ec) {
+    return ec == asio::error::no_descriptors || ec == beast::errc::too_many_files_open_in_system ||
+           ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+}
+
+}  // namespace
+
+std::size_t connection_cap(std::size_t open_files) {
+    // Half the descriptors at most: copies, the log and outside servers need the rest.
+    return std::clamp<std::size_t>(open_files / 2, 16, 4096);
+}
+
 asio::awaitable<void> serve(tcp::acceptor& acceptor, const Application& app, ServerLimits limits) {
+    auto connections = std::make_shared<Connections>(limits.connections);
+    asio::steady_timer pause(acceptor.get_executor());
+    bool starved = false;  // logged once per spell without descriptors
     while (acceptor.is_open()) {
+        if (connections->full() && !connections->close_oldest_idle()) {
+            pause.expires_after(std::chrono::milliseconds(20));
+            co_await pause.async_wait(nothrow);
+            continue;
+        }
         auto [ec, socket] = co_await acceptor.async_accept(nothrow);
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
-        if (ec) continue;
-        spawn_detached(acceptor.get_executor(), session(std::move(socket), app, limits), "Connection");
+        if (ec) {
+            // Retrying at once would spin: the failure lasts until descriptors are freed.
+            if (out_of_descriptors(ec) && !starved) {
+                starved = true;
+                logger("main")->warn("Cannot accept connections: {}; retrying shortly", ec.message());
+            }
+            if (out_of_descriptors(ec) && connections->close_oldest_idle()) continue;
+            pause.expires_after(std::chrono::milliseconds(100));
+            co_await pause.async_wait(nothrow);
+            continue;
+        }
+        starved = false;
+        spawn_detached(acceptor.get_executor(), session(std::move(socket), app, limits, connections), "Connection");
     }
 }
 

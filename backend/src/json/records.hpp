@@ -4,6 +4,9 @@
 // A record may list the members that have no default:
 //     static constexpr std::array required_fields{std::string_view("host"), ...};
 // Every other member keeps its default when the input leaves it out; unknown members are ignored.
+// A record may also list the text members that name files:
+//     static constexpr std::array path_fields{std::string_view("src_path"), ...};
+// Such a text holding a NUL character is refused: the system would read the path only up to it.
 #pragma once
 #include <boost/describe.hpp>
 #include <boost/json.hpp>
@@ -61,6 +64,17 @@ concept Described = boost::describe::has_describe_members<T>::value;
 template <class T>
 concept HasRequired = requires { T::required_fields; };
 
+template <class T>
+concept HasPathFields = requires { T::path_fields; };
+
+template <class T>
+bool is_path_field(std::string_view name) {
+    if constexpr (HasPathFields<T>)
+        return std::find(T::path_fields.begin(), T::path_fields.end(), name) != T::path_fields.end();
+    else
+        return false;
+}
+
 class Context {
 public:
     explicit Context(bj::array root) : loc_(std::move(root)) {}
@@ -90,6 +104,10 @@ void decode_record(const bj::value& v, T& out, Context& cx) {
         cx.push(bj::string(member.name));
         if (const bj::value* field = object->if_contains(member.name)) {
             decode_value(*field, out.*member.pointer, cx);
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(out.*member.pointer)>, std::string>)
+                if (is_path_field<T>(member.name) && field->is_string() &&
+                    field->get_string().find('\0') != bj::string::npos)
+                    cx.fail("value_error", "Value error, a path may not hold a NUL character", *field);
         } else if constexpr (HasRequired<T>) {
             const auto& required = T::required_fields;
             if (std::find(required.begin(), required.end(), std::string_view(member.name)) != required.end())

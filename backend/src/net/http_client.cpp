@@ -166,6 +166,7 @@ asio::awaitable<void> read_sized_body(beast::tcp_stream& stream, beast::flat_buf
 
 asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std::string& target,
                                                const std::string& address, const BodySink& sink,
+                                               std::uint64_t held_limit,
                                                bool& received_any) {
     bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
     request.set(bhttp::field::host, base_.host_header());
@@ -190,9 +191,14 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     const unsigned status = parser.get().result_int();
     const bool streamed = sink && status >= 200 && status < 300;
     const BodySink keep_whole = [&body](std::string_view piece) { body.append(piece); };
+    const std::uint64_t limit = streamed ? MAX_BODY : held_limit;
+    const auto too_large = [&] {
+        throw ProtocolError("The answer from " + address + " is larger than the " + std::to_string(limit / 1024) +
+                            " KiB it may be");
+    };
     const auto length = parser.content_length();
     if (!parser.is_done() && length) {
-        if (*length > MAX_BODY) fail(bhttp::error::body_limit, Phase::read, timeouts_.read, address, true);
+        if (*length > limit) too_large();
         if (!streamed) body.reserve(*length);
         co_await read_sized_body(connection.stream, connection.buffer, *length, timeouts_.read, address,
                                  streamed ? sink : keep_whole);
@@ -201,6 +207,7 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
             connection.stream.expires_after(timeouts_.read);
             auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
             if (ec) fail(ec, Phase::read, timeouts_.read, address, true);
+            if (parser.get().body().size() > limit) too_large();
         }
         body = std::move(parser.get().body());
         if (streamed) {
@@ -228,7 +235,8 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     co_return response;
 }
 
-asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& query, BodySink sink) {
+asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& query, BodySink sink,
+                                          std::uint64_t held_limit) {
     if (closed_) throw std::logic_error("HTTP client used after aclose()");
     const std::string target = base_.target(path, query);
     const std::string address = base_.address(target);
@@ -247,7 +255,7 @@ asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& qu
             bool received_any = false;
             std::optional<Response> response;
             try {
-                response = co_await exchange(*connection, target, address, sink, received_any);
+                response = co_await exchange(*connection, target, address, sink, held_limit, received_any);
             } catch (const ProtocolError&) {
                 // A kept connection may have been closed by the server meanwhile: try a new one.
                 if (!reused || received_any) throw;

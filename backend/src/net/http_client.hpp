@@ -37,6 +37,12 @@ struct Timeouts {
     static constexpr Timeouts all(std::chrono::milliseconds each) { return {each, each, each}; }
 };
 
+// What an answer read whole can reasonably be: a status probe's, a list of tags or sections, a
+// library section of a media server.
+inline constexpr std::uint64_t PROBE_ANSWER_LIMIT = 64 * 1024;
+inline constexpr std::uint64_t LIST_ANSWER_LIMIT = 16 * 1024 * 1024;
+inline constexpr std::uint64_t SECTION_ANSWER_LIMIT = 512 * 1024 * 1024;
+
 struct ClientOptions {
     std::string base_url;
     Headers headers;  // sent on every request, also when a value is empty
@@ -71,7 +77,10 @@ public:
     // With a sink, the body of a 2xx answer goes to it as it arrives and Response::body stays
     // empty, so that a large answer can be read without being held whole; a sink that throws
     // abandons the exchange and its connection.
-    boost::asio::awaitable<Response> get(std::string_view path, const Query& query = {}, BodySink sink = {});
+    // A body held whole (every body without a sink, and a body outside 2xx with one) larger than
+    // `held_limit` breaks the exchange with ProtocolError: a hostile server cannot make us hold more.
+    boost::asio::awaitable<Response> get(std::string_view path, const Query& query = {}, BodySink sink = {},
+                                         std::uint64_t held_limit = LIST_ANSWER_LIMIT);
 
     // Closes every kept connection; the client must not be used afterwards.
     boost::asio::awaitable<void> aclose();
@@ -81,7 +90,8 @@ private:
     void release();
     boost::asio::awaitable<std::unique_ptr<Connection>> connect(const std::string& address);
     boost::asio::awaitable<Response> exchange(Connection& connection, const std::string& target,
-                                              const std::string& address, const BodySink& sink, bool& received_any);
+                                              const std::string& address, const BodySink& sink,
+                                              std::uint64_t held_limit, bool& received_any);
 
     BaseUrl base_;
     Headers headers_;

@@ -2,6 +2,7 @@
 
 #include "net/errors.hpp"
 
+#include <boost/url/authority_view.hpp>
 #include <boost/url/encode.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
@@ -22,6 +23,37 @@ std::string encode_query(const Query& query) {
         out += urls::encode(value, urls::unreserved_chars);
     }
     return out;
+}
+
+namespace {
+
+std::string quoted(std::string_view value) { return "'" + std::string(value) + "'"; }
+
+bool is_bare_host(std::string_view host) {
+    if (host.empty()) return true;
+    const auto authority = urls::parse_authority(host);
+    return authority && !authority->has_userinfo() && !authority->has_port() && authority->buffer() == host &&
+           authority->encoded_host().size() == host.size();
+}
+
+bool is_base_path(std::string_view path) {
+    if (path.empty()) return true;
+    if (!path.starts_with('/')) return false;
+    const auto parsed = urls::parse_relative_ref(path);
+    return parsed && !parsed->has_query() && !parsed->has_fragment() && !parsed->has_authority();
+}
+
+}  // namespace
+
+std::string server_url(std::string_view host, std::int64_t port, std::string_view base_path) {
+    if (!is_bare_host(host))
+        throw InvalidUrlError("Invalid host " + quoted(host) + ": a bare name or address is needed");
+    if (port < 1 || port > 65535)
+        throw InvalidUrlError("Invalid port " + std::to_string(port) + ": it must lie between 1 and 65535");
+    if (!is_base_path(base_path))
+        throw InvalidUrlError("Invalid base_url " + quoted(base_path) +
+                              ": it must be empty or a path that begins with \"/\"");
+    return "http://" + std::string(host) + ":" + std::to_string(port) + std::string(base_path);
 }
 
 BaseUrl::BaseUrl(std::string_view text) : text_(text) {

@@ -15,6 +15,13 @@ using Query = std::vector<std::pair<std::string, std::string>>;
 // "viewCount>>" goes out as "viewCount%3E%3E".
 std::string encode_query(const Query& query);
 
+// "http://<host>:<port><base_path>" for a server named by its settings. Throws InvalidUrlError
+// naming the field when a value could carry the request (and its key) to another server, port or
+// path: a host that is more than a bare name or address (a port, user information, a path, spaces
+// or line breaks), a port outside 1 to 65535, a base path that does not begin with "/" or holds a
+// query, a fragment or characters a URL cannot hold. An empty host passes: it names no server.
+std::string server_url(std::string_view host, std::int64_t port, std::string_view base_path = {});
+
 class BaseUrl {
 public:
     // Throws InvalidUrlError unless `text` is an absolute http URL with a valid port.

@@ -63,10 +63,14 @@ std::string os_error_text(int code, const fs::path& path) {
 
 FileCopy::FileCopy(const fs::path& source, const fs::path& destination)
     : source_path_(source), destination_path_(destination) {
-    source_ = open_or_fail(source, O_RDONLY);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    source_ = open_or_fail(source, O_RDONLY | O_NONBLOCK);
     try {
         const struct stat from = stat_or_fail(source_, source);
         if (S_ISDIR(from.st_mode)) fail(EISDIR, source);
+        // A FIFO, a device or /dev/zero would hold a worker forever or fill the drive.
+        if (!S_ISREG(from.st_mode)) throw std::runtime_error("Source is not a regular file: " + source.string());
+        if (::fcntl(source_, F_SETFL, ::fcntl(source_, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno, source);
         // Not truncated on opening: the destination may be the source under another name.
         destination_ = open_or_fail(destination, O_WRONLY | O_CREAT);
         const struct stat to = stat_or_fail(destination_, destination);

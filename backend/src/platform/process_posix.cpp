@@ -1,9 +1,23 @@
 #include "platform/process.hpp"
 
+#include <sys/resource.h>
+
 namespace wayfold::platform {
 
 std::filesystem::path executable_path() {
     return std::filesystem::canonical("/proc/self/exe");
+}
+
+std::size_t raise_open_file_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur != limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) return static_cast<std::size_t>(1) << 20;
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 }  // namespace wayfold::platform

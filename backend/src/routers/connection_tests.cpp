@@ -1,14 +1,18 @@
 // POST /api/settings/test/{radarr,sonarr,plex}: try a server with values that may not be saved
 // yet. A server that cannot be reached answers 200 with connected false; the client is closed in
-// every case.
+// every case. A host, port or base path that cannot name a server answers connected false with an
+// error naming the field, for every server: the form can say what to mend.
 #include "json/records.hpp"
 #include "net/closing.hpp"
+#include "net/errors.hpp"
+#include "net/url.hpp"
 #include "routers/routers.hpp"
 #include "services/plex_client.hpp"
 #include "services/radarr.hpp"
 #include "services/sonarr.hpp"
 
 #include <array>
+#include <optional>
 
 namespace wayfold::routers {
 
@@ -40,18 +44,30 @@ namespace {
 
 http::Reply connected(bool flag) { return http::json_response(bj::object{{"connected", flag}}); }
 
+std::optional<http::Reply> invalid_field(const std::string& host, std::int64_t port, const std::string& base_url) {
+    try {
+        net::server_url(host, port, base_url);
+        return std::nullopt;
+    } catch (const net::InvalidUrlError& error) {
+        return http::json_response(bj::object{{"connected", false}, {"error", error.what()}});
+    }
+}
+
 asio::awaitable<http::Reply> test_radarr(http::RequestContext&, const ArrTestRequest& request) {
+    if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
     services::RadarrClient client(request.host, request.port, request.api_key, request.base_url);
     const bj::object result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
     co_return http::json_response(result);
 }
 
 asio::awaitable<http::Reply> test_sonarr(http::RequestContext&, const ArrTestRequest& request) {
+    if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
     services::SonarrClient client(request.host, request.port, request.api_key, request.base_url);
     co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
 }
 
 asio::awaitable<http::Reply> test_plex(http::RequestContext&, const PlexTestRequest& request) {
+    if (auto refused = invalid_field(request.host, request.port, {})) co_return std::move(*refused);
     services::PlexClient client(request.host, request.port, request.token);
     co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
 }

@@ -150,7 +150,7 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
         .doc("What a batch would copy and skip", http::answer<QueueCheckResponse>());
     group.async<http::Body<QueueStartRequest>>(
         Verb::post, "/start",
-        [files = context.worker, shutdown = context.shutdown](http::RequestContext&, const QueueStartRequest& request) {
+        [files = context.copies ? context.copies : context.worker, shutdown = context.shutdown](http::RequestContext&, const QueueStartRequest& request) {
             return start_batch(request, files, shutdown);
         })
         .doc("Copy a batch, answered as a stream of progress events",

@@ -20,6 +20,8 @@ struct CopyItem {
     static constexpr std::array required_fields{std::string_view("id"), std::string_view("label"),
                                                 std::string_view("src_path"), std::string_view("dest_dir"),
                                                 std::string_view("relative_path")};
+    static constexpr std::array path_fields{std::string_view("src_path"), std::string_view("dest_dir"),
+                                            std::string_view("relative_path")};
 };
 BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
 
@@ -33,6 +35,10 @@ struct QueueStartRequest {
     std::string sonarr_remote_prefix;
     std::string sonarr_local_prefix;
     static constexpr std::array required_fields{std::string_view("items")};
+    static constexpr std::array path_fields{std::string_view("radarr_remote_prefix"),
+                                            std::string_view("radarr_local_prefix"),
+                                            std::string_view("sonarr_remote_prefix"),
+                                            std::string_view("sonarr_local_prefix")};
 };
 BOOST_DESCRIBE_STRUCT(QueueStartRequest, (),
                       (items, preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,

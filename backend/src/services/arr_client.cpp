@@ -1,6 +1,7 @@
 #include "services/arr_client.hpp"
 
 #include "net/errors.hpp"
+#include "net/url.hpp"
 #include "text.hpp"
 
 namespace wayfold::services {
@@ -17,7 +18,7 @@ const net::Shape TAG_SHAPE{{"id", {}}, {"label", {}}};
 ArrClient::ArrClient(std::string service, const std::string& host, std::int64_t port, const std::string& api_key,
                      const std::string& base_url, net::Timeouts timeouts)
     : service_(std::move(service)),
-      http_({.base_url = "http://" + host + ":" + std::to_string(port) + base_url,
+      http_({.base_url = net::server_url(host, port, base_url),
              .headers = {{"X-Api-Key", api_key}},
              .timeouts = timeouts,
              .service = service_}) {}
@@ -47,7 +48,7 @@ asio::awaitable<bj::value> ArrClient::get_list(std::string path, const net::Shap
 
 asio::awaitable<ArrClient::Probe> ArrClient::probe() {
     try {
-        const auto response = co_await http_.get("/api/v3/system/status");
+        const auto response = co_await http_.get("/api/v3/system/status", {}, {}, net::PROBE_ANSWER_LIMIT);
         if (response.status == 200) co_return Probe{true, {}};
         co_return Probe{false,
                         "HTTP " + std::to_string(response.status) + ": " + text::utf8_prefix(response.body, 200)};

@@ -2,6 +2,7 @@
 
 #include "logging.hpp"
 #include "net/errors.hpp"
+#include "net/url.hpp"
 
 #include <boost/url/encode.hpp>
 #include <boost/url/rfc/pchars.hpp>
@@ -83,7 +84,7 @@ std::string section_path(const std::string& key) {
 }  // namespace
 
 PlexClient::PlexClient(const std::string& host, std::int64_t port, const std::string& token, net::Timeouts timeouts)
-    : http_({"http://" + host + ":" + std::to_string(port),
+    : http_({net::server_url(host, port),
              {{"X-Plex-Token", token}, {"Accept", "application/xml"}},
              timeouts}) {}
 
@@ -98,7 +99,7 @@ asio::awaitable<std::vector<PlexSection>> PlexClient::get_sections() {
 }
 
 asio::awaitable<void> PlexClient::read_movie_section(const std::string& key, WatchedSets& watched) {
-    const auto response = co_await http_.get(section_path(key), MOVIE_QUERY);
+    const auto response = co_await http_.get(section_path(key), MOVIE_QUERY, {}, net::SECTION_ANSWER_LIMIT);
     if (response.status != 200) co_return;
     const auto document = parse_xml(response.body, "Plex movie section " + key);
     std::size_t without_id = 0;
@@ -123,7 +124,7 @@ asio::awaitable<void> PlexClient::read_movie_section(const std::string& key, Wat
 }
 
 asio::awaitable<void> PlexClient::read_show_section(const std::string& key, WatchedSets& watched) {
-    const auto series = co_await http_.get(section_path(key), SERIES_QUERY);
+    const auto series = co_await http_.get(section_path(key), SERIES_QUERY, {}, net::SECTION_ANSWER_LIMIT);
     if (series.status != 200) co_return;
     std::map<std::string, std::int64_t, std::less<>> tvdb_of;  // series rating key -> TVDB id
     {
@@ -137,7 +138,7 @@ asio::awaitable<void> PlexClient::read_show_section(const std::string& key, Watc
         }
     }
 
-    const auto episodes = co_await http_.get(section_path(key), EPISODE_QUERY);
+    const auto episodes = co_await http_.get(section_path(key), EPISODE_QUERY, {}, net::SECTION_ANSWER_LIMIT);
     if (episodes.status != 200) co_return;
     const auto document = parse_xml(episodes.body, "Plex episode list of section " + key);
     for (const pugi::xml_node video : document.document_element().children("Video")) {
@@ -180,9 +181,9 @@ asio::awaitable<WatchedSets> PlexClient::get_watched() {
 
 asio::awaitable<bool> PlexClient::test_connection() {
     try {
-        const auto identity = co_await http_.get("/identity");
+        const auto identity = co_await http_.get("/identity", {}, {}, net::PROBE_ANSWER_LIMIT);
         if (identity.status != 200) co_return false;
-        const auto sections = co_await http_.get("/library/sections");
+        const auto sections = co_await http_.get("/library/sections", {}, {}, net::PROBE_ANSWER_LIMIT);
         co_return sections.status == 200;
     } catch (const net::HttpClientError&) {
         co_return false;
