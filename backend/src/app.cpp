@@ -1,14 +1,24 @@
 #include "app.hpp"
 
+#include "openapi/openapi.hpp"
 #include "routers/routers.hpp"
+#include "version.hpp"
 
 #include <boost/json.hpp>
+
+#include <memory>
 
 namespace wayfold {
 
 namespace {
 
 using http::Verb;
+namespace bj = boost::json;
+
+struct AboutRecord {
+    bool demo = false;
+};
+BOOST_DESCRIBE_STRUCT(AboutRecord, (), (demo))
 
 bool is_safe_relative(std::string_view path) {
     if (path.empty()) return false;
@@ -34,13 +44,13 @@ void register_frontend(http::Router& router, const FrontendFiles& files) {
         auto content = files.read(relative);
         if (!content) throw http::HttpError(404, "Not Found");
         return file_response(std::move(*content), relative);
-    });
+    }).doc("A file of the web interface", http::answer_text("application/octet-stream", "The file"), {404});
     router.root().blocking(Verb::get, "/{path...}", [&files](http::RequestContext& cx) -> http::Reply {
         if (cx.path_param("path").starts_with("api/")) throw http::HttpError(404, "Not found");
         auto index = files.read("index.html");
         if (!index) throw http::HttpError(404, "Not Found");
         return file_response(std::move(*index), "index.html");
-    });
+    }).doc("The web interface's page, for every other path", http::answer_text("text/html", "The page"), {404});
 }
 
 }  // namespace
@@ -53,10 +63,38 @@ http::Router build_router(const AppContext& context) {
     routers::register_plex(router.group("/api/plex"), context);
     routers::register_storage(router.group("/api/storage"), context);
     routers::register_queue(router.group("/api/queue"), context);
-    router.root().blocking(Verb::get, "/api/health", [](http::RequestContext&) -> http::Reply {
-        return http::json_response(boost::json::object{{"status", "ok"}});
-    });
+    router.root()
+        .blocking(Verb::get, "/api/health",
+                  [](http::RequestContext&) -> http::Reply {
+                      return http::json_response(bj::object{{"status", "ok"}});
+                  })
+        .doc("Whether the backend answers",
+             http::answer_shaped(bj::object{{"type", "object"},
+                                            {"properties", bj::object{{"status", bj::object{{"const", "ok"}}}}},
+                                            {"required", bj::array{"status"}}}));
+    router.root()
+        .blocking(Verb::get, "/api/about",
+                  [about = AboutRecord{context.demo}](http::RequestContext&) -> http::Reply {
+                      return http::json_response(json::encode(about));
+                  })
+        .doc("What the backend serves: demo is true for the demo library", http::answer<AboutRecord>());
+
+    // Made once every route is in place, so that it lists them all, itself included.
+    auto description = std::make_shared<std::string>();
+    router.root()
+        .blocking(Verb::get, "/openapi.json",
+                  [description](http::RequestContext&) -> http::Reply {
+                      return http::text_response(200, *description, "application/json");
+                  })
+        .doc("This API's description", http::answer_shaped(bj::object{{"type", "object"}}, "An OpenAPI 3.1 document"));
+    router.root()
+        .blocking(Verb::get, "/docs",
+                  [](http::RequestContext&) -> http::Reply {
+                      return http::text_response(200, std::string(openapi::docs_page()), "text/html; charset=utf-8");
+                  })
+        .doc("This API's description as a page", http::answer_text("text/html", "The page"));
     if (context.frontend) register_frontend(router, *context.frontend);
+    *description = bj::serialize(openapi::document(router, WAYFOLD_VERSION));
     return router;
 }
 

@@ -14,16 +14,17 @@ namespace wayfold {
 
 // What the endpoints share, fixed at start.
 struct AppContext {
-    std::filesystem::path config_path;      // config.json in the executable folder
+    std::filesystem::path config_path;      // config.json in the executable folder or WAYFOLD_CONFIG_DIR
     std::optional<FrontendFiles> frontend;  // absent: API only, non-API paths answer 404
     boost::asio::any_io_executor worker;    // the pool for blocking work (file I/O)
     // The pool for file copies, apart from `worker` so that copies on a slow drive never hold up the
     // requests that must stay quick; empty: `worker`.
     boost::asio::any_io_executor copies;
     std::shared_ptr<Shutdown> shutdown = std::make_shared<Shutdown>();
+    bool demo = false;                      // serving the demo library: the interface says so
 };
 
-// Registers the groups in their fixed order, then /api/health, then (with a frontend) /assets
+// Registers the groups in their fixed order, then /api/health and /api/about, then (with a frontend) /assets
 // and the fallback that answers the single page for every other GET.
 http::Router build_router(const AppContext& context);
 

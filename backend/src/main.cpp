@@ -1,5 +1,6 @@
 // The backend: logs to app.log beside the executable, serves the API and the frontend on
-// 127.0.0.1 (--port, default 7842).
+// 127.0.0.1 (--port, default 7842). WAYFOLD_CONFIG_DIR moves config.json and app.log to another
+// folder (the demo keeps its own so); WAYFOLD_DEMO=1 tells the interface it shows the demo library.
 #include "app.hpp"
 #include "async.hpp"
 #include "config.hpp"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -50,26 +52,42 @@ asio::awaitable<void> stop_when_idle(asio::io_context& loop, const Shutdown& shu
     loop.stop();
 }
 
+// The folder for config.json and app.log: the executable's, unless WAYFOLD_CONFIG_DIR names another.
+fs::path config_folder(const fs::path& exe_folder) {
+    const char* chosen = std::getenv("WAYFOLD_CONFIG_DIR");
+    if (!chosen || !*chosen) return exe_folder;
+    std::error_code ec;
+    fs::create_directories(chosen, ec);
+    return fs::absolute(chosen, ec);
+}
+
+bool demo_mode() {
+    const char* demo = std::getenv("WAYFOLD_DEMO");
+    return demo && std::string_view(demo) == "1";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const fs::path exe_folder = platform::executable_path().parent_path();
+    const fs::path folder = config_folder(exe_folder);
     try {
-        configure_logging(exe_folder / "app.log");
+        configure_logging(folder / "app.log");
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Cannot open the log file %s: %s\n", (exe_folder / "app.log").c_str(), error.what());
+        std::fprintf(stderr, "Cannot open the log file %s: %s\n", (folder / "app.log").c_str(), error.what());
         return 1;
     }
     logger("main")->info("Starting Wayfold backend");
     http::ServerLimits limits;
     limits.connections = http::connection_cap(platform::raise_open_file_limit());
-    if (const std::size_t removed = remove_unfinished_saves(exe_folder / "config.json"))
+    if (const std::size_t removed = remove_unfinished_saves(folder / "config.json"))
         logger("main")->info("Removed {} unfinished settings file(s) left by an interrupted save", removed);
 
     asio::io_context loop(1);
     asio::thread_pool pool(4);
     asio::thread_pool copy_pool(2);
-    AppContext context{exe_folder / "config.json", {}, pool.get_executor(), copy_pool.get_executor()};
+    AppContext context{folder / "config.json", {}, pool.get_executor(), copy_pool.get_executor()};
+    context.demo = demo_mode();
     try {
         context.frontend = find_frontend(exe_folder);
     } catch (const std::exception& error) {

@@ -47,8 +47,8 @@ export function freePort() {
   });
 }
 
-function startProcess(executable, args, cwd) {
-  const child = spawn(executable, args, { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
+function startProcess(executable, args, cwd, env = {}) {
+  const child = spawn(executable, args, { cwd, env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
   running.add(child);
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
@@ -81,14 +81,15 @@ async function waitUntilReady(started, ready, what) {
 
 // A copy of the backend in a fresh folder, since it keeps config.json and app.log beside itself.
 // A port taken between choosing and binding makes the backend exit; then another port is tried.
-export async function startBackend() {
+// `env` adds to its environment.
+export async function startBackend({ env = {} } = {}) {
   const folder = await mkdtemp(path.join(tmpdir(), 'wayfold-e2e-'));
   const executable = path.join(folder, 'wayfold-backend');
   await copyFile(BACKEND_EXE, executable);
   for (let attempt = 0; attempt < 3; attempt++) {
     const port = await freePort();
     const url = `http://127.0.0.1:${port}`;
-    const backend = startProcess(executable, ['--port', String(port)], folder);
+    const backend = startProcess(executable, ['--port', String(port)], folder, env);
     const health = async () => (await fetch(`${url}/api/health`)).ok;
     if (await waitUntilReady(backend, health, 'The backend')) {
       return {
@@ -109,15 +110,19 @@ export const FAKE_DATA = path.join(repo, 'backend/tests/data/fake');
 export const FAKE_API_KEY = 'fake-api-key';
 export const FAKE_PLEX_TOKEN = 'fake-plex-token';
 
-// The stand-in Radarr, Sonarr and Plex on free ports, serving the recorded answers of `data`.
+// The stand-in Radarr, Sonarr and Plex on free ports (or `ports`), serving the recorded answers of
+// `data` to requests with the key and token given.
 // Each server is `{ url, port, requests(), forgetRequests(), setFault(fault), clearFaults() }`
 // over the fake's control endpoints (see tools/fake-media-server/README.md).
-export async function startFakeServers({ data = FAKE_DATA } = {}) {
-  const child = spawn(
-    FAKE_SERVERS_EXE,
-    ['--data', data, '--radarr-port', '0', '--sonarr-port', '0', '--plex-port', '0'],
-    { cwd: tmpdir(), stdio: ['ignore', 'pipe', 'pipe'] },
-  );
+export async function startFakeServers({
+  data = FAKE_DATA,
+  ports = { radarr: 0, sonarr: 0, plex: 0 },
+  apiKey = FAKE_API_KEY,
+  plexToken = FAKE_PLEX_TOKEN,
+} = {}) {
+  const args = ['--data', data, '--api-key', apiKey, '--plex-token', plexToken];
+  for (const [name, port] of Object.entries(ports)) args.push(`--${name}-port`, String(port));
+  const child = spawn(FAKE_SERVERS_EXE, args, { cwd: tmpdir(), stdio: ['ignore', 'pipe', 'pipe'] });
   running.add(child);
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));

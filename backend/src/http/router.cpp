@@ -124,6 +124,16 @@ RouteGroup& RouteGroup::add(Verb method, std::string_view pattern, AsyncHandler 
     return *this;
 }
 
+RouteGroup& RouteGroup::declare_inputs(std::vector<InputDoc> inputs) {
+    router_.last().inputs = std::move(inputs);
+    return *this;
+}
+
+RouteGroup& RouteGroup::doc(std::string summary, Answer answer, std::vector<unsigned> errors) {
+    router_.last().doc = {std::move(summary), std::move(answer), std::move(errors)};
+    return *this;
+}
+
 Match Router::match(Verb method, const std::vector<std::string>& segments) const {
     Match result;
     for (const Route& route : routes_) {

@@ -3,6 +3,7 @@
 // "{name}", and a final "{name...}" that takes the rest of the path.
 #pragma once
 #include "http/message.hpp"
+#include "http/route_doc.hpp"
 #include "json/records.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -50,11 +51,13 @@ template <class T>
 struct Query {
     using type = T;
     static T decode(const RequestContext& cx) { return json::decode<T>(cx.query_json(), "query"); }
+    static InputDoc doc() { return {InputDoc::Place::query, &schema_of<T>, &record_members<T>}; }
 };
 template <class T>
 struct Body {
     using type = T;
     static T decode(const RequestContext& cx) { return json::decode<T>(cx.body_json(), "body"); }
+    static InputDoc doc() { return {InputDoc::Place::body, &schema_of<T>, nullptr}; }
 };
 
 enum class Exec { blocking, async };
@@ -68,35 +71,43 @@ struct Route {
     BlockingHandler blocking;
     AsyncHandler async;
     std::vector<std::string> int_params;  // checked before the handler runs
+    std::vector<InputDoc> inputs;         // the declared Query<T> and Body<T>, in order
+    RouteDoc doc;
 };
 
 class Router;
 
 // Routes registered under a common prefix. The handler is called as handler(cx, inputs...), one
-// decoded record per declared input: blocking<Query<Paging>>(Verb::get, "", handler).
+// decoded record per declared input: blocking<Query<Paging>>(Verb::get, "", handler). doc() then
+// describes the route just registered for the API's description.
 class RouteGroup {
 public:
     RouteGroup(Router& router, std::string prefix) : router_(router), prefix_(std::move(prefix)) {}
 
     template <class... Inputs, class Handler>
     RouteGroup& blocking(Verb method, std::string_view pattern, Handler handler) {
-        return add(method, pattern, BlockingHandler([handler = std::move(handler)](RequestContext& cx) -> Reply {
-                       std::tuple<typename Inputs::type...> inputs{Inputs::decode(cx)...};
-                       return std::apply([&](auto&... input) { return handler(cx, input...); }, inputs);
-                   }));
+        add(method, pattern, BlockingHandler([handler = std::move(handler)](RequestContext& cx) -> Reply {
+                std::tuple<typename Inputs::type...> inputs{Inputs::decode(cx)...};
+                return std::apply([&](auto&... input) { return handler(cx, input...); }, inputs);
+            }));
+        return declare_inputs({Inputs::doc()...});
     }
     template <class... Inputs, class Handler>
     RouteGroup& async(Verb method, std::string_view pattern, Handler handler) {
-        return add(method, pattern,
-                   AsyncHandler([handler = std::move(handler)](RequestContext& cx) -> boost::asio::awaitable<Reply> {
-                       // Held in this frame: the handler's coroutine keeps references to them.
-                       std::tuple<typename Inputs::type...> inputs{Inputs::decode(cx)...};
-                       auto reply = std::apply([&](auto&... input) { return handler(cx, input...); }, inputs);
-                       co_return co_await std::move(reply);
-                   }));
+        add(method, pattern,
+            AsyncHandler([handler = std::move(handler)](RequestContext& cx) -> boost::asio::awaitable<Reply> {
+                // Held in this frame: the handler's coroutine keeps references to them.
+                std::tuple<typename Inputs::type...> inputs{Inputs::decode(cx)...};
+                auto reply = std::apply([&](auto&... input) { return handler(cx, input...); }, inputs);
+                co_return co_await std::move(reply);
+            }));
+        return declare_inputs({Inputs::doc()...});
     }
 
+    RouteGroup& doc(std::string summary, Answer answer, std::vector<unsigned> errors = {});
+
 private:
+    RouteGroup& declare_inputs(std::vector<InputDoc> inputs);
     RouteGroup& add(Verb method, std::string_view pattern, BlockingHandler handler);
     RouteGroup& add(Verb method, std::string_view pattern, AsyncHandler handler);
 
@@ -113,6 +124,7 @@ struct Match {
 class Router {
 public:
     void add(Route route) { routes_.push_back(std::move(route)); }
+    Route& last() { return routes_.back(); }
     RouteGroup group(std::string prefix) { return RouteGroup(*this, std::move(prefix)); }
     RouteGroup root() { return RouteGroup(*this, ""); }
 

@@ -75,9 +75,16 @@ asio::awaitable<http::Reply> test_plex(http::RequestContext&, const PlexTestRequ
 }  // namespace
 
 void register_connection_tests(http::RouteGroup group) {
-    group.async<http::Body<ArrTestRequest>>(Verb::post, "/test/radarr", test_radarr);
-    group.async<http::Body<ArrTestRequest>>(Verb::post, "/test/sonarr", test_sonarr);
-    group.async<http::Body<PlexTestRequest>>(Verb::post, "/test/plex", test_plex);
+    const bj::object result{{"type", "object"},
+                            {"properties", bj::object{{"connected", bj::object{{"type", "boolean"}}},
+                                                      {"error", bj::object{{"type", "string"}}}}},
+                            {"required", bj::array{"connected"}}};
+    group.async<http::Body<ArrTestRequest>>(Verb::post, "/test/radarr", test_radarr)
+        .doc("Try a Radarr server with these values", http::answer_shaped(result));
+    group.async<http::Body<ArrTestRequest>>(Verb::post, "/test/sonarr", test_sonarr)
+        .doc("Try a Sonarr server with these values", http::answer_shaped(result));
+    group.async<http::Body<PlexTestRequest>>(Verb::post, "/test/plex", test_plex)
+        .doc("Try a Plex server with these values", http::answer_shaped(result));
 }
 
 }  // namespace wayfold::routers

@@ -62,12 +62,14 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
                 cache->fill(json::write(movies));
             }
             co_return cache->answer();
-        });
+        })
+        .doc("The movies that have a file, from Radarr; kept until refresh=true",
+             http::answer<std::vector<MovieRecord>>(), {502});
     group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
         const auto tags = co_await with_arr<RadarrClient>(
             context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_tags(); });
         co_return record_response(tags);
-    });
+    }).doc("Radarr's tags", http::answer<std::vector<services::TagRecord>>(), {502});
     group.async(Verb::get, "/multi-file", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
         const auto records = co_await with_arr<RadarrClient>(
             context, &AppConfig::radarr, [](RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
@@ -77,7 +79,8 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
                 co_return multi_file_records(response.body);
             });
         co_return record_response(records);
-    });
+    }).doc("The movies whose folder holds more than their imported file",
+           http::answer<std::vector<MultiFileRecord>>(), {502});
 }
 
 }  // namespace wayfold::routers

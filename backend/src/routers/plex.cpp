@@ -22,6 +22,16 @@ bj::value watched_record(const services::WatchedSets& watched) {
     return bj::object{{"movies", std::move(movies)}, {"episodes", std::move(episodes)}};
 }
 
+bj::object watched_shape() {
+    const bj::object id{{"type", "integer"}, {"format", "int64"}};
+    const bj::object triple{
+        {"type", "array"}, {"prefixItems", bj::array{id, id, id}}, {"minItems", 3}, {"maxItems", 3}};
+    return {{"type", "object"},
+            {"properties", bj::object{{"movies", bj::object{{"type", "array"}, {"items", id}}},
+                                      {"episodes", bj::object{{"type", "array"}, {"items", triple}}}}},
+            {"required", bj::array{"movies", "episodes"}}};
+}
+
 }  // namespace
 
 void register_plex(http::RouteGroup group, const AppContext& context) {
@@ -31,7 +41,8 @@ void register_plex(http::RouteGroup group, const AppContext& context) {
         // The client reports no failure of its own: an unreachable server gives empty sets.
         const auto watched = co_await net::use_then_close(client, [&] { return client.get_watched(); });
         co_return http::json_response(watched_record(watched));
-    });
+    }).doc("What has been watched: TMDB ids of movies, [TVDB id, season, episode] of episodes",
+           http::answer_shaped(watched_shape()));
 }
 
 }  // namespace wayfold::routers

@@ -111,12 +111,15 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
     group.blocking<http::Body<QueueStartRequest>>(
         Verb::post, "/check", [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
             return record_response(check_batch(request));
-        });
+        })
+        .doc("What a batch would copy and skip", http::answer<QueueCheckResponse>());
     group.async<http::Body<QueueStartRequest>>(
         Verb::post, "/start",
         [files = context.copies ? context.copies : context.worker, shutdown = context.shutdown](http::RequestContext&, const QueueStartRequest& request) {
             return start_batch(request, files, shutdown);
-        });
+        })
+        .doc("Copy a batch, answered as a stream of progress events",
+             http::answer_text("text/event-stream", "Progress events until the batch completes"));
 }
 
 }  // namespace wayfold::routers

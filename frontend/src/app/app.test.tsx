@@ -1,8 +1,9 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 
 import { App } from '@/app/app';
+import { DemoBanner } from '@/app/demo-banner';
 import { DEFAULT_CONFIG } from '@/config/default-config';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
 
@@ -21,7 +22,8 @@ function stubFolders(...paths: string[]) {
   }
 }
 
-function renderApp(options?: Parameters<typeof userEvent.setup>[0]) {
+function renderApp(options?: Parameters<typeof userEvent.setup>[0], demo = false) {
+  route('GET /api/about', json({ demo }));
   // The movies tab opens first and loads its catalogue.
   route('GET /api/movies', json([]));
   route('GET /api/movies/tags', json([]));
@@ -67,6 +69,26 @@ describe('setup banner', () => {
     expect(banner()).toHaveTextContent(
       /^⚠ Setup incomplete:Sonarr host \/ API key · Plex host \/ token · TV destination folder/,
     );
+  });
+});
+
+describe('demo banner', () => {
+  it('appears only when the backend serves the demo library', async () => {
+    route('GET /api/settings', json(DEFAULT_CONFIG));
+    renderApp(undefined, true);
+    expect(await screen.findByRole('region', { name: 'Demo' })).toHaveTextContent('Demo library');
+  });
+
+  it('stays away for a real library and when the question fails', async () => {
+    route('GET /api/settings', json(DEFAULT_CONFIG));
+    renderApp();
+    await screen.findByText(ALL_MISSING);
+    expect(screen.queryByRole('region', { name: 'Demo' })).toBeNull();
+
+    route('GET /api/about', json({ detail: 'Not found' }, 404));
+    render(<DemoBanner />);
+    await waitFor(() => expect(requests.filter(({ path }) => path === '/api/about')).toHaveLength(2));
+    expect(screen.queryByRole('region', { name: 'Demo' })).toBeNull();
   });
 });
 

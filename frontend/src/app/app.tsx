@@ -1,6 +1,7 @@
 import { useState } from 'react';
 
 import { MoviesTab, ShowsTab } from '@/app/catalogue-tabs';
+import { DemoBanner } from '@/app/demo-banner';
 import { missingSetupItems } from '@/app/missing-setup';
 import { NavBar } from '@/app/nav-bar';
 import { SettingsTab } from '@/app/settings-tab';
@@ -17,6 +18,7 @@ export function App() {
 
   return (
     <div className="flex h-full flex-col overflow-hidden">
+      <DemoBanner />
       <SetupBanner items={missing} onGoToSettings={() => setTab('settings')} />
       <NavBar tab={tab} onTabChange={setTab} />
       <main className="flex min-h-0 flex-1 overflow-hidden">

@@ -1,5 +1,6 @@
 import { API_BASE, apiGet, apiPost } from '@/lib/api-client';
 import type {
+  AboutRecord,
   ConnectionTestResult,
   DiskRecord,
   EpisodeRecord,
@@ -24,6 +25,7 @@ export const api = {
   getEpisodes: (seriesId: number) => apiGet<EpisodeRecord[]>(`/shows/${seriesId}/episodes`),
   getWatched: () => apiGet<WatchedRecord>('/plex/watched'),
 
+  getAbout: () => apiGet<AboutRecord>('/about'),
   getSettings: () => apiGet<AppConfig>('/settings'),
   saveSettings: (config: AppConfig) => apiPost<AppConfig>('/settings', config),
   testRadarr: (section: RadarrConfig) => apiPost<ConnectionTestResult>('/settings/test/radarr', section),

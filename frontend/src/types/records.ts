@@ -107,3 +107,8 @@ export interface QueueCheckResponse {
   skipped_count: number;
   item_exists?: Record<string, boolean>;
 }
+
+// What the backend says about itself: `demo` when it serves the demo library.
+export interface AboutRecord {
+  demo: boolean;
+}

@@ -1,0 +1,21 @@
+// The API's description (OpenAPI 3.1), made from the route table and the records the routes
+// declare, and the page that shows it.
+#pragma once
+#include "http/router.hpp"
+
+#include <boost/json.hpp>
+
+#include <string_view>
+
+namespace wayfold::openapi {
+
+// Every route of the router, in registration order, with its parameters, body, answer and errors.
+boost::json::value document(const http::Router& router, std::string_view version);
+
+// The OpenAPI path of a route pattern: "{id:int}" and "{rest...}" become "{id}" and "{rest}".
+std::string openapi_path(std::string_view pattern);
+
+// The HTML page (with its script, no outside file) that reads /openapi.json and shows it.
+std::string_view docs_page();
+
+}  // namespace wayfold::openapi

@@ -1,0 +1,153 @@
+// The API's description as the running backend serves it: every registered route with its
+// parameters, body and answers, every record it names, and the page that shows it.
+#include "openapi/openapi.hpp"
+#include "temp_dir.hpp"
+#include "test_server.hpp"
+#include "text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace bj = boost::json;
+using namespace wayfold;
+
+namespace {
+
+const EmbeddedFile PAGE[] = {{"index.html", "<!doctype html><title>Wayfold</title>"}, {"assets/app.js", "1"}};
+
+class OpenApi : public ::testing::Test {
+protected:
+    bj::object document() {
+        const auto answer = http_get(server_.port(), "/openapi.json");
+        EXPECT_EQ(answer.result_int(), 200);
+        EXPECT_EQ(answer[boost::beast::http::field::content_type], "application/json");
+        return bj::parse(answer.body()).as_object();
+    }
+    const bj::object& operation(const bj::object& doc, std::string_view path, std::string_view method) {
+        return doc.at("paths").at(path).at(method).as_object();
+    }
+
+    TempDir dir_;
+    TestServer server_{AppContext{dir_.path() / "config.json", FrontendFiles::from_memory(PAGE), {}}};
+};
+
+// Every "$ref" in a value, wherever it lies.
+void collect_refs(const bj::value& value, std::set<std::string>& refs) {
+    if (const auto* object = value.if_object()) {
+        for (const auto& [key, member] : *object) {
+            if (key == "$ref") refs.insert(std::string(member.as_string()));
+            collect_refs(member, refs);
+        }
+    } else if (const auto* array = value.if_array()) {
+        for (const auto& item : *array) collect_refs(item, refs);
+    }
+}
+
+}  // namespace
+
+TEST_F(OpenApi, ListsEveryRegisteredRouteOnceWithASummary) {
+    const bj::object doc = document();
+    EXPECT_EQ(doc.at("openapi").as_string(), "3.1.0");
+    const http::Router router = build_router(server_.context());
+    const auto& routes = router.routes();
+    std::size_t operations = 0;
+    for (const auto& [path, item] : doc.at("paths").as_object()) operations += item.as_object().size();
+    EXPECT_EQ(operations, routes.size());
+    std::set<std::string> ids;
+    for (const http::Route& route : routes) {
+        const std::string method = text::ascii_lower(std::string(boost::beast::http::to_string(route.method)));
+        SCOPED_TRACE(method + " " + route.pattern);
+        const auto* item = doc.at("paths").as_object().if_contains(openapi::openapi_path(route.pattern));
+        ASSERT_NE(item, nullptr);
+        const auto* op = item->as_object().if_contains(method);
+        ASSERT_NE(op, nullptr);
+        EXPECT_FALSE(op->at("summary").as_string().empty());
+        EXPECT_TRUE(op->at("responses").as_object().contains("200"));
+        EXPECT_TRUE(ids.insert(std::string(op->at("operationId").as_string())).second);
+    }
+}
+
+TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
+    const bj::object doc = document();
+
+    const auto& episodes = operation(doc, "/api/shows/{series_id}/episodes", "get");
+    EXPECT_EQ(episodes.at("parameters"),
+              bj::parse(R"([{"name":"series_id","in":"path","required":true,
+                            "schema":{"type":"integer","format":"int64"}}])"));
+    EXPECT_EQ(episodes.at("responses").at("200").at("content").at("application/json").at("schema"),
+              bj::parse(R"({"type":"array","items":{"$ref":"#/components/schemas/EpisodeRecord"}})"));
+    EXPECT_TRUE(episodes.at("responses").as_object().contains("422"));
+    EXPECT_TRUE(episodes.at("responses").as_object().contains("502"));
+
+    const auto& disk = operation(doc, "/api/storage/disk", "get");
+    EXPECT_EQ(disk.at("parameters"),
+              bj::parse(R"([{"name":"path","in":"query","required":true,"schema":{"type":"string"}}])"));
+    EXPECT_EQ(disk.at("responses").at("404").at("content").at("application/json").at("schema"),
+              bj::parse(R"({"$ref":"#/components/schemas/HttpError"})"));
+
+    const auto& movies = operation(doc, "/api/movies", "get");
+    const auto& refresh = movies.at("parameters").as_array().at(0);
+    EXPECT_EQ(refresh.at("name").as_string(), "refresh");
+    EXPECT_FALSE(refresh.at("required").as_bool());
+    EXPECT_EQ(refresh.at("schema"), bj::parse(R"({"type":"boolean"})"));
+
+    const auto& save = operation(doc, "/api/settings", "post");
+    EXPECT_EQ(save.at("requestBody").at("content").at("application/json").at("schema"),
+              bj::parse(R"({"$ref":"#/components/schemas/AppConfig"})"));
+    EXPECT_EQ(save.at("responses").at("422").at("content").at("application/json").at("schema"),
+              bj::parse(R"({"$ref":"#/components/schemas/ValidationError"})"));
+
+    // A route without inputs gives no 422; a stream is described by its media type.
+    EXPECT_FALSE(operation(doc, "/api/movies/tags", "get").at("responses").as_object().contains("422"));
+    EXPECT_TRUE(operation(doc, "/api/queue/start", "post")
+                    .at("responses").at("200").at("content").as_object().contains("text/event-stream"));
+}
+
+TEST_F(OpenApi, RecordsFollowTheirDeclarations) {
+    const bj::object doc = document();
+    const auto& schemas = doc.at("components").at("schemas").as_object();
+
+    std::set<std::string> refs;
+    collect_refs(doc, refs);
+    for (const std::string& ref : refs) {
+        SCOPED_TRACE(ref);
+        ASSERT_TRUE(ref.starts_with("#/components/schemas/"));
+        EXPECT_TRUE(schemas.contains(ref.substr(21)));
+    }
+
+    // Members in declaration order, nested records by name, the required ones listed.
+    const auto& config = schemas.at("AppConfig").as_object();
+    std::vector<std::string> members;
+    for (const auto& [name, schema] : config.at("properties").as_object()) members.emplace_back(name);
+    EXPECT_EQ(members, (std::vector<std::string>{"plex", "sonarr", "radarr", "storage"}));
+    EXPECT_EQ(config.at("properties").at("radarr"), bj::parse(R"({"$ref":"#/components/schemas/RadarrConfig"})"));
+    EXPECT_FALSE(config.contains("required"));
+    EXPECT_EQ(schemas.at("CopyItem").at("properties").at("src_path"), bj::parse(R"({"type":"string"})"));
+    EXPECT_EQ(schemas.at("ArrTestRequest").at("required"), bj::parse(R"(["host","port","api_key"])"));
+    EXPECT_EQ(schemas.at("MovieRecord").at("properties").at("posterUrl"),
+              bj::parse(R"({"anyOf":[{"type":"string"},{"type":"null"}]})"));
+}
+
+TEST_F(OpenApi, ThePageCarriesEverythingItNeeds) {
+    const auto page = http_get(server_.port(), "/docs");
+    EXPECT_EQ(page.result_int(), 200);
+    EXPECT_EQ(page[boost::beast::http::field::content_type], "text/html; charset=utf-8");
+    EXPECT_NE(page.body().find("fetch('/openapi.json')"), std::string::npos);
+    for (const char* outside : {"<script src", "<link", "@import", "http://", "https://"}) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(page.body().find(outside), std::string::npos);
+    }
+}
+
+TEST(About, SaysWhetherTheDemoLibraryIsServed) {
+    for (const bool demo : {false, true}) {
+        TempDir dir;
+        AppContext context{dir.path() / "config.json", {}, {}};
+        context.demo = demo;
+        TestServer server(std::move(context));
+        const auto answer = http_get(server.port(), "/api/about");
+        EXPECT_EQ(answer.result_int(), 200);
+        EXPECT_EQ(bj::parse(answer.body()), bj::value(bj::object{{"demo", demo}}));
+    }
+}
