@@ -7,6 +7,7 @@
 #include "routers/queue_request.hpp"
 #include "routers/routers.hpp"
 #include "services/copy_service.hpp"
+#include "services/subtitles.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -49,6 +50,9 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
         } else {
             answer.needed_bytes += size;
         }
+        if (request.copy_subtitles && destination_stays_inside(item, request.preserve_structure))
+            answer.needed_bytes += services::subtitle_bytes_needed(
+                source_path(item, request), destination_path(item, request.preserve_structure), request.skip_existing);
     }
     return answer;
 }
@@ -117,6 +121,10 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest reques
             CopyResult{.success = false, .skipped = false, .error = "Destination is outside the destination folder: " + dest};
         if (destination_stays_inside(item, request.preserve_structure))
             result = co_await follow_copy(sink, item, src, dest, request.skip_existing, files, shutdown);
+        if (result && result->success && request.copy_subtitles && !sink.client_gone())
+            if (auto failure = co_await services::copy_subtitles(files, src, dest, request.skip_existing,
+                                                                request.verify_copies, shutdown))
+                result = CopyResult::failed(std::move(*failure));
         if (!result || sink.client_gone()) co_return;
         if (result->skipped)
             log->info("[{}] SKIPPED (file exists at dest)", item.label);

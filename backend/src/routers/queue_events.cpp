@@ -32,6 +32,8 @@ std::string progress_event(std::string_view id, std::int64_t percent) {
     return event({{"type", "progress"}, {"id", id}, {"percent", percent}});
 }
 
+std::string verify_event(std::string_view id) { return event({{"type", "verify"}, {"id", id}}); }
+
 std::string outcome_event(std::string_view id, const services::CopyResult& result) {
     if (result.skipped) return event({{"type", "skipped"}, {"id", id}});
     if (result.success) return event({{"type", "done"}, {"id", id}});
