@@ -112,6 +112,16 @@ TEST(FileSystemType, AFolderNotYetMadeTakesItsParentsFileSystem) {
     EXPECT_EQ(wayfold::platform::file_system_type(dir.path() / "not" / "yet"), existing);
 }
 
+TEST(DriveCareSettings, OlderSettingsFilesWithoutTheNewOptionsStillLoad) {
+    TempDir dir;
+    std::ofstream(dir.path() / "config.json") << R"({"storage": {"tv_path": "/mnt/tv", "skip_existing": false}})";
+    const auto config = wayfold::load_config(dir.path() / "config.json");
+    EXPECT_EQ(config.storage.tv_path, "/mnt/tv");
+    EXPECT_FALSE(config.storage.skip_existing);
+    EXPECT_FALSE(config.storage.copy_subtitles);
+    EXPECT_FALSE(config.storage.verify_copies);
+}
+
 class DriveCareTest : public ::testing::Test {
 protected:
     TempDir dir;

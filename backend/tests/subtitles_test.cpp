@@ -49,7 +49,9 @@ TEST(Subtitles, MatchTheVideosBaseNameWithTags) {
         std::string tail;
         const bool matched = wayfold::services::is_subtitle_of(c.name, "Movie", tail);
         EXPECT_EQ(matched, c.tail != nullptr) << c.name;
-        if (c.tail) EXPECT_EQ(tail, c.tail) << c.name;
+        if (c.tail) {
+            EXPECT_EQ(tail, c.tail) << c.name;
+        }
     }
 }
 
