@@ -1,5 +1,5 @@
 // copy_file_with_progress on real files: chunking and progress, the skip rule, the failures that
-// become results and the one that does not.
+// become results and the one that does not, and a reader that falls behind, leaves or outlasts the process.
 #include "services/copy_service.hpp"
 #include "temp_dir.hpp"
 
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t MiB = 1048576;
-using Calls = std::vector<std::pair<std::int64_t, std::int64_t>>;
+using Reports = std::vector<CopyProgress>;
 
 // Every byte depends on its offset and its chunk, so a lost, doubled or reordered chunk shows.
 std::string pattern(std::int64_t size) {
@@ -33,23 +33,25 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void refuse(std::int64_t, std::int64_t) { throw std::runtime_error("relay closed"); }
-
 class CopyServiceTest : public ::testing::Test {
 protected:
-    // One copy on an event loop of its own, the file work on a pool, as the server runs it.
-    CopyResult copy(const fs::path& src, const fs::path& dest, bool skip_existing = false,
-                    ProgressCallback on_progress = {}) {
-        if (!on_progress)
-            on_progress = [this](std::int64_t copied, std::int64_t total) {
-                calls.emplace_back(copied, total);
-                callback_thread = std::this_thread::get_id();
-            };
+    // One copy on an event loop of its own, the file work on a pool, as the server runs it; every
+    // report is read as it comes.
+    CopyResult copy(const fs::path& src, const fs::path& dest, bool skip_existing = false) {
         asio::io_context loop;
         std::optional<CopyResult> result;
         std::exception_ptr failure;
         asio::co_spawn(
-            loop, copy_file_with_progress(pool.get_executor(), src.string(), dest.string(), on_progress, skip_existing),
+            loop,
+            [&]() -> asio::awaitable<CopyResult> {
+                CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src.string(),
+                                                        dest.string(), skip_existing);
+                while (true) {
+                    CopyFeed::Event event = co_await feed.next();
+                    if (auto* outcome = std::get_if<CopyResult>(&event)) co_return std::move(*outcome);
+                    reports.push_back(std::get<CopyProgress>(event));
+                }
+            },
             [&](std::exception_ptr e, CopyResult r) {
                 failure = e;
                 result = std::move(r);
@@ -59,16 +61,18 @@ protected:
         return *result;
     }
 
+    std::string src() const { return (dir.path() / "src.mkv").string(); }
+    std::string dest() const { return (dir.path() / "dest.mkv").string(); }
+
     TempDir dir;
     asio::thread_pool pool{2};
-    Calls calls;
-    std::thread::id callback_thread;
+    Reports reports;
 };
 
 TEST_F(CopyServiceTest, CopiesInChunksWithOneCallPerChunk) {
     struct Case {
         std::int64_t size;
-        Calls calls;
+        Reports reports;
     };
     const Case cases[] = {
         {0, {}},
@@ -78,19 +82,15 @@ TEST_F(CopyServiceTest, CopiesInChunksWithOneCallPerChunk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        calls.clear();
+        reports.clear();
         const std::string content = pattern(c.size);
         write_file(dir.path() / "src.mkv", content);
         const CopyResult result = copy(dir.path() / "src.mkv", dir.path() / "dest.mkv");
         EXPECT_TRUE(result.success);
         EXPECT_FALSE(result.skipped);
         EXPECT_EQ(result.error, "");
-        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(reports, c.reports);
         EXPECT_TRUE(read_file(dir.path() / "dest.mkv") == content);
-        // The progress reports come back to the loop, whatever thread moved the bytes.
-        if (!c.calls.empty()) {
-            EXPECT_EQ(callback_thread, std::this_thread::get_id());
-        }
     }
 }
 
@@ -105,13 +105,13 @@ TEST_F(CopyServiceTest, SkipsOnlyAnEqualSizeWhenAsked) {
     write_file(dir.path() / "src.mkv", content);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.skip_existing << " " << c.dest_size);
-        calls.clear();
+        reports.clear();
         const std::string old(static_cast<std::size_t>(c.dest_size), 'x');
         write_file(dir.path() / "dest.mkv", old);
         const CopyResult result = copy(dir.path() / "src.mkv", dir.path() / "dest.mkv", c.skip_existing);
         EXPECT_TRUE(result.success);
         EXPECT_EQ(result.skipped, c.skipped);
-        EXPECT_EQ(calls.size(), c.skipped ? 0u : 1u);
+        EXPECT_EQ(reports.size(), c.skipped ? 0u : 1u);
         EXPECT_TRUE(read_file(dir.path() / "dest.mkv") == (c.skipped ? old : content));
     }
 }
@@ -154,7 +154,7 @@ TEST_F(CopyServiceTest, FullDriveIsAFailedResultWithTheSystemText) {
     const CopyResult result = copy(dir.path() / "src.mkv", "/dev/full");
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, "No space left on device (os error 28): /dev/full");
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(CopyServiceTest, UnreadableSourceLeavesTheDestinationAlone) {
@@ -165,15 +165,78 @@ TEST_F(CopyServiceTest, UnreadableSourceLeavesTheDestinationAlone) {
     EXPECT_FALSE(fs::exists(dir.path() / "dest.mkv"));
 }
 
-TEST_F(CopyServiceTest, FailingCallbackFailsTheCopyAndKeepsThePartialFile) {
-    write_file(dir.path() / "src.mkv", pattern(4 * MiB));
-    const CopyResult result = copy(dir.path() / "src.mkv", dir.path() / "dest.mkv", false, refuse);
-    EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.error, "relay closed");
-    // The copy runs at most one chunk ahead of its reports.
-    const auto size = fs::file_size(dir.path() / "dest.mkv");
-    EXPECT_GE(size, static_cast<std::uintmax_t>(MiB));
-    EXPECT_LE(size, static_cast<std::uintmax_t>(2 * MiB));
+// A reader that falls behind holds the copy back: while it has read only the first report, the
+// worker has written at most two chunks more. The reader then catches up and nothing is lost.
+TEST_F(CopyServiceTest, CopyStaysWithinTwoChunksOfItsReader) {
+    const std::string content = pattern(8 * MiB);
+    write_file(dir.path() / "src.mkv", content);
+    asio::io_context loop;
+    std::uintmax_t written_at_first_report = 0;
+    Reports seen;
+    std::optional<CopyResult> result;
+    asio::co_spawn(
+        loop,
+        [&]() -> asio::awaitable<void> {
+            CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src(), dest());
+            while (!result) {
+                CopyFeed::Event event = co_await feed.next();
+                if (auto* outcome = std::get_if<CopyResult>(&event)) {
+                    result = *outcome;
+                } else {
+                    seen.push_back(std::get<CopyProgress>(event));
+                    if (seen.size() != 1) continue;
+                    // A reader busy elsewhere: an unbounded copy would run on to the end meanwhile.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    written_at_first_report = fs::file_size(dir.path() / "dest.mkv");
+                }
+            }
+        },
+        asio::detached);
+    loop.run();
+    EXPECT_LE(written_at_first_report, static_cast<std::uintmax_t>(3 * MiB));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->success);
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen.back(), (CopyProgress{8 * MiB, 8 * MiB}));
+    EXPECT_TRUE(read_file(dir.path() / "dest.mkv") == content);
+}
+
+// A watcher that leaves after one report (a client gone): the copy neither waits for it nor
+// stops, and the loop's work ends only once the file is whole.
+TEST_F(CopyServiceTest, WatcherThatLeavesDoesNotHoldTheCopyBack) {
+    const std::string content = pattern(6 * MiB);
+    write_file(dir.path() / "src.mkv", content);
+    asio::io_context loop;
+    asio::co_spawn(
+        loop,
+        [&]() -> asio::awaitable<void> {
+            CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src(), dest());
+            co_await feed.next();
+        },
+        asio::detached);
+    loop.run();
+    EXPECT_TRUE(read_file(dir.path() / "dest.mkv") == content);
+}
+
+// The process stops while a watcher holds its feed but no longer reads: the copy is not kept
+// waiting for room, stops, and removes its unfinished destination.
+TEST_F(CopyServiceTest, StopDuringACopyNobodyReadsRemovesTheDestination) {
+    write_file(dir.path() / "src.mkv", pattern(8 * MiB));
+    const auto shutdown = std::make_shared<wayfold::Shutdown>();
+    asio::io_context loop;
+    CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src(), dest(), false, shutdown);
+    asio::co_spawn(
+        loop,
+        [&]() -> asio::awaitable<void> {
+            co_await feed.next();
+            // Let the worker fill the channel before the stop comes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            shutdown->request();
+        },
+        asio::detached);
+    loop.run();
+    EXPECT_TRUE(shutdown->idle());
+    EXPECT_FALSE(fs::exists(dir.path() / "dest.mkv"));
 }
 
 TEST_F(CopyServiceTest, UncreatableFolderFailsTheOperationItself) {
@@ -190,7 +253,7 @@ TEST_F(CopyServiceTest, CopiesWhereTheKernelPathIsRefused) {
     const CopyResult result = copy("/proc/version", dir.path() / "version");
     EXPECT_TRUE(result.success);
     EXPECT_EQ(read_file(dir.path() / "version"), version);
-    EXPECT_EQ(calls, (Calls{{static_cast<std::int64_t>(version.size()), 0}}));
+    EXPECT_EQ(reports, (Reports{{static_cast<std::int64_t>(version.size()), 0}}));
 
     std::error_code ec;
     if (!fs::is_directory("/dev/shm", ec)) return;

@@ -1,8 +1,14 @@
 // The text forms of JSON we write, and the lenient reading of scalar values.
 #include "json/records.hpp"
 #include "json/writer.hpp"
+#include "services/storage_records.hpp"
 
+#include <boost/describe.hpp>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <vector>
 
 using namespace wayfold;
 namespace bj = boost::json;
@@ -17,6 +23,63 @@ TEST(JsonWriter, StylesProduceTheirExactText) {
               "\"n\": [1, -2, 2.5, 3.0], \"empty\": {}, \"none\": [], \"ok\": true, \"nil\": null}");
     EXPECT_EQ(json::write(bj::parse(R"({"a": {"b": [1, 2]}, "c": {}})"), json::file_style),
               "{\n  \"a\": {\n    \"b\": [\n      1,\n      2\n    ]\n  },\n  \"c\": {}\n}");
+}
+
+namespace {
+
+struct Inner {
+    std::int64_t n = 0;
+    std::vector<std::int64_t> none;
+};
+BOOST_DESCRIBE_STRUCT(Inner, (), (n, none))
+
+struct Outer {
+    std::string type;
+    std::string label;
+    bool ok = false;
+    double ratio = 0;
+    std::optional<std::string> nil;
+    std::optional<std::int64_t> some;
+    std::vector<Inner> inner;
+    std::map<std::string, bool> flags;
+    boost::json::value raw;
+};
+BOOST_DESCRIBE_STRUCT(Outer, (), (type, label, ok, ratio, nil, some, inner, flags, raw))
+
+}  // namespace
+
+// A record is written straight from its declaration, in every style exactly as its value tree.
+TEST(JsonWriter, RecordsReadAsTheirEncodedValue) {
+    const Outer outer{"start", "Amélie 🎬\t\"x\"\u0001\x7f", true, 3.0, std::nullopt, -7,
+                      {{1, {}}, {-2, {3, 4}}}, {{"b", true}, {"a", false}}, bj::parse(R"({"k": [null, 2.5]})")};
+    const bj::value encoded = json::encode(outer);
+    EXPECT_EQ(json::write(outer),
+              "{\"type\":\"start\",\"label\":\"Amélie 🎬\\t\\\"x\\\"\\u0001\x7f\",\"ok\":true,\"ratio\":3.0,"
+              "\"nil\":null,\"some\":-7,\"inner\":[{\"n\":1,\"none\":[]},{\"n\":-2,\"none\":[3,4]}],"
+              "\"flags\":{\"a\":false,\"b\":true},\"raw\":{\"k\":[null,2.5]}}");
+    for (const json::WriteStyle* style : {&json::compact_style, &json::event_style, &json::file_style}) {
+        EXPECT_EQ(json::write(outer, *style), json::write(encoded, *style));
+    }
+}
+
+// The scan answer, its awkward names included, byte for byte.
+TEST(JsonWriter, ScanRecordText) {
+    services::ScanRecord record;
+    record.path = "/media/Ünïcode \"drive\"";
+    EXPECT_EQ(json::write(record), R"({"fileCount":0,"totalBytes":0,"files":[],"path":"/media/Ünïcode \"drive\""})");
+    const std::string awkward[] = {"quote\".mkv", "back\\slash.mkv", "tab\tnew\nline\r\b\f.mkv",
+                                   "bell\x01\x1f\x7f.mkv", "東京 🎬.mkv", "broken\xff\xc3.mkv", ""};
+    for (const std::string& name : awkward) {
+        record.files.push_back({name, "/m/" + name, "s/" + name, 1LL << 40});
+        record.totalBytes += 1LL << 40;
+    }
+    record.fileCount = static_cast<std::int64_t>(record.files.size());
+    EXPECT_EQ(json::write(record), json::write(json::encode(record)));
+    EXPECT_EQ(json::write(record.files[2]),
+              R"({"name":"tab\tnew\nline\r\b\f.mkv","path":"/m/tab\tnew\nline\r\b\f.mkv",)"
+              R"("relativePath":"s/tab\tnew\nline\r\b\f.mkv","sizeBytes":1099511627776})");
+    EXPECT_EQ(json::write(record.files[3].name), "\"bell\\u0001\\u001f\x7f.mkv\"");
+    EXPECT_EQ(json::write(record.files[5].name), "\"broken\xff\xc3.mkv\"");
 }
 
 TEST(JsonWriter, InvalidUtf8IsWrittenAsReplacementCharacterInAsciiMode) {

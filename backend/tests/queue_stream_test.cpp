@@ -294,8 +294,11 @@ TEST_F(QueueStreamTest, ClientLeavingStopsTheBatchButNotTheFileUnderWay) {
     ASSERT_TRUE(client.read_until(R"({"type": "progress", "id": "movie-1", "percent": 0})"));
 
     client.stop_sending();
-    client.read_to_end();  // the server closes once it has noticed
+    // A round trip through the server's loop: by its end the loop has seen the client leave.
+    ASSERT_EQ(http_get(server.port(), "/api/health").result_int(), 200);
+    // The stream learns it at the copy's next report, and carries the copy on unwatched.
     ASSERT_EQ(::write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    client.read_to_end();  // the server closes once it has noticed
     ::close(writer);
     // The copy ends on its own in the background; wait for the whole file to be there.
     while (fs::file_size(drive / "live.mkv") < 2 * MiB) std::this_thread::sleep_for(std::chrono::milliseconds(5));

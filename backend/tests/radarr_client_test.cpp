@@ -9,7 +9,7 @@
 using namespace wayfold;
 using namespace std::chrono_literals;
 using services::RadarrClient;
-using services::RadarrMovie;
+using services::MovieRecord;
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
         return RadarrClient("127.0.0.1", fake_.radarr().port(), key, base_url, net::Timeouts::all(2s));
     }
     // The movie list of a client whose Radarr answers `body` to /api/v3/movie.
-    std::vector<RadarrMovie> movies_from(const std::string& body) {
+    std::vector<MovieRecord> movies_from(const std::string& body) {
         fake_.radarr().answer("/api/v3/movie", body);
         auto radarr = client();
         auto movies = loop_.run(radarr.get_movies());
@@ -38,13 +38,13 @@ std::string movie_json(const std::string& extra = "",
            (extra.empty() ? "" : ", " + extra) + "}";
 }
 
-RadarrMovie bare_movie() {
-    RadarrMovie movie;
+MovieRecord bare_movie() {
+    MovieRecord movie;
     movie.id = 7;
     movie.title = "Alien";
     movie.year = 1979;
-    movie.file_path = "/m/a.mkv";
-    movie.file_size_bytes = 5'000'000'000;
+    movie.filePath = "/m/a.mkv";
+    movie.fileSizeBytes = 5'000'000'000;
     return movie;
 }
 
@@ -81,15 +81,15 @@ TEST_F(RadarrTest, ReadsARecordedLibrary) {
     std::vector<std::int64_t> ids;
     for (const auto& movie : movies) ids.push_back(movie.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 285, 164, 214})) << "the two movies without a file are left out";
-    const RadarrMovie& barbie = movies.at(0);
+    const MovieRecord& barbie = movies.at(0);
     EXPECT_EQ(barbie.title, "Barbie");
     EXPECT_EQ(barbie.year, 2023);
-    EXPECT_EQ(barbie.tmdb_id, 346698);
+    EXPECT_EQ(barbie.tmdbId, 346698);
     EXPECT_EQ(barbie.genres, (std::vector<std::string>{"Comedy", "Adventure", "Fantasy"}));
-    EXPECT_EQ(barbie.file_path, "/volume2/Media/Movies/Barbie (2023)/Barbie.2023.REPACK.HDR.2160p.WEB.h265-ETHEL.mkv");
-    EXPECT_EQ(barbie.file_size_bytes, 21304687315);
+    EXPECT_EQ(barbie.filePath, "/volume2/Media/Movies/Barbie (2023)/Barbie.2023.REPACK.HDR.2160p.WEB.h265-ETHEL.mkv");
+    EXPECT_EQ(barbie.fileSizeBytes, 21304687315);
     EXPECT_EQ(barbie.quality, "WEBDL-2160p");
-    EXPECT_EQ(barbie.poster_url, "https://image.tmdb.org/t/p/original/iuFNMS8U5cb6xfzi51Dbkovj7vM.jpg");
+    EXPECT_EQ(barbie.posterUrl, "https://image.tmdb.org/t/p/original/iuFNMS8U5cb6xfzi51Dbkovj7vM.jpg");
     EXPECT_EQ(movies.at(1).tags, (std::vector<std::int64_t>{1}));
 }
 
@@ -97,10 +97,10 @@ TEST_F(RadarrTest, FiltersAndFallBacksOfTheMovieList) {
     struct Case {
         const char* name;
         std::string json;
-        std::optional<RadarrMovie> expected;  // none: left out
+        std::optional<MovieRecord> expected;  // none: left out
     };
     auto with = [](auto change) {
-        RadarrMovie movie = bare_movie();
+        MovieRecord movie = bare_movie();
         change(movie);
         return std::optional(movie);
     };
@@ -121,12 +121,12 @@ TEST_F(RadarrTest, FiltersAndFallBacksOfTheMovieList) {
              {"coverType": "fanart", "remoteUrl": "f"}, {"coverType": "poster", "remoteUrl": "p1"},
              {"coverType": "poster", "remoteUrl": "p2"}, {"remoteUrl": "after the poster"}])",
                     R"({"path": "/m/a.mkv", "size": 5000000000, "quality": {"quality": {"name": "Bluray-1080p"}}})"),
-         with([](RadarrMovie& m) {
-             m.tmdb_id = 348;
+         with([](MovieRecord& m) {
+             m.tmdbId = 348;
              m.genres = {"Horror"};
              m.tags = {2, 3};
              m.quality = "Bluray-1080p";
-             m.poster_url = "p1";
+             m.posterUrl = "p1";
          })},
         {"no poster", movie_json(R"("images": [{"coverType": "fanart", "remoteUrl": "f"}])"), bare_movie()},
         {"poster without address", movie_json(R"("images": [{"coverType": "poster", "remoteUrl": null}])"),

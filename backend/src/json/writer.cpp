@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 
 namespace wayfold::json {
 namespace {
@@ -19,132 +18,106 @@ void append_hex4(std::string& out, unsigned unit) {
     for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
 }
 
-void write_string(std::string& out, std::string_view text, bool ascii_only) {
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            if (!ascii_only) {
-                out += text[i++];
-                continue;
-            }
-            const char32_t cp = wayfold::text::next_code_point(text, i);
-            if (cp >= 0x10000) {
-                const char32_t v = cp - 0x10000;
-                append_hex4(out, 0xD800 + (v >> 10));
-                append_hex4(out, 0xDC00 + (v & 0x3FF));
-            } else {
-                append_hex4(out, cp);
-            }
-            continue;
-        }
-        ++i;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            default:
-                if (c < 0x20)
-                    append_hex4(out, c);
-                else
-                    out += static_cast<char>(c);
-        }
-    }
-    out += '"';
+template <class Int>
+void append_integer(std::string& out, Int i) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, i).ptr;
+    out.append(buffer, end);
 }
 
-void write_double(std::string& out, double d) {
+}  // namespace
+
+void TextOut::integer(std::int64_t i) { append_integer(out_, i); }
+
+void TextOut::integer(std::uint64_t i) { append_integer(out_, i); }
+
+void TextOut::number(double d) {
     if (std::isnan(d)) {
-        out += "NaN";
+        out_ += "NaN";
         return;
     }
     if (std::isinf(d)) {
-        out += d > 0 ? "Infinity" : "-Infinity";
+        out_ += d > 0 ? "Infinity" : "-Infinity";
         return;
     }
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
     std::string_view text(buffer, end - buffer);
-    out += text;
-    if (text.find_first_of(".eEn") == std::string_view::npos) out += ".0";
+    out_ += text;
+    if (text.find_first_of(".eEn") == std::string_view::npos) out_ += ".0";
 }
 
-class Writer {
-public:
-    explicit Writer(const WriteStyle& style) : style_(style) {}
+// Runs that need no escape are copied whole: most names have none.
+void TextOut::string(std::string_view text) {
+    out_ += '"';
+    const bool ascii_only = style_.ascii_only;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && (c < 0x80 || !ascii_only)) {
+            ++i;
+            continue;
+        }
+        out_.append(text, run, i - run);
+        if (c >= 0x80) {
+            const char32_t cp = wayfold::text::next_code_point(text, i);
+            if (cp >= 0x10000) {
+                const char32_t v = cp - 0x10000;
+                append_hex4(out_, 0xD800 + (v >> 10));
+                append_hex4(out_, 0xDC00 + (v & 0x3FF));
+            } else {
+                append_hex4(out_, cp);
+            }
+        } else {
+            ++i;
+            switch (c) {
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\r': out_ += "\\r"; break;
+                case '\t': out_ += "\\t"; break;
+                case '\b': out_ += "\\b"; break;
+                case '\f': out_ += "\\f"; break;
+                default: append_hex4(out_, c);
+            }
+        }
+        run = i;
+    }
+    out_.append(text, run);
+    out_ += '"';
+}
 
-    void value(const bj::value& v, int depth) {
-        switch (v.kind()) {
-            case bj::kind::null: out_ += "null"; break;
-            case bj::kind::bool_: out_ += v.get_bool() ? "true" : "false"; break;
-            case bj::kind::int64: out_ += std::to_string(v.get_int64()); break;
-            case bj::kind::uint64: out_ += std::to_string(v.get_uint64()); break;
-            case bj::kind::double_: write_double(out_, v.get_double()); break;
-            case bj::kind::string: write_string(out_, v.get_string(), style_.ascii_only); break;
-            case bj::kind::array: array(v.get_array(), depth); break;
-            case bj::kind::object: object(v.get_object(), depth); break;
+void TextOut::value(const bj::value& v) {
+    switch (v.kind()) {
+        case bj::kind::null: null(); break;
+        case bj::kind::bool_: boolean(v.get_bool()); break;
+        case bj::kind::int64: integer(v.get_int64()); break;
+        case bj::kind::uint64: integer(v.get_uint64()); break;
+        case bj::kind::double_: number(v.get_double()); break;
+        case bj::kind::string: string(v.get_string()); break;
+        case bj::kind::array: {
+            const bj::array& a = v.get_array();
+            open('[');
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                next(i == 0);
+                value(a[i]);
+            }
+            close(']', a.empty());
+            break;
+        }
+        case bj::kind::object: {
+            const bj::object& o = v.get_object();
+            open('{');
+            bool first = true;
+            for (const auto& member : o) {
+                next(first, member.key());
+                first = false;
+                value(member.value());
+            }
+            close('}', o.empty());
+            break;
         }
     }
-
-    std::string take() { return std::move(out_); }
-
-private:
-    void newline(int depth) {
-        if (style_.indent == 0) return;
-        out_ += '\n';
-        out_.append(static_cast<std::size_t>(depth * style_.indent), ' ');
-    }
-
-    void array(const bj::array& a, int depth) {
-        if (a.empty()) {
-            out_ += "[]";
-            return;
-        }
-        out_ += '[';
-        bool first = true;
-        for (const auto& item : a) {
-            if (!first) out_ += style_.item_separator;
-            first = false;
-            newline(depth + 1);
-            value(item, depth + 1);
-        }
-        newline(depth);
-        out_ += ']';
-    }
-
-    void object(const bj::object& o, int depth) {
-        if (o.empty()) {
-            out_ += "{}";
-            return;
-        }
-        out_ += '{';
-        bool first = true;
-        for (const auto& member : o) {
-            if (!first) out_ += style_.item_separator;
-            first = false;
-            newline(depth + 1);
-            write_string(out_, member.key(), style_.ascii_only);
-            out_ += style_.key_separator;
-            value(member.value(), depth + 1);
-        }
-        newline(depth);
-        out_ += '}';
-    }
-
-    const WriteStyle& style_;
-    std::string out_;
-};
-
-}  // namespace
-
-std::string write(const bj::value& value, const WriteStyle& style) {
-    Writer writer(style);
-    writer.value(value, 0);
-    return writer.take();
 }
 
 }  // namespace wayfold::json

@@ -1,9 +1,7 @@
 // GET /api/movies (cached), /api/movies/tags and /api/movies/multi-file, from Radarr.
-#include "config.hpp"
-#include "json/records.hpp"
 #include "json/writer.hpp"
 #include "net/answer_object.hpp"
-#include "net/closing.hpp"
+#include "routers/arr_exchange.hpp"
 #include "routers/catalogue_cache.hpp"
 #include "routers/routers.hpp"
 #include "services/radarr.hpp"
@@ -18,21 +16,6 @@ namespace asio = boost::asio;
 namespace bj = boost::json;
 using http::Verb;
 
-struct MovieRecord {
-    std::int64_t id = 0;
-    std::string title;
-    std::int64_t year = 0;
-    std::int64_t tmdbId = 0;
-    std::vector<std::string> genres;
-    std::vector<std::int64_t> tags;
-    std::string filePath;
-    std::int64_t fileSizeBytes = 0;
-    std::string quality;
-    std::optional<std::string> posterUrl;
-};
-BOOST_DESCRIBE_STRUCT(MovieRecord, (),
-                      (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality, posterUrl))
-
 struct MultiFileRecord {
     std::string title;
     std::int64_t year = 0;
@@ -45,31 +28,7 @@ BOOST_DESCRIBE_STRUCT(MultiFileRecord, (), (title, year, importedFile, importedS
 
 namespace {
 
-services::RadarrClient radarr_client(const AppContext& context) {
-    const RadarrConfig radarr = load_config(context.config_path).radarr;
-    return services::RadarrClient(radarr.host, radarr.port, radarr.api_key, radarr.base_url);
-}
-
-MovieRecord to_record(services::RadarrMovie movie) {
-    return {movie.id,
-            std::move(movie.title),
-            movie.year,
-            movie.tmdb_id,
-            std::move(movie.genres),
-            std::move(movie.tags),
-            std::move(movie.file_path),
-            movie.file_size_bytes,
-            std::move(movie.quality),
-            std::move(movie.poster_url)};
-}
-
-// Runs one exchange with a fresh client and closes it.
-template <class Operation>
-auto with_radarr(const AppContext& context, Operation operation)
-    -> std::invoke_result_t<Operation, services::RadarrClient&> {
-    auto client = radarr_client(context);
-    co_return co_await net::use_then_close(client, [&] { return operation(client); });
-}
+using services::RadarrClient;
 
 // Movies whose folder holds more than 5% beyond their one imported file, by title code point.
 std::vector<MultiFileRecord> multi_file_records(std::string_view body) {
@@ -100,29 +59,26 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
         Verb::get, "",
         [&context, cache](http::RequestContext&, const RefreshQuery& query) -> asio::awaitable<http::Reply> {
             if (!cache->filled() || query.refresh) {
-                auto movies =
-                    co_await with_radarr(context, [](services::RadarrClient& client) { return client.get_movies(); });
-                std::vector<MovieRecord> records;
-                records.reserve(movies.size());
-                for (auto& movie : movies) records.push_back(to_record(std::move(movie)));
-                cache->fill(json::write(json::encode(records)));
+                const auto movies = co_await with_arr<RadarrClient>(
+                    context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_movies(); });
+                cache->fill(json::write(movies));
             }
             co_return cache->answer();
         });
     group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-        const auto tags =
-            co_await with_radarr(context, [](services::RadarrClient& client) { return client.get_tags(); });
-        co_return http::json_response(json::encode(tags));
+        const auto tags = co_await with_arr<RadarrClient>(
+            context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_tags(); });
+        co_return record_response(tags);
     });
     group.async(Verb::get, "/multi-file", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-        const auto records = co_await with_radarr(
-            context, [](services::RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
+        const auto records = co_await with_arr<RadarrClient>(
+            context, &AppConfig::radarr, [](RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
                 const net::Response response = co_await client.http().get("/api/v3/movie");
                 if (response.status != 200)
                     throw http::HttpError(502, "Radarr error: " + std::to_string(response.status));
                 co_return multi_file_records(response.body);
             });
-        co_return http::json_response(json::encode(records));
+        co_return record_response(records);
     });
 }
 

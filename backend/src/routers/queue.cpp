@@ -9,18 +9,12 @@
 #include "services/copy_service.hpp"
 #include "services/subtitles.hpp"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
-#include <chrono>
-#include <deque>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace wayfold::routers {
 
@@ -57,52 +51,23 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
     return answer;
 }
 
-// One item's copy as the stream follows it: the copy task fills the relay and wakes the stream,
-// which empties it. Both run on the event loop.
-struct CopyWatch {
-    explicit CopyWatch(const asio::any_io_executor& loop) : wake(loop) {}
-    std::deque<std::pair<std::int64_t, std::int64_t>> relay;  // (copied, total)
-    bool finished = false;
-    CopyResult result;
-    std::exception_ptr failure;
-    asio::steady_timer wake;
-};
-
 // The item's result, or nullopt once the client has left: the copy then runs to its end unwatched.
+// A client that leaves is noticed at the copy's next report or outcome.
 asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, const CopyItem& item, std::string src,
                                                        std::string dest, bool skip_existing,
                                                        const asio::any_io_executor& files,
                                                        const std::shared_ptr<Shutdown>& shutdown) {
-    const auto loop = co_await asio::this_coro::executor;
-    auto watch = std::make_shared<CopyWatch>(loop);
-    auto on_progress = [watch](std::int64_t copied, std::int64_t total) {
-        watch->relay.emplace_back(copied, total);
-        watch->wake.cancel();
-    };
-    asio::co_spawn(
-        loop,
-        services::copy_file_with_progress(files, std::move(src), std::move(dest), on_progress, skip_existing, shutdown),
-        [watch](std::exception_ptr failure, CopyResult result) {
-            watch->finished = true;
-            watch->failure = failure;
-            watch->result = std::move(result);
-            watch->wake.cancel();
-        });
-    // Pairs still in the relay once the copy has finished are stale: the outcome goes out instead.
-    while (!watch->finished) {
-        if (sink.client_gone()) co_return std::nullopt;
-        if (watch->relay.empty()) {
-            watch->wake.expires_after(std::chrono::milliseconds(100));
-            co_await watch->wake.async_wait(asio::as_tuple(asio::use_awaitable));
-            continue;
-        }
-        const auto [copied, total] = watch->relay.front();
-        watch->relay.pop_front();
-        if (!co_await sink.send(progress_event(item.id, progress_percent(copied, total)))) co_return std::nullopt;
+    const asio::any_io_executor loop = co_await asio::this_coro::executor;
+    services::CopyFeed feed =
+        services::copy_file_with_progress(loop, files, std::move(src), std::move(dest), skip_existing, shutdown);
+    while (true) {
+        // The operation itself failing throws here: the stream breaks off without "complete".
+        services::CopyFeed::Event event = co_await feed.next();
+        if (auto* result = std::get_if<CopyResult>(&event)) co_return std::move(*result);
+        const auto& report = std::get<services::CopyProgress>(event);
+        if (!co_await sink.send(progress_event(item.id, progress_percent(report.copied, report.total))))
+            co_return std::nullopt;
     }
-    // The operation itself failed: the stream breaks off without "complete".
-    if (watch->failure) std::rethrow_exception(watch->failure);
-    co_return watch->result;
 }
 
 asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest request, asio::any_io_executor files,
@@ -153,7 +118,7 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
     // On the worker pool: a sleeping drive can take seconds to answer its first stat.
     group.blocking<http::Body<QueueStartRequest>>(
         Verb::post, "/check", [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
-            return http::json_response(json::encode(check_batch(request)));
+            return record_response(check_batch(request));
         });
     group.async<http::Body<QueueStartRequest>>(
         Verb::post, "/start",

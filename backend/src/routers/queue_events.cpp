@@ -2,15 +2,43 @@
 
 #include "json/writer.hpp"
 
-#include <boost/json/object.hpp>
+#include <boost/describe.hpp>
 
 namespace wayfold::queue {
 
-namespace bj = boost::json;
-
 namespace {
 
-std::string event(const bj::object& members) { return "data: " + json::write(members, json::event_style) + "\n\n"; }
+// Each event's members in their wire order.
+struct StartEvent {
+    std::string_view type, id, label;
+};
+BOOST_DESCRIBE_STRUCT(StartEvent, (), (type, id, label))
+
+struct ProgressEvent {
+    std::string_view type, id;
+    std::int64_t percent = 0;
+};
+BOOST_DESCRIBE_STRUCT(ProgressEvent, (), (type, id, percent))
+
+struct ItemEvent {
+    std::string_view type, id;
+};
+BOOST_DESCRIBE_STRUCT(ItemEvent, (), (type, id))
+
+struct ErrorEvent {
+    std::string_view type, id, message;
+};
+BOOST_DESCRIBE_STRUCT(ErrorEvent, (), (type, id, message))
+
+struct CompleteEvent {
+    std::string_view type;
+};
+BOOST_DESCRIBE_STRUCT(CompleteEvent, (), (type))
+
+template <class Event>
+std::string event(const Event& members) {
+    return "data: " + json::write(members, json::event_style) + "\n\n";
+}
 
 }  // namespace
 
@@ -25,21 +53,21 @@ std::int64_t progress_percent(std::int64_t copied, std::int64_t total) {
 }
 
 std::string start_event(const CopyItem& item) {
-    return event({{"type", "start"}, {"id", item.id}, {"label", item.label}});
+    return event(StartEvent{"start", item.id, item.label});
 }
 
 std::string progress_event(std::string_view id, std::int64_t percent) {
-    return event({{"type", "progress"}, {"id", id}, {"percent", percent}});
+    return event(ProgressEvent{"progress", id, percent});
 }
 
 std::string verify_event(std::string_view id) { return event({{"type", "verify"}, {"id", id}}); }
 
 std::string outcome_event(std::string_view id, const services::CopyResult& result) {
-    if (result.skipped) return event({{"type", "skipped"}, {"id", id}});
-    if (result.success) return event({{"type", "done"}, {"id", id}});
-    return event({{"type", "error"}, {"id", id}, {"message", result.error}});
+    if (result.skipped) return event(ItemEvent{"skipped", id});
+    if (result.success) return event(ItemEvent{"done", id});
+    return event(ErrorEvent{"error", id, result.error});
 }
 
-std::string complete_event() { return event({{"type", "complete"}}); }
+std::string complete_event() { return event(CompleteEvent{"complete"}); }
 
 }  // namespace wayfold::queue

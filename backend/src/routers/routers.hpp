@@ -2,8 +2,15 @@
 #pragma once
 #include "app.hpp"
 #include "http/router.hpp"
+#include "json/writer.hpp"
 
 namespace wayfold::routers {
+
+// A record answered as JSON, written straight from its declaration.
+template <class T>
+http::Response record_response(const T& record) {
+    return http::text_response(200, json::write(record), "application/json");
+}
 
 void register_settings(http::RouteGroup group, const AppContext& context);  // /api/settings
 // The three connection tests under /api/settings/test, registered by register_settings.

@@ -1,6 +1,5 @@
 // GET and POST /api/settings: the whole AppConfig, read from and written to config.json.
 #include "config.hpp"
-#include "json/records.hpp"
 #include "routers/routers.hpp"
 
 namespace wayfold::routers {
@@ -10,12 +9,12 @@ using http::Verb;
 void register_settings(http::RouteGroup group, const AppContext& context) {
     const std::filesystem::path config_path = context.config_path;
     group.blocking(Verb::get, "", [config_path](http::RequestContext&) -> http::Reply {
-        return http::json_response(json::encode(load_config(config_path)));
+        return record_response(load_config(config_path));
     });
     group.blocking<http::Body<AppConfig>>(Verb::post, "",
                                           [config_path](http::RequestContext&, const AppConfig& config) -> http::Reply {
                                               save_config(config_path, config);
-                                              return http::json_response(json::encode(config));
+                                              return record_response(config);
                                           });
     register_connection_tests(group);
 }

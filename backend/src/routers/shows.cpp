@@ -1,8 +1,6 @@
 // GET /api/shows (cached), /api/shows/tags and /api/shows/{series_id}/episodes, from Sonarr.
-#include "config.hpp"
-#include "json/records.hpp"
 #include "json/writer.hpp"
-#include "net/closing.hpp"
+#include "routers/arr_exchange.hpp"
 #include "routers/catalogue_cache.hpp"
 #include "routers/routers.hpp"
 #include "services/sonarr.hpp"
@@ -14,14 +12,7 @@ using http::Verb;
 
 namespace {
 
-// Runs one exchange with a fresh client built from the stored settings, and closes it.
-template <class Operation>
-auto with_sonarr(const AppContext& context, Operation operation)
-    -> std::invoke_result_t<Operation, services::SonarrClient&> {
-    const SonarrConfig sonarr = load_config(context.config_path).sonarr;
-    services::SonarrClient client(sonarr.host, sonarr.port, sonarr.api_key, sonarr.base_url);
-    co_return co_await net::use_then_close(client, [&] { return operation(client); });
-}
+using services::SonarrClient;
 
 }  // namespace
 
@@ -31,23 +22,25 @@ void register_shows(http::RouteGroup group, const AppContext& context) {
         Verb::get, "",
         [&context, cache](http::RequestContext&, const RefreshQuery& query) -> asio::awaitable<http::Reply> {
             if (!cache->filled() || query.refresh) {
-                const auto series =
-                    co_await with_sonarr(context, [](services::SonarrClient& client) { return client.get_series(); });
-                cache->fill(json::write(json::encode(series)));
+                const auto series = co_await with_arr<SonarrClient>(
+                    context, &AppConfig::sonarr, [](SonarrClient& client) { return client.get_series(); });
+                cache->fill(json::write(series));
             }
             co_return cache->answer();
         });
     group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-        const auto tags =
-            co_await with_sonarr(context, [](services::SonarrClient& client) { return client.get_tags(); });
-        co_return http::json_response(json::encode(tags));
+        const auto tags = co_await with_arr<SonarrClient>(
+            context, &AppConfig::sonarr, [](SonarrClient& client) { return client.get_tags(); });
+        co_return record_response(tags);
     });
     group.async(
         Verb::get, "/{series_id:int}/episodes", [&context](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
             const std::int64_t series_id = cx.path_int("series_id");
-            const auto episodes = co_await with_sonarr(
-                context, [series_id](services::SonarrClient& client) { return client.get_episodes(series_id); });
-            co_return http::json_response(json::encode(episodes));
+            const auto episodes =
+                co_await with_arr<SonarrClient>(context, &AppConfig::sonarr, [series_id](SonarrClient& client) {
+                    return client.get_episodes(series_id);
+                });
+            co_return record_response(episodes);
         });
 }
 

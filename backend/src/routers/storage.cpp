@@ -3,7 +3,6 @@
 #include "json/records.hpp"
 #include "routers/routers.hpp"
 #include "services/storage_disk.hpp"
-#include "services/storage_json.hpp"
 #include "services/storage_listing.hpp"
 
 #include <boost/describe.hpp>
@@ -33,16 +32,15 @@ services::WalkLimits walk_limits(const http::RequestContext& cx) {
 
 void register_storage(http::RouteGroup group, const AppContext&) {
     group.blocking<http::Query<PathQuery>>(Verb::get, "/disk", [](http::RequestContext&, const PathQuery& query) {
-        return http::Reply(http::json_response(json::encode(services::measure_disk(query.path))));
+        return http::Reply(record_response(services::measure_disk(query.path)));
     });
     group.blocking<http::Query<PathQuery>>(
         Verb::get, "/library", [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
-            return http::json_response(json::encode(services::list_library(query.path, walk_limits(cx))));
+            return record_response(services::list_library(query.path, walk_limits(cx)));
         });
     group.blocking<http::Query<PathQuery>>(
         Verb::get, "/scan", [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
-            const auto scan = services::scan_folder(query.path, walk_limits(cx));
-            return http::text_response(200, services::scan_json(scan), "application/json");
+            return record_response(services::scan_folder(query.path, walk_limits(cx)));
         });
 }
 

@@ -3,41 +3,64 @@
 #include "async.hpp"
 #include "platform/copy_file.hpp"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <type_traits>
+#include <utility>
 
 namespace wayfold::services {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
+using ConcurrentChannel = asio::experimental::concurrent_channel<void(std::exception_ptr, CopyFeed::Event)>;
+
+// Thread-safe: the worker hands reports over from the pool, the watcher reads them on the loop.
+struct CopyFeed::Channel : ConcurrentChannel {
+    using ConcurrentChannel::ConcurrentChannel;
+
+    // Nobody reads any more: a send waiting for room completes, and later ones do not wait.
+    // (Cancelling must come first: a closed channel no longer tells its waiting sends apart.)
+    void shut() {
+        cancel();
+        close();
+    }
+};
+
+CopyFeed::~CopyFeed() {
+    if (channel_) channel_->shut();
+}
+
+asio::awaitable<CopyFeed::Event> CopyFeed::next() {
+    auto [failure, event] = co_await channel_->async_receive(asio::as_tuple(asio::use_awaitable));
+    if (!failure) co_return std::move(event);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const boost::system::system_error& error) {
+        // Only a process that is stopping shuts the channel while its watcher still reads.
+        if (error.code().category() == asio::experimental::error::get_channel_category()) throw ShutdownError();
+        throw;
+    }
+}
+
 namespace {
 
-// What the copying thread and the caller's executor share while the bytes move. The file and
-// the counts belong to whichever side holds the turn; the hand-overs go through the executors.
+using Channel = CopyFeed::Channel;
+
+// The copy's own state. The file and the counts belong to whichever side holds the turn: the
+// worker while a chunk run goes, the loop between runs.
 struct Transfer {
-    Transfer(asio::any_io_executor loop, ProgressCallback on_progress, std::shared_ptr<Shutdown> shutdown)
-        : loop(std::move(loop)), on_progress(std::move(on_progress)), shutdown(std::move(shutdown)) {}
-
-    bool stopping() const { return shutdown && shutdown->requested(); }
-
-    asio::any_io_executor loop;
-    ProgressCallback on_progress;
+    std::shared_ptr<Channel> channel;
     std::shared_ptr<Shutdown> shutdown;
     std::unique_ptr<platform::FileCopy> file;
     std::int64_t total = 0;
     std::int64_t copied = 0;
-    std::int64_t reported = 0;               // reports posted to the loop
-    std::atomic<std::int64_t> delivered{0};  // reports the loop has run
-    std::atomic<bool> callback_failed{false};
-    std::string callback_error;  // written on the loop, read there
+
+    bool stopping() const { return shutdown && shutdown->requested(); }
 };
 
 // Steps 1 to 5 on the worker: an outcome reached before any byte moved, or both files open.
@@ -63,82 +86,99 @@ std::optional<CopyResult> open_transfer(Transfer& transfer, const std::string& s
     return std::nullopt;
 }
 
-void deliver(Transfer& transfer, std::int64_t copied) {
-    if (!transfer.callback_failed.load(std::memory_order_relaxed)) {
-        try {
-            transfer.on_progress(copied, transfer.total);
-        } catch (const std::exception& error) {
-            transfer.callback_error = error.what();
-            transfer.callback_failed.store(true, std::memory_order_release);
-        }
-    }
-    transfer.delivered.fetch_add(1, std::memory_order_release);
-}
-
-enum class Pause { end_of_source, hand_back, callback_failed, shutdown };
+enum class Pause { end_of_source, hand_back, reader_behind, shutdown };
 
 // A worker keeps a copy for this many chunks at most before it hands the turn back, so that other
 // blocking work queued on the pool runs even when every worker is copying.
 constexpr int CHUNKS_PER_TURN = 16;
 
-// On the worker: chunk after chunk, each report posted to the loop, until the source ends, the
-// turn is over, or the loop falls more than one report behind. The copy then hands the turn back
-// instead of waiting here, so a worker never blocks on the loop.
-Pause copy_chunks(const std::shared_ptr<Transfer>& transfer) {
-    Transfer& t = *transfer;
+// On the worker: chunk after chunk, each report handed to the channel, until the source ends, the
+// turn is over, or the channel is full. The full channel's report is left in `pending` for the loop
+// to wait with, so that a worker never blocks on the reader.
+Pause copy_chunks(Transfer& t, std::optional<CopyProgress>& pending) {
     for (int chunk = 0; chunk < CHUNKS_PER_TURN; ++chunk) {
-        if (t.callback_failed.load(std::memory_order_acquire)) return Pause::callback_failed;
         if (t.stopping()) return Pause::shutdown;
-        if (t.reported - t.delivered.load(std::memory_order_acquire) > 1) return Pause::hand_back;
         const std::size_t n = t.file->copy_chunk(CHUNK_SIZE);
         if (n == 0) return Pause::end_of_source;
         t.copied += static_cast<std::int64_t>(n);
-        if (t.on_progress) {
-            ++t.reported;
-            asio::post(t.loop, [transfer, copied = t.copied] { deliver(*transfer, copied); });
+        const CopyProgress report{t.copied, t.total};
+        // A closed channel has nobody to report to.
+        if (t.channel->is_open() && !t.channel->try_send(std::exception_ptr(), report)) {
+            pending = report;
+            return Pause::reader_behind;
         }
     }
     return Pause::hand_back;
 }
 
-}  // namespace
+// Waits for room; a reader that has left, or a process that is stopping, is not waited for.
+asio::awaitable<void> hand_over(Channel& channel, std::exception_ptr failure, CopyFeed::Event event) {
+    co_await channel.async_send(std::move(failure), std::move(event), asio::as_tuple(asio::use_awaitable));
+}
 
-asio::awaitable<CopyResult> copy_file_with_progress(asio::any_io_executor files, std::string src, std::string dest,
-                                                    ProgressCallback on_progress, bool skip_existing,
-                                                    std::shared_ptr<Shutdown> shutdown) {
-    const auto hold = shutdown ? shutdown->hold() : nullptr;
-    const asio::any_io_executor loop = co_await asio::this_coro::executor;
-    auto transfer = std::make_shared<Transfer>(loop, std::move(on_progress), std::move(shutdown));
+asio::awaitable<CopyResult> copy(Transfer& t, const asio::any_io_executor& files, const std::string& src,
+                                 const std::string& dest, bool skip_existing) {
     std::optional<CopyResult> outcome =
-        co_await run_blocking(files, [&] { return open_transfer(*transfer, src, dest, skip_existing); });
+        co_await run_blocking(files, [&] { return open_transfer(t, src, dest, skip_existing); });
     if (outcome) co_return std::move(*outcome);
 
-    std::optional<CopyResult> failure;
     try {
-        // Back on the loop after a pause, every report posted before it has run: one queue, in order.
+        std::optional<CopyProgress> pending;
         Pause pause = Pause::hand_back;
-        while (pause == Pause::hand_back) pause = co_await run_blocking(files, [&] { return copy_chunks(transfer); });
+        while (pause == Pause::hand_back || pause == Pause::reader_behind) {
+            pause = co_await run_blocking(files, [&] { return copy_chunks(t, pending); });
+            if (pending) co_await hand_over(*t.channel, nullptr, *std::exchange(pending, std::nullopt));
+        }
         if (pause == Pause::shutdown) {
             co_await run_blocking(files, [&] {
-                transfer->file.reset();
+                t.file.reset();
                 std::error_code ignored;
                 fs::remove(platform::utf8_path(dest), ignored);
             });
             throw ShutdownError();
         }
-        if (transfer->callback_failed.load(std::memory_order_acquire))
-            failure = CopyResult::failed(transfer->callback_error);
-        else
-            co_await run_blocking(files, [&] { transfer->file->finish(); });
+        co_await run_blocking(files, [&] { t.file->finish(); });
+        co_return CopyResult::copied();
     } catch (const ShutdownError&) {
         throw;
     } catch (const std::exception& error) {
-        failure = CopyResult::failed(error.what());
+        outcome = CopyResult::failed(error.what());
     }
-    if (!failure) co_return CopyResult::copied();
     // Closing may wait on the drive as well.
-    co_await run_blocking(files, [&] { transfer->file.reset(); });
-    co_return std::move(*failure);
+    co_await run_blocking(files, [&] { t.file.reset(); });
+    co_return std::move(*outcome);
+}
+
+// The copy, then its outcome or failure as the channel's last message.
+asio::awaitable<void> copy_and_report(std::shared_ptr<Transfer> transfer, asio::any_io_executor files,
+                                      std::string src, std::string dest, bool skip_existing) {
+    // A copy that waits for room is woken when the process stops, so that the stop never waits on
+    // a reader.
+    const auto hold = transfer->shutdown ? transfer->shutdown->hold([weak = std::weak_ptr(transfer->channel)] {
+        if (const auto channel = weak.lock()) channel->shut();
+    })
+                                         : nullptr;
+    std::exception_ptr failure;
+    CopyFeed::Event last;
+    try {
+        last = co_await copy(*transfer, files, src, dest, skip_existing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await hand_over(*transfer->channel, failure, std::move(last));
+}
+
+}  // namespace
+
+CopyFeed copy_file_with_progress(const asio::any_io_executor& loop, asio::any_io_executor files, std::string src,
+                                 std::string dest, bool skip_existing, std::shared_ptr<Shutdown> shutdown) {
+    // Room for one report: with the one a waiting worker holds, the copy is at most two chunks ahead.
+    auto channel = std::make_shared<Channel>(loop, 1);
+    auto transfer = std::make_shared<Transfer>(Transfer{channel, std::move(shutdown), {}, 0, 0});
+    spawn_detached(loop, copy_and_report(std::move(transfer), std::move(files), std::move(src), std::move(dest),
+                                         skip_existing),
+                   "A copy");
+    return CopyFeed(std::move(channel));
 }
 
 }  // namespace wayfold::services

@@ -21,28 +21,28 @@ const net::Shape MOVIE_SHAPE{
     {"movieFile", net::Shape{{"path", {}}, {"size", {}}, {"quality", {{"quality", {{"name", {}}}}}}}.noting_size()},
 };
 
-std::optional<RadarrMovie> read_movie(const net::AnswerObject& item) {
+std::optional<MovieRecord> read_movie(const net::AnswerObject& item) {
     if (!has_file(item, "movieFile")) return std::nullopt;
     const auto file = item.object_or_none("movieFile");
 
-    RadarrMovie movie;
-    movie.poster_url = first_poster(item);
+    MovieRecord movie;
+    movie.posterUrl = first_poster(item);
     movie.id = item.required_int("id");
     movie.title = item.required_string("title");
     movie.year = item.required_int("year");
-    movie.tmdb_id = item.int_or("tmdbId", 0);
+    movie.tmdbId = item.int_or("tmdbId", 0);
     movie.genres = item.strings_or_empty("genres");
     movie.tags = item.ints_or_empty("tags");
-    movie.file_path = file->required_string("path");
-    movie.file_size_bytes = file->required_int("size");
+    movie.filePath = file->required_string("path");
+    movie.fileSizeBytes = file->required_int("size");
     if (const auto outer = file->object_or_none("quality"))
         if (const auto inner = outer->object_or_none("quality")) movie.quality = inner->string_or("name", "");
     return movie;
 }
 
-std::vector<RadarrMovie> read_movies(const bj::value& answer) {
+std::vector<MovieRecord> read_movies(const bj::value& answer) {
     const bj::array& items = net::answer_array(answer, "Radarr movie list");
-    std::vector<RadarrMovie> movies;
+    std::vector<MovieRecord> movies;
     movies.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const net::AnswerObject item(items[i], "Radarr movie list, element " + std::to_string(i));
@@ -57,7 +57,7 @@ RadarrClient::RadarrClient(const std::string& host, std::int64_t port, const std
                            const std::string& base_url, net::Timeouts timeouts)
     : ArrClient("Radarr", host, port, api_key, base_url, timeouts) {}
 
-asio::awaitable<std::vector<RadarrMovie>> RadarrClient::get_movies() {
+asio::awaitable<std::vector<MovieRecord>> RadarrClient::get_movies() {
     co_return read_movies(co_await get_list("/api/v3/movie", MOVIE_SHAPE, "Radarr movie list"));
 }
 

@@ -14,22 +14,23 @@
 
 namespace wayfold::services {
 
-// One Radarr movie that has a file.
-struct RadarrMovie {
+// One Radarr movie that has a file, served unchanged by the Movies API: members are named and
+// ordered as the JSON keys.
+struct MovieRecord {
     std::int64_t id = 0;
     std::string title;
     std::int64_t year = 0;
-    std::int64_t tmdb_id = 0;
+    std::int64_t tmdbId = 0;
     std::vector<std::string> genres;
     std::vector<std::int64_t> tags;
-    std::string file_path;  // as the Radarr server sees it
-    std::int64_t file_size_bytes = 0;
+    std::string filePath;  // as the Radarr server sees it
+    std::int64_t fileSizeBytes = 0;
     std::string quality;
-    std::optional<std::string> poster_url;
-    bool operator==(const RadarrMovie&) const = default;
+    std::optional<std::string> posterUrl;
+    bool operator==(const MovieRecord&) const = default;
 };
-BOOST_DESCRIBE_STRUCT(RadarrMovie, (),
-                      (id, title, year, tmdb_id, genres, tags, file_path, file_size_bytes, quality, poster_url))
+BOOST_DESCRIBE_STRUCT(MovieRecord, (),
+                      (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality, posterUrl))
 
 class RadarrClient : public ArrClient {
 public:
@@ -39,7 +40,7 @@ public:
                  const std::string& base_url = "", net::Timeouts timeouts = ARR_TIMEOUTS);
 
     // An answer other than 200 raises net::HttpStatusError; 2xx answers are read on.
-    boost::asio::awaitable<std::vector<RadarrMovie>> get_movies();
+    boost::asio::awaitable<std::vector<MovieRecord>> get_movies();
     // {"connected": true}, or {"connected": false, "error": why}; never throws for a failure
     // of the exchange.
     boost::asio::awaitable<boost::json::object> test_connection();

@@ -1,0 +1,21 @@
+// One exchange with Radarr or Sonarr for a catalogue request: a fresh client built from the stored
+// settings of its server, closed once the exchange is done.
+#pragma once
+#include "app.hpp"
+#include "config.hpp"
+#include "net/closing.hpp"
+
+#include <type_traits>
+
+namespace wayfold::routers {
+
+// `section` picks the client's settings from the configuration (&AppConfig::radarr, for instance).
+template <class Client, class Settings, class Operation>
+auto with_arr(const AppContext& context, Settings AppConfig::*section, Operation operation)
+    -> std::invoke_result_t<Operation, Client&> {
+    const Settings settings = load_config(context.config_path).*section;
+    Client client(settings.host, settings.port, settings.api_key, settings.base_url);
+    co_return co_await net::use_then_close(client, [&] { return operation(client); });
+}
+
+}  // namespace wayfold::routers
