@@ -2,12 +2,11 @@
 // queued, the watched ones on the drive deleted after a confirmation), subtitles travelling with
 // their episodes, and a season toggle that follows a double click while its episodes load.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, readdir, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { after } from 'node:test';
 
-import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
+import { episodeFolders, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
 import { sonarrEpisode, sonarrSeries, writeFakeLibrary } from '../lib/library.js';
 
 const REMOTE = '/volume2/TV';
@@ -51,31 +50,16 @@ const library = await writeFakeLibrary({
 });
 after(() => rm(library, { recursive: true, force: true }));
 
-function driveJourney(name, run, { prepare = async () => {}, storage = {} } = {}) {
+function driveJourney(name, run, { prepare, storage } = {}) {
   journeyWithFolders(name, run, {
     data: library,
-    setUp: async () => {
-      const root = await mkdtemp(path.join(tmpdir(), 'wayfold-care-'));
-      const source = path.join(root, 'source');
-      const dest = path.join(root, 'dest');
-      await mkdir(dest, { recursive: true });
-      const dirs = {
-        root,
-        dest,
-        sourceOf: (e) => path.join(source, path.relative(REMOTE, e.episodeFile.path)),
-        destOf: (e) => path.join(dest, path.relative(REMOTE, e.episodeFile.path)),
-        settings: (servers) =>
-          fakeSettings(servers, {
-            tv_path: dest,
-            sonarr_remote_prefix: REMOTE,
-            sonarr_local_prefix: source,
-            ...storage,
-          }),
-      };
-      for (const e of EPISODES) await writeFileIn(dirs.sourceOf(e), Buffer.alloc(e.episodeFile.size, e.id));
-      await prepare(dirs);
-      return dirs;
-    },
+    setUp: episodeFolders({
+      remote: REMOTE,
+      episodes: EPISODES,
+      content: (e) => Buffer.alloc(e.episodeFile.size, e.id),
+      storage,
+      prepare,
+    }),
   });
 }
 
@@ -129,7 +113,7 @@ driveJourney(
 );
 
 driveJourney(
-  'a double click while episodes load leaves the season unselected; subtitles travel with the copy',
+  'a double click while episodes load leaves the season unselected; subtitles travel with a verified copy',
   async ({ page, dirs, servers }) => {
     await openDark(page);
     await card(page).waitFor();
@@ -163,7 +147,7 @@ driveJourney(
     assert.equal(await readFile(path.join(season, 'Dark - S02E01.en.srt'), 'utf8'), '1\n00:00 --> 00:01\nHallo\n');
   },
   {
-    storage: { copy_subtitles: true },
+    storage: { copy_subtitles: true, verify_copies: true },
     prepare: async (dirs) => {
       const video = dirs.sourceOf(EPISODES[3]);
       const base = video.slice(0, -'.mkv'.length);

@@ -3,6 +3,9 @@
 #include "platform/copy_file.hpp"
 #include "platform/paths.hpp"
 #include "services/copy_service.hpp"
+#include "services/verify.hpp"
+
+#include <boost/asio/this_coro.hpp>
 #include "platform/volume_folders.hpp"
 #include "text.hpp"
 
@@ -84,10 +87,14 @@ boost::asio::awaitable<std::optional<std::string>> copy_subtitles(boost::asio::a
                                                                  bool skip_existing, bool verify,
                                                                  std::shared_ptr<Shutdown> shutdown) {
     for (auto& subtitle : find_subtitles(source, destination)) {
-        const CopyResult result =
-            co_await copy_file_with_progress(files, subtitle.source, subtitle.destination, {}, skip_existing, shutdown);
+        CopyFeed feed = copy_file_with_progress(co_await boost::asio::this_coro::executor, files, subtitle.source,
+                                                subtitle.destination, skip_existing, shutdown, verify);
+        CopyFeed::Event event = co_await feed.next();
+        while (!std::holds_alternative<CopyResult>(event)) event = co_await feed.next();
+        const CopyResult& result = std::get<CopyResult>(event);
         if (!result.success) co_return "Subtitle " + subtitle.source + ": " + result.error;
-        (void)verify;
+        if (result.content_hash)
+            if (auto fault = co_await verify_copy(files, subtitle.destination, *result.content_hash)) co_return fault;
     }
     co_return std::nullopt;
 }
