@@ -43,7 +43,7 @@ TEST(PreflightRules, NamesTheWindowsFileSystemsRefuse) {
         NameRules rules;
         const char* expected;  // a fragment of the one warning, or nullptr for none
     };
-    const std::string long_name = std::string(252, 'a') + ".mkv";
+    const std::string long_name = std::string(251, 'a') + ".mkv";  // 255 characters
     // 128 four-byte characters: 512 bytes, 256 UTF-16 units.
     std::string emoji;
     for (int i = 0; i < 128; ++i) emoji += "\xF0\x9F\x8E\xAC";

@@ -39,7 +39,7 @@ SplitPath split(const std::string& path) {
 
 bool ends_with_subtitle_extension(std::string_view name) {
     return std::ranges::any_of(SUBTITLE_EXTENSIONS, [&](std::string_view ext) {
-        return name.size() > ext.size() && text::ascii_lower(name.substr(name.size() - ext.size())) == ext;
+        return name.size() >= ext.size() && text::ascii_lower(name.substr(name.size() - ext.size())) == ext;
     });
 }
 

@@ -17,12 +17,13 @@ interface SeasonEntryProps {
 export function SeasonEntry({ selection, onDisk, progress, warnings = {}, onRemove }: SeasonEntryProps) {
   const { seriesId, seriesTitle, tvdbId, seasonNumber, unwatchedOnly } = selection;
   const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
+  const { episodes } = selection;
   // What the batch will copy: an "unwatched only" season leaves out the episodes watched now.
-  const episodes = unwatchedOnly
-    ? selection.episodes.filter(
+  const toCopy = unwatchedOnly
+    ? episodes.filter(
         (episode) => !watchedEpisodes.has(watchedEpisodeKey(tvdbId, episode.seasonNumber, episode.episodeNumber)),
-      )
-    : selection.episodes;
+      ).length
+    : episodes.length;
   const ids = episodes.map(({ id }) => episodeItemId(id));
   const notes = episodes.flatMap((episode, index) =>
     progress[ids[index]]
@@ -65,7 +66,7 @@ export function SeasonEntry({ selection, onDisk, progress, warnings = {}, onRemo
             {onDiskCount}/{episodes.length} on disk
           </span>
         ) : (
-          <span className="text-accent-text">{episodes.length} eps</span>
+          <span className="text-accent-text">{toCopy} eps</span>
         )}
       </div>
       <PreflightNotes warnings={notes} />
