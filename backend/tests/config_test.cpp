@@ -48,7 +48,9 @@ constexpr std::string_view DEFAULTS_TEXT =
     "    \"radarr_remote_prefix\": \"\",\n"
     "    \"radarr_local_prefix\": \"\",\n"
     "    \"sonarr_remote_prefix\": \"\",\n"
-    "    \"sonarr_local_prefix\": \"\"\n"
+    "    \"sonarr_local_prefix\": \"\",\n"
+    "    \"copy_subtitles\": false,\n"
+    "    \"verify_copies\": false\n"
     "  }\n"
     "}";
 

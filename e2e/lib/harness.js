@@ -299,3 +299,27 @@ export async function writeFileIn(file, bytes) {
   await writeFile(file, bytes);
   return bytes;
 }
+
+// `setUp` for a journey over episodes whose server paths lie under `remote`: each episode's file,
+// `content(episode)`, at its mapped place under `source`, an empty `dest`, and settings that map
+// `remote` to `source` and copy into `dest`; `storage` is merged over them, and `prepare(dirs)`
+// runs last.
+export function episodeFolders({ remote, episodes, content, storage = {}, prepare = async () => {} }) {
+  return async () => {
+    const root = await mkdtemp(path.join(tmpdir(), 'wayfold-episodes-'));
+    const source = path.join(root, 'source');
+    const dest = path.join(root, 'dest');
+    await mkdir(dest, { recursive: true });
+    const dirs = {
+      root,
+      dest,
+      sourceOf: (e) => path.join(source, path.relative(remote, e.episodeFile.path)),
+      destOf: (e) => path.join(dest, path.relative(remote, e.episodeFile.path)),
+      settings: (servers) =>
+        fakeSettings(servers, { tv_path: dest, sonarr_remote_prefix: remote, sonarr_local_prefix: source, ...storage }),
+    };
+    for (const e of episodes) await writeFileIn(dirs.sourceOf(e), content(e));
+    await prepare(dirs);
+    return dirs;
+  };
+}

@@ -2,12 +2,11 @@
 // state, copies into show/season folders, and the on-disk panel's tree of real files.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { mkdir, mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, readdir, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { after } from 'node:test';
 
-import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
+import { episodeFolders, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
 import { sonarrEpisode, sonarrSeries, writeFakeLibrary } from '../lib/library.js';
 
 const REMOTE = '/volume2/TV';
@@ -82,31 +81,16 @@ const library = await writeFakeLibrary({
 after(() => rm(library, { recursive: true, force: true }));
 
 // Sources lie where the Sonarr prefix maps to; `prepare(dirs)` runs before the page opens.
-function tvJourney(name, run, { prepare = async () => {}, tvPath = true } = {}) {
+function tvJourney(name, run, { prepare, tvPath = true } = {}) {
   journeyWithFolders(name, run, {
     data: library,
-    setUp: async () => {
-      const root = await mkdtemp(path.join(tmpdir(), 'wayfold-tv-'));
-      const source = path.join(root, 'source');
-      const dest = path.join(root, 'dest');
-      await mkdir(dest, { recursive: true });
-      const dirs = {
-        root,
-        dest,
-        sourceOf: (e) => path.join(source, path.relative(REMOTE, e.episodeFile.path)),
-        destOf: (e) => path.join(dest, path.relative(REMOTE, e.episodeFile.path)),
-        settings: (servers) =>
-          fakeSettings(servers, {
-            tv_path: tvPath ? dest : '',
-            sonarr_remote_prefix: REMOTE,
-            sonarr_local_prefix: source,
-          }),
-      };
-      for (const { episodes } of ALL)
-        for (const e of episodes) await writeFileIn(dirs.sourceOf(e), randomBytes(e.episodeFile.size));
-      await prepare(dirs);
-      return dirs;
-    },
+    setUp: episodeFolders({
+      remote: REMOTE,
+      episodes: ALL.flatMap(({ episodes }) => episodes),
+      content: (e) => randomBytes(e.episodeFile.size),
+      storage: tvPath ? {} : { tv_path: '' },
+      prepare,
+    }),
   });
 }
 

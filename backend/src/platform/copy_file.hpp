@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ public:
     // Flushes the destination and its folder entry to the drive and closes both files.
     void finish();
 
+    // Every byte copied from now on is handed to `on_bytes`, in order; the bytes then pass through
+    // this process instead of the kernel's shortcut.
+    void observe(std::function<void(const char*, std::size_t)> on_bytes) { on_bytes_ = std::move(on_bytes); }
+
 private:
     std::size_t copy_plain(std::size_t limit);
 
@@ -56,6 +61,7 @@ private:
     bool plain_ = false;  // the kernel refused to copy between these two files
     std::unique_ptr<char[]> buffer_;
     std::size_t buffer_size_ = 0;
+    std::function<void(const char*, std::size_t)> on_bytes_;
 };
 
 }  // namespace wayfold::platform

@@ -92,7 +92,7 @@ FileCopy::~FileCopy() {
 
 std::size_t FileCopy::copy_chunk(std::size_t limit) {
     std::size_t copied = 0;
-    while (copied < limit && !plain_) {
+    while (copied < limit && !plain_ && !on_bytes_) {
         const ssize_t n = ::copy_file_range(source_, nullptr, destination_, nullptr, limit - copied, 0);
         if (n > 0) {
             copied += static_cast<std::size_t>(n);
@@ -123,6 +123,7 @@ std::size_t FileCopy::copy_plain(std::size_t limit) {
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
     }
+    if (on_bytes_ && filled > 0) on_bytes_(buffer_.get(), filled);
     for (std::size_t written = 0; written < filled;) {
         const ssize_t n = ::write(destination_, buffer_.get() + written, filled - written);
         if (n < 0 && errno == EINTR) continue;

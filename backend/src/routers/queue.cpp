@@ -7,6 +7,8 @@
 #include "routers/queue_request.hpp"
 #include "routers/routers.hpp"
 #include "services/copy_service.hpp"
+#include "services/subtitles.hpp"
+#include "services/verify.hpp"
 
 #include <boost/asio/this_coro.hpp>
 
@@ -43,6 +45,9 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
         } else {
             answer.needed_bytes += size;
         }
+        if (request.copy_subtitles && destination_stays_inside(item, request.preserve_structure))
+            answer.needed_bytes += services::subtitle_bytes_needed(
+                source_path(item, request), destination_path(item, request.preserve_structure), request.skip_existing);
     }
     return answer;
 }
@@ -50,12 +55,12 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
 // The item's result, or nullopt once the client has left: the copy then runs to its end unwatched.
 // A client that leaves is noticed at the copy's next report or outcome.
 asio::awaitable<std::optional<CopyResult>> follow_copy(http::StreamSink& sink, const CopyItem& item, std::string src,
-                                                       std::string dest, bool skip_existing,
+                                                       std::string dest, bool skip_existing, bool verify,
                                                        const asio::any_io_executor& files,
                                                        const std::shared_ptr<Shutdown>& shutdown) {
     const asio::any_io_executor loop = co_await asio::this_coro::executor;
     services::CopyFeed feed =
-        services::copy_file_with_progress(loop, files, std::move(src), std::move(dest), skip_existing, shutdown);
+        services::copy_file_with_progress(loop, files, std::move(src), std::move(dest), skip_existing, shutdown, verify);
     while (true) {
         // The operation itself failing throws here: the stream breaks off without "complete".
         services::CopyFeed::Event event = co_await feed.next();
@@ -81,7 +86,18 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, QueueStartRequest reques
         std::optional<CopyResult> result =
             CopyResult{.success = false, .skipped = false, .error = "Destination is outside the destination folder: " + dest};
         if (destination_stays_inside(item, request.preserve_structure))
-            result = co_await follow_copy(sink, item, src, dest, request.skip_existing, files, shutdown);
+            result = co_await follow_copy(sink, item, src, dest, request.skip_existing, request.verify_copies, files,
+                                          shutdown);
+        // Read back once flushed: the panel shows this phase apart from the copy.
+        if (result && result->content_hash && !sink.client_gone()) {
+            if (!co_await sink.send(verify_event(item.id))) co_return;
+            if (auto fault = co_await services::verify_copy(files, dest, *result->content_hash))
+                result = CopyResult::failed(std::move(*fault));
+        }
+        if (result && result->success && request.copy_subtitles && !sink.client_gone())
+            if (auto failure = co_await services::copy_subtitles(files, src, dest, request.skip_existing,
+                                                                request.verify_copies, shutdown))
+                result = CopyResult::failed(std::move(*failure));
         if (!result || sink.client_gone()) co_return;
         if (result->skipped)
             log->info("[{}] SKIPPED (file exists at dest)", item.label);

@@ -60,6 +60,8 @@ std::string progress_event(std::string_view id, std::int64_t percent) {
     return event(ProgressEvent{"progress", id, percent});
 }
 
+std::string verify_event(std::string_view id) { return event(ItemEvent{"verify", id}); }
+
 std::string outcome_event(std::string_view id, const services::CopyResult& result) {
     if (result.skipped) return event(ItemEvent{"skipped", id});
     if (result.success) return event(ItemEvent{"done", id});

@@ -15,6 +15,8 @@ std::int64_t progress_percent(std::int64_t copied, std::int64_t total);
 
 std::string start_event(const CopyItem& item);
 std::string progress_event(std::string_view id, std::int64_t percent);
+// The copy is flushed and is being read back to compare it with its source.
+std::string verify_event(std::string_view id);
 // "skipped", "done" or "error" with the result's text.
 std::string outcome_event(std::string_view id, const services::CopyResult& result);
 std::string complete_event();

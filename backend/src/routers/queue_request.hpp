@@ -34,6 +34,8 @@ struct QueueStartRequest {
     std::string radarr_local_prefix;
     std::string sonarr_remote_prefix;
     std::string sonarr_local_prefix;
+    bool copy_subtitles = false;  // subtitles beside a video travel with it
+    bool verify_copies = false;   // each copy read back and compared by hash
     static constexpr std::array required_fields{std::string_view("items")};
     static constexpr std::array path_fields{std::string_view("radarr_remote_prefix"),
                                             std::string_view("radarr_local_prefix"),
@@ -42,7 +44,7 @@ struct QueueStartRequest {
 };
 BOOST_DESCRIBE_STRUCT(QueueStartRequest, (),
                       (items, preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,
-                       sonarr_remote_prefix, sonarr_local_prefix))
+                       sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles, verify_copies))
 
 struct QueueCheckResponse {
     std::int64_t needed_bytes = 0;

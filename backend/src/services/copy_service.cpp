@@ -2,6 +2,7 @@
 
 #include "async.hpp"
 #include "platform/copy_file.hpp"
+#include "services/verify.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
@@ -60,6 +61,7 @@ struct Transfer {
     std::int64_t total = 0;
     std::int64_t copied = 0;
     bool watched = true;  // cleared once a report finds nobody reading
+    std::unique_ptr<ContentHash> hash;  // set when the bytes are to be hashed on their way
 
     bool stopping() const { return shutdown && shutdown->requested(); }
 };
@@ -81,6 +83,10 @@ std::optional<CopyResult> open_transfer(Transfer& transfer, const std::string& s
     transfer.total = source->size;
     try {
         transfer.file = std::make_unique<platform::FileCopy>(from, to);
+        if (transfer.hash)
+            transfer.file->observe([hash = transfer.hash.get()](const char* data, std::size_t size) {
+                hash->update(data, size);
+            });
     } catch (const std::exception& error) {
         return CopyResult::failed(error.what());
     }
@@ -139,7 +145,9 @@ asio::awaitable<CopyResult> copy(Transfer& t, const asio::any_io_executor& files
             throw ShutdownError();
         }
         co_await run_blocking(files, [&] { t.file->finish(); });
-        co_return CopyResult::copied();
+        CopyResult copied = CopyResult::copied();
+        if (t.hash) copied.content_hash = t.hash->digest();
+        co_return copied;
     } catch (const ShutdownError&) {
         throw;
     } catch (const std::exception& error) {
@@ -172,10 +180,12 @@ asio::awaitable<void> copy_and_report(std::shared_ptr<Transfer> transfer, asio::
 }  // namespace
 
 CopyFeed copy_file_with_progress(const asio::any_io_executor& loop, asio::any_io_executor files, std::string src,
-                                 std::string dest, bool skip_existing, std::shared_ptr<Shutdown> shutdown) {
+                                 std::string dest, bool skip_existing, std::shared_ptr<Shutdown> shutdown,
+                                 bool hash_content) {
     // Room for one report: with the one a waiting worker holds, the copy is at most two chunks ahead.
     auto channel = std::make_shared<Channel>(loop, 1);
     auto transfer = std::make_shared<Transfer>(Transfer{channel, std::move(shutdown), {}, 0, 0});
+    if (hash_content) transfer->hash = std::make_unique<ContentHash>();
     spawn_detached(loop, copy_and_report(std::move(transfer), std::move(files), std::move(src), std::move(dest),
                                          skip_existing),
                    "A copy");

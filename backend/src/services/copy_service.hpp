@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -20,6 +21,7 @@ struct CopyResult {
     bool success = false;
     bool skipped = false;
     std::string error;
+    std::optional<std::uint64_t> content_hash;  // of the bytes written, when asked for
 
     static CopyResult copied() { return {true, false, {}}; }
     static CopyResult skip() { return {true, true, {}}; }
@@ -69,8 +71,11 @@ private:
 // Once `shutdown` is requested the copy stops before its next chunk, removes the destination it
 // was writing (a file never reported copied must not look whole), and the feed throws
 // ShutdownError.
+//
+// With `hash_content`, a copied outcome carries the xxHash of the bytes written, taken as they
+// pass, to compare with the copy read back.
 CopyFeed copy_file_with_progress(const boost::asio::any_io_executor& loop, boost::asio::any_io_executor files,
                                  std::string src, std::string dest, bool skip_existing = false,
-                                 std::shared_ptr<Shutdown> shutdown = {});
+                                 std::shared_ptr<Shutdown> shutdown = {}, bool hash_content = false);
 
 }  // namespace wayfold::services

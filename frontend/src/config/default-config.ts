@@ -15,5 +15,7 @@ export const DEFAULT_CONFIG: AppConfig = {
     radarr_local_prefix: '',
     sonarr_remote_prefix: '',
     sonarr_local_prefix: '',
+    copy_subtitles: false,
+    verify_copies: false,
   },
 };

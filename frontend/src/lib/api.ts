@@ -2,9 +2,11 @@ import { API_BASE, apiGet, apiPost } from '@/lib/api-client';
 import type {
   AboutRecord,
   ConnectionTestResult,
+  DeleteResponse,
   DiskRecord,
   EpisodeRecord,
   MovieRecord,
+  PreflightResponse,
   QueueCheckResponse,
   QueueRequest,
   ScanRecord,
@@ -33,9 +35,12 @@ export const api = {
   testPlex: (section: PlexConfig) => apiPost<ConnectionTestResult>('/settings/test/plex', section),
 
   getDisk: (path: string, signal?: AbortSignal) => apiGet<DiskRecord>(`/storage/disk${folderQuery(path)}`, signal),
+  // Removes files below the saved TV folder; `files` are paths below it, "/" between names.
+  deleteTvFiles: (files: string[]) => apiPost<DeleteResponse>('/storage/delete', { files }),
   scanDir: (path: string, signal?: AbortSignal) => apiGet<ScanRecord>(`/storage/scan${folderQuery(path)}`, signal),
 
   checkQueue: (request: QueueRequest) => apiPost<QueueCheckResponse>('/queue/check', request),
+  preflightQueue: (request: QueueRequest) => apiPost<PreflightResponse>('/queue/preflight', request),
   // The raw streamed response: the queue panel reads its events and may abort it.
   startQueue: ({ signal, ...request }: QueueRequest & { signal?: AbortSignal }) =>
     fetch(`${API_BASE}/queue/start`, {

@@ -20,7 +20,7 @@ export interface CopyQueue {
 // One item's progress in a copy batch, as the event stream reports it.
 export interface ProgressEntry {
   pct: number;
-  status: 'copying' | 'done' | 'skipped' | 'error';
+  status: 'copying' | 'verifying' | 'done' | 'skipped' | 'error';
   message?: string;
 }
 

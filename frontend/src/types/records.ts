@@ -99,6 +99,21 @@ export interface QueueRequest {
   radarr_local_prefix: string;
   sonarr_remote_prefix: string;
   sonarr_local_prefix: string;
+  copy_subtitles?: boolean;
+  verify_copies?: boolean;
+}
+
+// What would make items fail on their destination's file system, by item id; only items with
+// problems appear. File systems by destination folder (null when unknown).
+export interface PreflightResponse {
+  file_systems: Record<string, string | null>;
+  warnings: Record<string, string[]>;
+}
+
+// Paths below the TV folder, as sent.
+export interface DeleteResponse {
+  deleted: string[];
+  failed: { path: string; message: string }[];
 }
 
 export interface QueueCheckResponse {

@@ -27,6 +27,8 @@ export interface StorageConfig {
   radarr_local_prefix: string;
   sonarr_remote_prefix: string;
   sonarr_local_prefix: string;
+  copy_subtitles: boolean;
+  verify_copies: boolean;
 }
 
 export interface AppConfig {

@@ -1,3 +1,4 @@
+import { PreflightNotes } from '@/features/queue/components/preflight-notes';
 import { MovieProgress } from '@/features/queue/components/progress-line';
 import type { ProgressEntry } from '@/stores/app-store';
 import type { MovieRecord } from '@/types/records';
@@ -8,10 +9,11 @@ interface MovieEntryProps {
   movie: MovieRecord;
   onDisk: boolean;
   progress: ProgressEntry | undefined;
+  warnings?: string[];
   onRemove: (id: number) => void;
 }
 
-export function MovieEntry({ movie, onDisk, progress, onRemove }: MovieEntryProps) {
+export function MovieEntry({ movie, onDisk, progress, warnings, onRemove }: MovieEntryProps) {
   return (
     <li
       aria-label={movie.title}
@@ -29,6 +31,7 @@ export function MovieEntry({ movie, onDisk, progress, onRemove }: MovieEntryProp
         {formatSize(movie.fileSizeBytes)}
         {onDisk && <span className="text-success-text"> ✓ on disk</span>}
       </p>
+      {!progress && <PreflightNotes warnings={warnings} />}
       {progress && <MovieProgress entry={progress} />}
     </li>
   );

@@ -1,7 +1,13 @@
 import type { ProgressEntry } from '@/stores/app-store';
 import { cn } from '@/utils/cn';
 
-// A 4 px bar filled to the entry's percentage; red for an error.
+const BAR_COLOUR: Partial<Record<ProgressEntry['status'], string>> = {
+  error: 'bg-danger-bar',
+  verifying: 'animate-pulse bg-warning',
+};
+
+// A 4 px bar filled to the entry's percentage; red for an error, pulsing amber while the copy is
+// read back.
 export function ProgressBar({ entry }: { entry: ProgressEntry }) {
   return (
     <div
@@ -12,14 +18,14 @@ export function ProgressBar({ entry }: { entry: ProgressEntry }) {
       className="h-1 overflow-hidden rounded-full bg-field"
     >
       <div
-        className={cn('h-full rounded-full', entry.status === 'error' ? 'bg-danger-bar' : 'bg-accent')}
+        className={cn('h-full rounded-full', BAR_COLOUR[entry.status] ?? 'bg-accent')}
         style={{ width: `${entry.pct}%` }}
       />
     </div>
   );
 }
 
-// A movie's bar, its status word (Copying, Done, Skipped, Error) and any error message.
+// A movie's bar, its status word (Copying, Verifying, Done, Skipped, Error) and any error message.
 export function MovieProgress({ entry }: { entry: ProgressEntry }) {
   const failed = entry.status === 'error';
   return (

@@ -1,6 +1,6 @@
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DEFAULT_CONFIG } from '@/config/default-config';
 import { QueuePanel } from '@/features/queue/components/queue-panel';
@@ -74,6 +74,9 @@ const panel = () => within(screen.getByRole('region', { name: '📋 Download Que
 const entry = (name: string) => within(panel().getByRole('listitem', { name }));
 
 describe('QueuePanel', () => {
+  // No warnings unless a case says otherwise.
+  beforeEach(() => route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} })));
+
   it('shows the queue with its on-disk marks, the drives and the total', async () => {
     useAppStore.getState().addMovie(movie(1, 'Heat', 3e9));
     useAppStore.getState().addSeason(season);
@@ -104,7 +107,7 @@ describe('QueuePanel', () => {
 
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat', 1e9)));
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat (director’s cut)', 1e9)));
-    expect(requests.map(({ path }) => path)).toEqual(['/api/queue/check']);
+    expect(requests.map(({ path }) => path)).toEqual(['/api/queue/check', '/api/queue/preflight']);
     act(() => useAppStore.getState().clearQueue());
     expect(panel().getByText('Nothing selected')).toBeInTheDocument();
     expect(panel().queryByRole('button', { name: '⬇ Start Download' })).toBeNull();
@@ -226,5 +229,76 @@ describe('QueuePanel', () => {
       new Error('POST /queue/check failed: 500'),
     );
     await stream.end();
+  });
+
+  it('shows pre-flight warnings per entry before the copy, and the copy still starts', async () => {
+    useAppStore.getState().addMovie(movie(1, 'Heat', 5e9));
+    useAppStore.getState().addSeason(season);
+    route('POST /api/queue/check', check(0));
+    route(
+      'POST /api/queue/preflight',
+      json({
+        file_systems: { '/mnt/usb': 'vfat' },
+        warnings: {
+          'movie-1': ['File is 4 GiB or larger, more than a FAT32 volume can hold in one file'],
+          'ep-52': ["Name 'Dark: Part 2.mkv' has characters FAT32 refuses: ':'"],
+        },
+      }),
+    );
+    const stream = eventStream();
+    route('POST /api/queue/start', stream.response);
+    disk('/mnt/usb', 500e9);
+    render(<QueuePanel config={config('/mnt/usb', '/mnt/usb')} />);
+
+    const heatNotes = within(await entry('Heat').findByRole('list', { name: 'Pre-flight warnings' }));
+    expect(heatNotes.getByText(/FAT32 volume can hold/)).toBeInTheDocument();
+    expect(entry('Dark season 1').getByRole('list', { name: 'Pre-flight warnings' }).textContent).toBe(
+      "⚠ E02: Name 'Dark: Part 2.mkv' has characters FAT32 refuses: ':'",
+    );
+    const sent = JSON.parse(requests.find(({ path }) => path === '/api/queue/preflight')!.body!);
+    expect(sent.items.map(({ id }: { id: string }) => id)).toEqual(['movie-1', 'ep-51', 'ep-52', 'ep-53']);
+
+    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    await panel().findByRole('button', { name: '✕ Abort' });
+    await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
+    // Once the item is under way its progress replaces the warning.
+    expect(entry('Heat').queryByRole('list', { name: 'Pre-flight warnings' })).toBeNull();
+    await stream.end();
+  });
+
+  it('carries the subtitle and verify options and shows the verify phase apart from the copy', async () => {
+    useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
+    route('POST /api/queue/check', check(0));
+    const stream = eventStream();
+    route('POST /api/queue/start', stream.response);
+    const storage = { ...DEFAULT_CONFIG.storage, copy_subtitles: true, verify_copies: true };
+    render(<QueuePanel config={{ ...DEFAULT_CONFIG, storage }} />);
+    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    await panel().findByRole('button', { name: '✕ Abort' });
+    const sent = JSON.parse(requests.find(({ path }) => path === '/api/queue/start')!.body!);
+    expect(sent).toMatchObject({ copy_subtitles: true, verify_copies: true });
+
+    await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
+    await stream.send({ type: 'progress', id: 'movie-1', percent: 100 });
+    expect(entry('Heat').getByText('Copying')).toBeInTheDocument();
+    await stream.send({ type: 'verify', id: 'movie-1' });
+    expect(entry('Heat').getByText('Verifying')).toBeInTheDocument();
+    expect(entry('Heat').getByRole('progressbar').firstElementChild).toHaveClass('bg-warning');
+    await stream.send({ type: 'done', id: 'movie-1' });
+    expect(entry('Heat').getByText('Done')).toBeInTheDocument();
+    await stream.end();
+  });
+
+  it('counts the episodes an unwatched-only season will copy, not the whole season', async () => {
+    useAppStore.getState().setWatched({ movies: [], episodes: [[500, 1, 1]] });
+    useAppStore.getState().addSeason({ ...season, unwatchedOnly: true });
+    route('POST /api/queue/check', check(0));
+    const { unmount } = render(<QueuePanel config={config('')} />);
+    expect(entry('Dark season 1').getByText('2 eps')).toBeInTheDocument();
+    unmount();
+
+    useAppStore.getState().addSeason({ ...season, unwatchedOnly: false });
+    render(<QueuePanel config={config('')} />);
+    expect(entry('Dark season 1').getByText('3 eps')).toBeInTheDocument();
   });
 });

@@ -42,6 +42,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const movieDisk = useDisk(storage.movies_path);
   const tvDisk = useDisk(storage.tv_path);
   const [onDisk, setOnDisk] = useState<Record<string, boolean>>({});
+  const [preflight, setPreflight] = useState<Record<string, string[]>>({});
   const [warning, setWarning] = useState<(SpaceShortfall & { pending: PlannedBatch }) | null>(null);
   const checking = useRef(false);
 
@@ -52,11 +53,17 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const checkOnDisk = useEffectEvent(() => {
     if (empty) {
       setOnDisk({});
+      setPreflight({});
       return;
     }
     const { request } = planBatch(queue, storage, useAppStore.getState().watchedEpisodes);
     api.checkQueue(request).then(
       ({ item_exists }) => setOnDisk(item_exists ?? {}),
+      () => {},
+    );
+    // Warnings only: a failed pre-flight keeps the ones before and never holds the copy back.
+    api.preflightQueue(request).then(
+      ({ warnings }) => setPreflight(warnings ?? {}),
       () => {},
     );
   });
@@ -123,6 +130,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
                 movie={movie}
                 onDisk={onDisk[movieItemId(movie.id)] === true}
                 progress={batch.progress[movieItemId(movie.id)]}
+                warnings={preflight[movieItemId(movie.id)]}
                 onRemove={removeMovie}
               />
             ))}
@@ -132,6 +140,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
                 selection={selection}
                 onDisk={onDisk}
                 progress={batch.progress}
+                warnings={preflight}
                 onRemove={removeSeason}
               />
             ))}

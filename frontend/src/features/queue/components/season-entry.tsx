@@ -1,6 +1,7 @@
+import { PreflightNotes } from '@/features/queue/components/preflight-notes';
 import { ProgressBar } from '@/features/queue/components/progress-line';
 import { RemoveButton } from '@/features/queue/components/movie-entry';
-import type { ProgressEntry, SeasonSelection } from '@/stores/app-store';
+import { type ProgressEntry, type SeasonSelection, useAppStore, watchedEpisodeKey } from '@/stores/app-store';
 import { episodeItemId } from '@/utils/copy-items';
 import { cn } from '@/utils/cn';
 import { episodeCode } from '@/utils/format';
@@ -9,12 +10,26 @@ interface SeasonEntryProps {
   selection: SeasonSelection;
   onDisk: Record<string, boolean>;
   progress: Record<string, ProgressEntry>;
+  warnings?: Record<string, string[]>;
   onRemove: (seriesId: number, seasonNumber: number) => void;
 }
 
-export function SeasonEntry({ selection, onDisk, progress, onRemove }: SeasonEntryProps) {
-  const { seriesId, seriesTitle, seasonNumber, unwatchedOnly, episodes } = selection;
+export function SeasonEntry({ selection, onDisk, progress, warnings = {}, onRemove }: SeasonEntryProps) {
+  const { seriesId, seriesTitle, tvdbId, seasonNumber, unwatchedOnly } = selection;
+  const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
+  const { episodes } = selection;
+  // What the batch will copy: an "unwatched only" season leaves out the episodes watched now.
+  const toCopy = unwatchedOnly
+    ? episodes.filter(
+        (episode) => !watchedEpisodes.has(watchedEpisodeKey(tvdbId, episode.seasonNumber, episode.episodeNumber)),
+      ).length
+    : episodes.length;
   const ids = episodes.map(({ id }) => episodeItemId(id));
+  const notes = episodes.flatMap((episode, index) =>
+    progress[ids[index]]
+      ? []
+      : (warnings[ids[index]] ?? []).map((text) => `${episodeCode(episode.episodeNumber)}: ${text}`),
+  );
   const onDiskCount = ids.filter((id) => onDisk[id] === true).length;
   const allOnDisk = ids.length > 0 && onDiskCount === ids.length;
   const partly = !allOnDisk && onDiskCount > 0;
@@ -51,9 +66,10 @@ export function SeasonEntry({ selection, onDisk, progress, onRemove }: SeasonEnt
             {onDiskCount}/{episodes.length} on disk
           </span>
         ) : (
-          <span className="text-accent-text">{episodes.length} eps</span>
+          <span className="text-accent-text">{toCopy} eps</span>
         )}
       </div>
+      <PreflightNotes warnings={notes} />
       {episodes.map((episode, index) => {
         const entry = progress[ids[index]];
         const present = onDisk[ids[index]] === true;

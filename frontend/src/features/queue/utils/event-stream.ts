@@ -37,6 +37,8 @@ export function progressEntry(event: QueueEvent): ProgressEntry | null {
       return { pct: 0, status: 'copying' };
     case 'progress':
       return { pct: event.percent ?? 0, status: 'copying' };
+    case 'verify':
+      return { pct: 100, status: 'verifying' };
     case 'done':
       return { pct: 100, status: 'done' };
     case 'skipped':

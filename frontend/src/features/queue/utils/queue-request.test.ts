@@ -82,6 +82,7 @@ describe('planBatch', () => {
   it('fills the items and the settings fields, missing prefixes as empty text, and keeps each size', () => {
     const olderStorage: Partial<StorageConfig> = { ...storage };
     delete olderStorage.sonarr_remote_prefix;
+    delete olderStorage.copy_subtitles;
     const queue = { movies: [movie(1, 4e9)], seasons: [season(1, false, [episode(11, 1, 1, 7e8)])] };
     const { request, sizes } = planBatch(queue, olderStorage as StorageConfig, watched);
     expect(request).toEqual({
@@ -107,6 +108,8 @@ describe('planBatch', () => {
       radarr_local_prefix: '/mnt/movies',
       sonarr_remote_prefix: '',
       sonarr_local_prefix: '',
+      copy_subtitles: false,
+      verify_copies: false,
     });
     expect(sizes).toEqual({ 'movie-1': 4e9, 'ep-11': 7e8 });
   });

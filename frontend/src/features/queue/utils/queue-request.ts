@@ -35,6 +35,8 @@ export function planBatch(queue: CopyQueue, storage: StorageConfig, watchedEpiso
       radarr_local_prefix: storage.radarr_local_prefix ?? '',
       sonarr_remote_prefix: storage.sonarr_remote_prefix ?? '',
       sonarr_local_prefix: storage.sonarr_local_prefix ?? '',
+      copy_subtitles: storage.copy_subtitles ?? false,
+      verify_copies: storage.verify_copies ?? false,
     },
     sizes,
   };

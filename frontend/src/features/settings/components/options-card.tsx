@@ -3,7 +3,7 @@ import { useId } from 'react';
 import type { SettingsFormProps } from '@/types/settings';
 import { cn } from '@/utils/cn';
 
-type OptionKey = 'preserve_structure' | 'skip_existing' | 'hide_watched_default';
+type OptionKey = 'preserve_structure' | 'skip_existing' | 'hide_watched_default' | 'copy_subtitles' | 'verify_copies';
 
 const OPTIONS: { key: OptionKey; text: string; description: string }[] = [
   {
@@ -20,6 +20,16 @@ const OPTIONS: { key: OptionKey; text: string; description: string }[] = [
     key: 'hide_watched_default',
     text: 'Hide watched by default',
     description: 'Start with watched content hidden on Movies and TV tabs',
+  },
+  {
+    key: 'copy_subtitles',
+    text: 'Copy subtitles',
+    description: 'Brings .srt, .ass, .ssa, .sub, .idx and .vtt files named like the video along',
+  },
+  {
+    key: 'verify_copies',
+    text: 'Verify copies',
+    description: 'Reads each copied file back and compares it with the source (slower)',
   },
 ];
 
@@ -75,8 +85,8 @@ export function OptionsCard({ config, onChange }: SettingsFormProps) {
           key={key}
           text={text}
           description={description}
-          on={config.storage[key]}
-          onToggle={() => onChange('storage', key, !config.storage[key])}
+          on={config.storage[key] ?? false}
+          onToggle={() => onChange('storage', key, !(config.storage[key] ?? false))}
         />
       ))}
     </section>

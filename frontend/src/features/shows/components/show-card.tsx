@@ -3,6 +3,7 @@ import { memo, useCallback, useEffect, useState } from 'react';
 import { DiskMark } from '@/features/shows/components/disk-mark';
 import { Poster } from '@/features/shows/components/poster';
 import { SeasonRow } from '@/features/shows/components/season-row';
+import { TopUp } from '@/features/shows/components/top-up';
 import { diskStatus, episodeCheckRequest, showRuntime } from '@/features/shows/utils/show-values';
 import { api } from '@/lib/api';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
@@ -38,8 +39,8 @@ function subtitle(show: ShowRecord, runtime: number) {
 }
 
 // Which of the show's episodes are already in the TV folder, checked when its episodes arrive
-// or the card is shown anew.
-function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined, storage: StorageConfig) {
+// or the card is shown anew, and again for each new `round`.
+function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined, storage: StorageConfig, round: number) {
   const [marks, setMarks] = useState<Record<string, boolean>>({});
   useEffect(() => {
     if (!episodes || !storage.tv_path) return;
@@ -51,7 +52,7 @@ function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined, storage: Sto
     return () => {
       current = false;
     };
-  }, [episodes, storage]);
+  }, [episodes, storage, round]);
   return marks;
 }
 
@@ -69,7 +70,8 @@ function ShowCardView({
   const [unwatchedOnly, setUnwatchedOnly] = useState(remembered?.unwatchedOnly ?? {});
   const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
   const loaded = episodes[show.id];
-  const marks = useEpisodeDiskMarks(loaded, storageConfig);
+  const [markRound, setMarkRound] = useState(0);
+  const marks = useEpisodeDiskMarks(loaded, storageConfig, markRound);
 
   useEffect(() => {
     memory.set(show.id, { expanded, unwatchedOnly });
@@ -141,6 +143,15 @@ function ShowCardView({
               episodeDiskStatus={marks}
             />
           ))}
+          {loaded && storageConfig.tv_path && (
+            <TopUp
+              show={show}
+              episodes={loaded}
+              onDrive={marks}
+              storage={storageConfig}
+              onDeleted={() => setMarkRound((round) => round + 1)}
+            />
+          )}
         </div>
       )}
     </article>

@@ -40,6 +40,9 @@ export function ShowsBrowser({ config }: ShowsBrowserProps) {
   // Requests in flight by series, so that an expansion and a quick selection ask only once.
   const pending = useRef(new Map<number, Promise<EpisodeRecord[]>>());
   const held = useRef(episodes);
+  // Seasons picked while their episodes load, by "<series>-<season>": a click meanwhile takes the
+  // pick back, so the toggle follows every click.
+  const picking = useRef(new Set<string>());
   const [memory] = useState(() => new Map<number, CardMemory>());
   const search = useDeferredValue(filters.search);
 
@@ -87,11 +90,15 @@ export function ShowsBrowser({ config }: ShowsBrowserProps) {
   const onSeasonToggle = useCallback(
     async (show: ShowRecord, seasonNumber: number, unwatchedOnly: boolean) => {
       const { queue, addSeason, removeSeason } = useAppStore.getState();
+      const key = `${show.id}-${seasonNumber}`;
+      if (picking.current.delete(key)) return;
       if (queue.seasons.some((entry) => entry.seriesId === show.id && entry.seasonNumber === seasonNumber)) {
         removeSeason(show.id, seasonNumber);
         return;
       }
+      picking.current.add(key);
       const list = await episodesOf(show.id).catch((): EpisodeRecord[] => []);
+      if (!picking.current.delete(key)) return;
       addSeason({
         seriesId: show.id,
         seriesTitle: show.title,

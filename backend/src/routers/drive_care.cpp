@@ -1,0 +1,125 @@
+// POST /api/queue/preflight: what would make each item of a batch fail on its destination's file
+// system, told before a byte is copied. POST /api/storage/delete: files removed from the TV
+// folder of the saved settings, and from nowhere else.
+#include "config.hpp"
+#include "http/http_error.hpp"
+#include "json/records.hpp"
+#include "logging.hpp"
+#include "platform/copy_file.hpp"
+#include "platform/file_system_type.hpp"
+#include "platform/remove_below.hpp"
+#include "routers/queue_request.hpp"
+#include "routers/routers.hpp"
+#include "services/preflight.hpp"
+#include "services/subtitles.hpp"
+
+#include <boost/describe.hpp>
+#include <boost/json.hpp>
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wayfold::routers {
+
+namespace {
+
+using http::Verb;
+using namespace queue;
+namespace bj = boost::json;
+
+struct DeleteRequest {
+    std::vector<std::string> files;  // below the TV folder, "/" between names
+    static constexpr std::array required_fields{std::string_view("files")};
+};
+BOOST_DESCRIBE_STRUCT(DeleteRequest, (), (files))
+
+// The part of `destination` after `folder` and the separator joining added.
+std::string_view below_folder(std::string_view destination, std::string_view folder) {
+    std::string_view below = destination.substr(std::min(folder.size(), destination.size()));
+    if (below.starts_with('/')) below.remove_prefix(1);
+    return below;
+}
+
+bj::object preflight(const QueueStartRequest& request) {
+    std::map<std::string, std::optional<std::string>> file_systems;  // by destination folder
+    bj::object warnings;
+    for (const CopyItem& item : request.items) {
+        // A destination outside its folder is refused by the copy itself, with its own message.
+        if (!destination_stays_inside(item, request.preserve_structure)) continue;
+        auto known = file_systems.find(item.dest_dir);
+        if (known == file_systems.end())
+            known = file_systems.emplace(item.dest_dir, platform::file_system_type(platform::utf8_path(item.dest_dir)))
+                        .first;
+        const auto rules = services::name_rules_for(known->second.value_or(""));
+        const std::string dest = destination_path(item, request.preserve_structure);
+        const std::string src = source_path(item, request);
+        const auto source = platform::path_info(platform::utf8_path(src));
+        auto problems = services::destination_problems(below_folder(dest, item.dest_dir), dest,
+                                                       source ? std::optional(source->size) : std::nullopt, rules);
+        if (request.copy_subtitles) {
+            for (const auto& subtitle : services::find_subtitles(src, dest)) {
+                auto more = services::destination_problems(below_folder(subtitle.destination, item.dest_dir),
+                                                           subtitle.destination, subtitle.size, rules);
+                problems.insert(problems.end(), more.begin(), more.end());
+            }
+        }
+        if (problems.empty()) continue;
+        bj::array texts;
+        for (auto& problem : problems)
+            if (std::ranges::find(texts, bj::value(problem)) == texts.end()) texts.emplace_back(problem);
+        warnings[item.id] = std::move(texts);
+    }
+    bj::object types;
+    for (const auto& [folder, type] : file_systems) types[folder] = type ? bj::value(*type) : bj::value(nullptr);
+    return {{"file_systems", std::move(types)}, {"warnings", std::move(warnings)}};
+}
+
+bj::object remove_files(const std::filesystem::path& config_path, const DeleteRequest& request) {
+    const std::string root = load_config(config_path).storage.tv_path;
+    if (root.empty()) throw http::HttpError(400, "No TV folder is set");
+    const auto log = logger("storage");
+    bj::array deleted, failed;
+    for (const std::string& file : request.files) {
+        try {
+            platform::remove_file_below(platform::utf8_path(root), file);
+            log->info("Deleted '{}' from '{}'", file, root);
+            deleted.emplace_back(file);
+        } catch (const std::exception& error) {
+            log->warn("Not deleted '{}' from '{}': {}", file, root, error.what());
+            failed.emplace_back(bj::object{{"path", file}, {"message", error.what()}});
+        }
+    }
+    return {{"deleted", std::move(deleted)}, {"failed", std::move(failed)}};
+}
+
+}  // namespace
+
+void register_drive_care(http::Router& router, const AppContext& context) {
+    // Blocking: a sleeping drive can take seconds to answer its first stat.
+    router.group("/api/queue").blocking<http::Body<QueueStartRequest>>(
+        Verb::post, "/preflight", [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
+            return http::json_response(preflight(request));
+        })
+        .doc("What would make each item fail on its destination's file system, before a byte is copied",
+             http::answer_shaped(bj::object{
+                 {"type", "object"},
+                 {"properties", bj::object{{"file_systems", bj::object{{"type", "object"}}},
+                                           {"warnings", bj::object{{"type", "object"}}}}},
+                 {"required", bj::array{"file_systems", "warnings"}}}));
+    router.group("/api/storage").blocking<http::Body<DeleteRequest>>(
+        Verb::post, "/delete",
+        [config_path = context.config_path](http::RequestContext&, const DeleteRequest& request) -> http::Reply {
+            return http::json_response(remove_files(config_path, request));
+        })
+        .doc("Remove files below the saved TV folder, and from nowhere else",
+             http::answer_shaped(bj::object{{"type", "object"},
+                                            {"properties", bj::object{{"deleted", bj::object{{"type", "array"}}},
+                                                                      {"failed", bj::object{{"type", "array"}}}}},
+                                            {"required", bj::array{"deleted", "failed"}}}),
+             {400});
+}
+
+}  // namespace wayfold::routers

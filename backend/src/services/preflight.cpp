@@ -1,0 +1,109 @@
+#include "services/preflight.hpp"
+
+#include "text.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace wayfold::services {
+
+namespace {
+
+constexpr std::int64_t FAT32_FILE_LIMIT = 4LL << 30;  // a FAT32 file holds at most 4 GiB - 1 byte
+constexpr std::size_t NAME_LIMIT = 255;               // UTF-16 units on Windows, bytes here
+constexpr std::size_t PATH_LIMIT = 4095;              // bytes, as this system's calls take them
+
+constexpr std::string_view REFUSED_CHARACTERS = "<>:\"\\|?*";
+constexpr std::array RESERVED_NAMES{"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4", "com5", "com6",
+                                    "com7", "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6",
+                                    "lpt7", "lpt8", "lpt9"};
+
+std::string_view rules_name(NameRules rules) {
+    switch (rules) {
+        case NameRules::fat32: return "FAT32";
+        case NameRules::exfat: return "exFAT";
+        case NameRules::ntfs: return "NTFS";
+        case NameRules::posix: break;
+    }
+    return "this file system";
+}
+
+// UTF-16 units of UTF-8 text: a four-byte sequence takes two, every other sequence one.
+std::size_t utf16_length(std::string_view text) {
+    std::size_t units = 0;
+    for (const unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++units;
+        if (c >= 0xF0) ++units;
+    }
+    return units;
+}
+
+// "a:b" -> "':'"; each refused character once, in order of appearance.
+std::string refused_characters(std::string_view name) {
+    std::string seen;
+    for (const char c : name) {
+        const bool refused = static_cast<unsigned char>(c) < 0x20 || REFUSED_CHARACTERS.find(c) != std::string_view::npos;
+        if (refused && seen.find(c) == std::string::npos) seen += c;
+    }
+    std::string shown;
+    for (const char c : seen) {
+        if (!shown.empty()) shown += ", ";
+        if (static_cast<unsigned char>(c) < 0x20)
+            shown += "control character " + std::to_string(static_cast<int>(c));
+        else
+            shown += std::string("'") + c + "'";
+    }
+    return shown;
+}
+
+// Windows reserves the device names with any extension too: "NUL.mkv", "com1.en.srt".
+bool is_reserved(std::string_view name) {
+    const std::string stem = text::ascii_lower(name.substr(0, name.find('.')));
+    const auto trimmed = stem.substr(0, stem.find_last_not_of(' ') + 1);
+    return std::ranges::find(RESERVED_NAMES, trimmed) != RESERVED_NAMES.end();
+}
+
+void check_name(std::string_view name, NameRules rules, std::vector<std::string>& problems) {
+    const std::string quoted = "'" + std::string(name) + "'";
+    const bool windows = rules != NameRules::posix;
+    if (windows) {
+        if (const auto refused = refused_characters(name); !refused.empty())
+            problems.push_back("Name " + quoted + " has characters " + std::string(rules_name(rules)) +
+                               " refuses: " + refused);
+        if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+            problems.push_back("Name " + quoted + " ends in a dot or a space, which " +
+                               std::string(rules_name(rules)) + " refuses");
+        if (is_reserved(name))
+            problems.push_back("Name " + quoted + " is a reserved device name on " + std::string(rules_name(rules)));
+    }
+    if ((windows ? utf16_length(name) : name.size()) > NAME_LIMIT)
+        problems.push_back("Name " + quoted + " is longer than the " + std::to_string(NAME_LIMIT) + " " +
+                           (windows ? "characters" : "bytes") + " " + std::string(rules_name(rules)) + " allows");
+}
+
+}  // namespace
+
+NameRules name_rules_for(std::string_view file_system_type) {
+    const std::string type = text::ascii_lower(file_system_type);
+    if (type == "vfat" || type == "msdos" || type == "fat") return NameRules::fat32;
+    if (type == "exfat") return NameRules::exfat;
+    if (type == "ntfs" || type == "ntfs3") return NameRules::ntfs;
+    return NameRules::posix;
+}
+
+std::vector<std::string> destination_problems(std::string_view below, std::string_view destination,
+                                              std::optional<std::int64_t> size, NameRules rules) {
+    std::vector<std::string> problems;
+    if (rules == NameRules::fat32 && size && *size >= FAT32_FILE_LIMIT)
+        problems.emplace_back("File is 4 GiB or larger, more than a FAT32 volume can hold in one file");
+    for (std::size_t start = 0; start < below.size();) {
+        const auto end = std::min(below.find('/', start), below.size());
+        if (end > start) check_name(below.substr(start, end - start), rules, problems);
+        start = end + 1;
+    }
+    if (destination.size() > PATH_LIMIT)
+        problems.push_back("Path is longer than the " + std::to_string(PATH_LIMIT) + " bytes this system allows");
+    return problems;
+}
+
+}  // namespace wayfold::services

@@ -1,0 +1,102 @@
+#include "services/subtitles.hpp"
+
+#include "platform/copy_file.hpp"
+#include "platform/paths.hpp"
+#include "services/copy_service.hpp"
+#include "services/verify.hpp"
+
+#include <boost/asio/this_coro.hpp>
+#include "platform/volume_folders.hpp"
+#include "text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace wayfold::services {
+
+namespace {
+
+constexpr std::array SUBTITLE_EXTENSIONS{std::string_view(".srt"), std::string_view(".ass"),
+                                         std::string_view(".ssa"), std::string_view(".sub"),
+                                         std::string_view(".idx"), std::string_view(".vtt")};
+
+struct SplitPath {
+    std::string folder;  // with its trailing separator, or empty
+    std::string base;    // the file name without its extension
+};
+
+SplitPath split(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(start);
+    // Dots at the start of a name do not begin an extension.
+    const auto first = name.find_first_not_of('.');
+    const auto dot = name.rfind('.');
+    if (first != std::string::npos && dot != std::string::npos && dot > first) name.resize(dot);
+    return {path.substr(0, start), std::move(name)};
+}
+
+bool ends_with_subtitle_extension(std::string_view name) {
+    return std::ranges::any_of(SUBTITLE_EXTENSIONS, [&](std::string_view ext) {
+        return name.size() >= ext.size() && text::ascii_lower(name.substr(name.size() - ext.size())) == ext;
+    });
+}
+
+}  // namespace
+
+bool is_subtitle_of(const std::string& name, const std::string& video_base, std::string& tail) {
+    if (video_base.empty() || name.size() <= video_base.size() || !name.starts_with(video_base)) return false;
+    const std::string_view rest = std::string_view(name).substr(video_base.size());
+    if (rest.front() != '.' || !ends_with_subtitle_extension(rest)) return false;
+    tail = rest;
+    return true;
+}
+
+std::vector<SubtitleFile> find_subtitles(const std::string& source, const std::string& destination) {
+    const SplitPath from = split(source);
+    const SplitPath to = split(destination);
+    std::vector<SubtitleFile> found;
+    platform::FolderReader folder(from.folder.empty() ? "." : from.folder, true);
+    std::vector<platform::FolderEntry> entries;
+    if (!folder.is_open() || !folder.read_all(entries)) return found;
+    for (const auto& entry : entries) {
+        std::string tail;
+        if (entry.kind != platform::EntryKind::file || !is_subtitle_of(entry.name, from.base, tail)) continue;
+        try {
+            found.push_back({from.folder + entry.name, to.folder + to.base + tail, folder.file_size(entry.name)});
+        } catch (const std::exception&) {
+            // A broken link or a file gone since the listing: nothing to copy.
+        }
+    }
+    std::ranges::sort(found, {}, &SubtitleFile::source);
+    return found;
+}
+
+std::int64_t subtitle_bytes_needed(const std::string& source, const std::string& destination, bool skip_existing) {
+    std::int64_t needed = 0;
+    for (const auto& subtitle : find_subtitles(source, destination)) {
+        const auto there = platform::path_info(platform::utf8_path(subtitle.destination));
+        if (!skip_existing || !there || there->size != subtitle.size) needed += subtitle.size;
+    }
+    return needed;
+}
+
+boost::asio::awaitable<std::optional<std::string>> copy_subtitles(boost::asio::any_io_executor files,
+                                                                 std::string source, std::string destination,
+                                                                 bool skip_existing, bool verify,
+                                                                 std::shared_ptr<Shutdown> shutdown) {
+    for (auto& subtitle : find_subtitles(source, destination)) {
+        CopyFeed feed = copy_file_with_progress(co_await boost::asio::this_coro::executor, files, subtitle.source,
+                                                subtitle.destination, skip_existing, shutdown, verify);
+        CopyFeed::Event event = co_await feed.next();
+        while (!std::holds_alternative<CopyResult>(event)) event = co_await feed.next();
+        const CopyResult& result = std::get<CopyResult>(event);
+        if (!result.success) co_return "Subtitle " + subtitle.source + ": " + result.error;
+        if (result.content_hash)
+            if (auto fault = co_await verify_copy(files, subtitle.destination, *result.content_hash)) co_return fault;
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace wayfold::services

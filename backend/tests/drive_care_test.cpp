@@ -1,0 +1,202 @@
+// Pre-flight warnings and the TV folder's delete endpoint, over a real socket against real files,
+// and the file-system rules as tables.
+#include "config.hpp"
+#include "platform/file_system_type.hpp"
+#include "services/preflight.hpp"
+#include "temp_dir.hpp"
+#include "test_server.hpp"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace bj = boost::json;
+namespace fs = std::filesystem;
+using wayfold::services::destination_problems;
+using wayfold::services::NameRules;
+
+namespace {
+
+void write_file(const fs::path& path, std::size_t size = 3) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+}
+
+bool mentions(const std::vector<std::string>& problems, std::string_view text) {
+    return std::ranges::any_of(problems, [&](const std::string& p) { return p.find(text) != std::string::npos; });
+}
+
+TEST(PreflightRules, FileSystemNamesFromTheMountTable) {
+    EXPECT_EQ(wayfold::services::name_rules_for("vfat"), NameRules::fat32);
+    EXPECT_EQ(wayfold::services::name_rules_for("msdos"), NameRules::fat32);
+    EXPECT_EQ(wayfold::services::name_rules_for("exfat"), NameRules::exfat);
+    EXPECT_EQ(wayfold::services::name_rules_for("ntfs3"), NameRules::ntfs);
+    EXPECT_EQ(wayfold::services::name_rules_for("NTFS"), NameRules::ntfs);
+    EXPECT_EQ(wayfold::services::name_rules_for("ext4"), NameRules::posix);
+    EXPECT_EQ(wayfold::services::name_rules_for(""), NameRules::posix);
+}
+
+TEST(PreflightRules, NamesTheWindowsFileSystemsRefuse) {
+    struct Case {
+        std::string below;
+        NameRules rules;
+        const char* expected;  // a fragment of the one warning, or nullptr for none
+    };
+    const std::string long_name = std::string(251, 'a') + ".mkv";  // 255 characters
+    // 128 four-byte characters: 512 bytes, 256 UTF-16 units.
+    std::string emoji;
+    for (int i = 0; i < 128; ++i) emoji += "\xF0\x9F\x8E\xAC";
+    // 200 two-byte characters: 400 bytes but 200 UTF-16 units, within the limit.
+    std::string accents;
+    for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";
+    const std::vector<Case> cases{
+        {"Heat (1995)/Heat.mkv", NameRules::fat32, nullptr},
+        {"Alien: Resurrection (1997)/a.mkv", NameRules::fat32, "':'"},
+        {"Who?/a*b.mkv", NameRules::exfat, "'?'"},
+        {"Who?/a*b.mkv", NameRules::exfat, "'*'"},
+        {"a<b>\"c|d.mkv", NameRules::ntfs, "'<', '>', '\"', '|'"},
+        {"back\\slash.mkv", NameRules::ntfs, "'\\'"},
+        {"tab\there.mkv", NameRules::fat32, "control character 9"},
+        {"Mr. Robot./e.mkv", NameRules::fat32, "ends in a dot or a space"},
+        {"Show /e.mkv", NameRules::exfat, "ends in a dot or a space"},
+        {"CON/e.mkv", NameRules::ntfs, "reserved device name"},
+        {"nul.mkv", NameRules::fat32, "reserved device name"},
+        {"Lpt9.en.srt", NameRules::exfat, "reserved device name"},
+        {"Console/COM10.mkv", NameRules::fat32, nullptr},
+        {long_name, NameRules::fat32, nullptr},
+        {long_name + "x", NameRules::fat32, "longer than the 255 characters"},
+        {emoji, NameRules::ntfs, "longer than the 255 characters"},
+        {accents, NameRules::ntfs, nullptr},
+        {accents, NameRules::posix, "longer than the 255 bytes"},
+        {"Alien: Resurrection/CON.mkv", NameRules::posix, nullptr},
+        {"Mr. Robot./e.mkv", NameRules::posix, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto problems = destination_problems(c.below, "/media/usb/" + c.below, 10, c.rules);
+        if (c.expected == nullptr)
+            EXPECT_TRUE(problems.empty()) << c.below << ": " << (problems.empty() ? "" : problems.front());
+        else
+            EXPECT_TRUE(mentions(problems, c.expected)) << c.below << " should mention " << c.expected;
+    }
+}
+
+TEST(PreflightRules, FileSizeLimitOfFat32AndPathLength) {
+    constexpr std::int64_t four_gib = 4LL << 30;
+    EXPECT_TRUE(destination_problems("a.mkv", "/m/a.mkv", four_gib - 1, NameRules::fat32).empty());
+    EXPECT_TRUE(mentions(destination_problems("a.mkv", "/m/a.mkv", four_gib, NameRules::fat32), "4 GiB"));
+    EXPECT_TRUE(destination_problems("a.mkv", "/m/a.mkv", four_gib * 3, NameRules::exfat).empty());
+    EXPECT_TRUE(destination_problems("a.mkv", "/m/a.mkv", std::nullopt, NameRules::fat32).empty());
+
+    const std::string deep = std::string(4090, 'd') + "/a.mkv";
+    EXPECT_TRUE(mentions(destination_problems("a.mkv", deep, 1, NameRules::posix), "4095 bytes"));
+}
+
+TEST(FileSystemType, TypeOfADeviceFromTheMountTable) {
+    const std::string table =
+        "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
+        "27 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 27 8:17 / /media/usb rw,nosuid,nodev,relatime shared:5 master:2 - vfat /dev/sdb1 rw,fmask=0022\n"
+        "41 27 8:33 / /media/big rw,relatime - exfat /dev/sdc1 rw\n";
+    EXPECT_EQ(wayfold::platform::mount_type_of_device(table, 8, 17), "vfat");
+    EXPECT_EQ(wayfold::platform::mount_type_of_device(table, 8, 33), "exfat");
+    EXPECT_EQ(wayfold::platform::mount_type_of_device(table, 8, 1), "ext4");
+    EXPECT_EQ(wayfold::platform::mount_type_of_device(table, 8, 2), std::nullopt);
+    EXPECT_EQ(wayfold::platform::mount_type_of_device("garbage\n\n", 8, 1), std::nullopt);
+}
+
+TEST(FileSystemType, AFolderNotYetMadeTakesItsParentsFileSystem) {
+    TempDir dir;
+    const auto existing = wayfold::platform::file_system_type(dir.path());
+    ASSERT_TRUE(existing.has_value());
+    EXPECT_EQ(wayfold::platform::file_system_type(dir.path() / "not" / "yet"), existing);
+}
+
+TEST(DriveCareSettings, OlderSettingsFilesWithoutTheNewOptionsStillLoad) {
+    TempDir dir;
+    std::ofstream(dir.path() / "config.json") << R"({"storage": {"tv_path": "/mnt/tv", "skip_existing": false}})";
+    const auto config = wayfold::load_config(dir.path() / "config.json");
+    EXPECT_EQ(config.storage.tv_path, "/mnt/tv");
+    EXPECT_FALSE(config.storage.skip_existing);
+    EXPECT_FALSE(config.storage.copy_subtitles);
+    EXPECT_FALSE(config.storage.verify_copies);
+}
+
+class DriveCareTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
+    fs::path tv = dir.path() / "tv";
+    fs::path outside = dir.path() / "outside";
+
+    void SetUp() override {
+        wayfold::AppConfig config;
+        config.storage.tv_path = tv.string();
+        wayfold::save_config(dir.path() / "config.json", config);
+    }
+
+    bj::object remove(const bj::array& files) {
+        const auto response = http_post(server.port(), "/api/storage/delete", bj::serialize(bj::object{{"files", files}}));
+        EXPECT_EQ(response.result_int(), 200) << response.body();
+        return bj::parse(response.body()).as_object();
+    }
+};
+
+TEST_F(DriveCareTest, PreflightWarnsPerItemAndLeavesCleanItemsOut) {
+    write_file(dir.path() / "src" / "Heat.mkv");
+    const auto long_name = std::string(260, 'n') + ".mkv";
+    bj::array items{
+        {{"id", "movie-1"}, {"label", "Heat"}, {"src_path", (dir.path() / "src" / "Heat.mkv").string()},
+         {"dest_dir", (dir.path() / "drive").string()}, {"relative_path", "Heat (1995)/Heat.mkv"}},
+        {{"id", "ep-2"}, {"label", "Long"}, {"src_path", "/nowhere/x.mkv"},
+         {"dest_dir", (dir.path() / "drive").string()}, {"relative_path", "Show/Season 1/" + long_name}},
+    };
+    const auto response = http_post(server.port(), "/api/queue/preflight", bj::serialize(bj::object{{"items", items}}));
+    ASSERT_EQ(response.result_int(), 200) << response.body();
+    const auto answer = bj::parse(response.body()).as_object();
+    const auto& warnings = answer.at("warnings").as_object();
+    EXPECT_FALSE(warnings.contains("movie-1"));
+    ASSERT_TRUE(warnings.contains("ep-2"));
+    EXPECT_NE(bj::value_to<std::string>(warnings.at("ep-2").at(0)).find("longer than the 255"), std::string::npos);
+    // The folder does not exist yet: the type is that of the folder holding it.
+    EXPECT_TRUE(answer.at("file_systems").at((dir.path() / "drive").string()).is_string());
+}
+
+TEST_F(DriveCareTest, PreflightRefusesABodyWithoutItems) {
+    EXPECT_EQ(http_post(server.port(), "/api/queue/preflight", "{}").result_int(), 422);
+}
+
+TEST_F(DriveCareTest, DeletesFilesInsideTheTvFolderOnly) {
+    write_file(tv / "Show" / "Season 1" / "e1.mkv");
+    write_file(tv / "Show" / "Season 1" / "e2.mkv");
+    write_file(outside / "keep.mkv");
+    write_file(outside / "Season 1" / "e1.mkv");
+    fs::create_symlink(outside / "keep.mkv", tv / "Show" / "link.mkv");
+    fs::create_directory_symlink(outside, tv / "Linked");
+    fs::create_directories(tv / "Show" / "Folder.mkv");
+
+    const auto answer = remove({"Show/Season 1/e1.mkv", "../outside/keep.mkv", (outside / "keep.mkv").string(),
+                                "Show/../../outside/keep.mkv", "Show/link.mkv", "Linked/keep.mkv",
+                                "Linked/Season 1/e1.mkv", "Show/Folder.mkv", "Show//Season 1/e2.mkv",
+                                "./Show/Season 1/e2.mkv", "", "Show/Season 1/missing.mkv"});
+    EXPECT_EQ(answer.at("deleted"), (bj::array{"Show/Season 1/e1.mkv"}));
+    EXPECT_EQ(answer.at("failed").as_array().size(), 11u);
+    for (const auto& failure : answer.at("failed").as_array())
+        EXPECT_FALSE(failure.at("message").as_string().empty()) << failure.at("path");
+
+    EXPECT_FALSE(fs::exists(tv / "Show" / "Season 1" / "e1.mkv"));
+    EXPECT_TRUE(fs::exists(tv / "Show" / "Season 1" / "e2.mkv"));
+    EXPECT_TRUE(fs::exists(outside / "keep.mkv"));
+    EXPECT_TRUE(fs::exists(outside / "Season 1" / "e1.mkv"));
+    EXPECT_TRUE(fs::is_symlink(tv / "Show" / "link.mkv"));
+    EXPECT_TRUE(fs::is_directory(tv / "Show" / "Folder.mkv"));
+}
+
+TEST_F(DriveCareTest, DeleteNeedsATvFolderInTheSettings) {
+    wayfold::save_config(dir.path() / "config.json", wayfold::AppConfig{});
+    const auto response = http_post(server.port(), "/api/storage/delete", R"({"files": ["a.mkv"]})");
+    EXPECT_EQ(response.result_int(), 400);
+    EXPECT_NE(response.body().find("No TV folder is set"), std::string::npos);
+}
+
+}  // namespace

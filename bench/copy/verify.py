@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The cost of "Verify copies": a file copied through POST /api/queue/start with `verify_copies`
+on, against the same copy with it off (the anchor), interleaved in the same run, each from a cold
+page cache. With verify, the bytes pass through the backend to be hashed while copying, and the
+copy is read back from the drive once flushed.
+
+Goal: wall time at most 1.3x the anchor. The read-back is honest only when the copy is not still
+in memory: the backend drops the copy's cached pages before reading it back, so a file smaller
+than the page cache measures the same work as one that would not fit in it.
+"""
+import argparse
+import http.client
+import json
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from backend import start_backend  # noqa: E402
+from run import MiB, cpu_seconds, make_source, settle  # noqa: E402
+
+
+def copy(port, proc, source, dest, verify):
+    body = json.dumps({"items": [{"id": "movie-1", "label": "Bench", "src_path": source,
+                                  "dest_dir": os.path.dirname(dest), "relative_path": os.path.basename(dest)}],
+                       "skip_existing": False, "verify_copies": verify})
+    cpu0 = cpu_seconds(proc.pid)
+    start = time.perf_counter()
+    conn = http.client.HTTPConnection("127.0.0.1", port)
+    conn.request("POST", "/api/queue/start", body, {"Content-Type": "application/json"})
+    answer = conn.getresponse().read()
+    elapsed = time.perf_counter() - start
+    conn.close()
+    events = [json.loads(line[6:]) for line in answer.split(b"\n") if line.startswith(b"data: ")]
+    types = [e["type"] for e in events]
+    expected = ["verify", "done", "complete"] if verify else ["done", "complete"]
+    if [t for t in types if t in ("verify", "done", "error", "skipped", "complete")] != expected:
+        raise SystemExit(f"the copy did not go as expected: {events[-3:]}")
+    return elapsed, cpu_seconds(proc.pid) - cpu0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--backend", default=os.path.join(here, "..", "..", "build", "bin", "wayfold-backend"))
+    parser.add_argument("--size-mib", type=int, default=1024)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--folder", default=None, help="where the files go (default: beside the build, on disk)")
+    args = parser.parse_args()
+
+    folder = args.folder or os.path.join(os.path.dirname(os.path.abspath(args.backend)), "..", "bench-copy")
+    os.makedirs(folder, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="wayfold-bench-verify-", dir=folder)
+    proc = None
+    try:
+        source = os.path.join(work, "source.mkv")
+        make_source(source, args.size_mib * MiB)
+        proc, port = start_backend(args.backend, work)
+        dest = os.path.join(work, "copy.mkv")
+        copy(port, proc, source, dest, False)
+        settle(dest, source)
+
+        plain, verified = [], []
+        for round_ in range(args.rounds):
+            pair = [("plain", False, plain), ("verify", True, verified)]
+            if round_ % 2:
+                pair.reverse()
+            for name, verify, results in pair:
+                results.append(copy(port, proc, source, dest, verify))
+                if os.path.getsize(dest) != args.size_mib * MiB:
+                    raise SystemExit(f"{name}: the destination has the wrong size")
+                settle(dest, source)
+                print(f"round {round_ + 1} {name:6s} wall {results[-1][0]:.3f} s  cpu {results[-1][1]:.3f} s",
+                      flush=True)
+
+        ratio = statistics.median(v[0] / p[0] for p, v in zip(plain, verified))
+        cpu = statistics.median(v[1] / p[1] for p, v in zip(plain, verified))
+        print(f"\n{args.size_mib} MiB, {args.rounds} rounds; anchor: the same copy without verify; "
+              f"load {os.getloadavg()[0]:.1f}")
+        print(f"  wall time {ratio:5.2f}x median of rounds (goal <= 1.3x) {'ok' if ratio <= 1.3 else 'MISSED'}: "
+              f"median {statistics.median(v[0] for v in verified):.3f} s vs "
+              f"{statistics.median(p[0] for p in plain):.3f} s")
+        print(f"  CPU time  {cpu:5.2f}x median of rounds")
+        return 0 if ratio <= 1.3 else 1
+    finally:
+        if proc:
+            proc.terminate()
+            proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
