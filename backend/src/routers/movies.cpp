@@ -64,7 +64,7 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
             co_return cache->answer();
         })
         .doc("The movies that have a file, from Radarr; kept until refresh=true",
-             http::answer<std::vector<MovieRecord>>(), {502});
+             http::answer<std::vector<services::MovieRecord>>(), {502});
     group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
         const auto tags = co_await with_arr<RadarrClient>(
             context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_tags(); });
