@@ -116,9 +116,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.set_port(acceptor.local_endpoint().port());
+    // Caught from before the first line that says we listen: a signal in between would otherwise end
+    // the process at once, however idle.
+    asio::signal_set signals(loop, SIGINT, SIGTERM);
     logger("main")->info("Listening on http://127.0.0.1:{}", app.port());
     spawn_detached(loop.get_executor(), http::serve(acceptor, app, limits), "Serving");
-    asio::signal_set signals(loop, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code& ec, int signal) {
         if (ec) return;
         logger("main")->info("Shutting down (signal {})", signal);
