@@ -93,6 +93,8 @@ driveJourney(
     assert.deepEqual(await queuedNames(page), ['Dark season 1', 'Dark season 2']);
     await queuePanel(page).getByRole('listitem', { name: 'Dark season 1' }).getByText('✓ all on disk').waitFor();
     assert.match(await queuePanel(page).getByRole('listitem', { name: 'Dark season 2' }).textContent(), /1 eps/);
+    // The season row tells the pick from the whole season.
+    assert.match(await card(page).getByRole('group', { name: 'Season 2' }).textContent(), /1 of \d+ episodes picked/);
 
     await topUp.getByRole('button', { name: /^Free / }).click();
     const dialog = topUp.getByRole('alertdialog', { name: 'Delete watched episodes' });

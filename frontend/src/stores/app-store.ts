@@ -58,6 +58,7 @@ interface AppState {
   removeMovie: (id: number) => void;
   addSeason: (selection: SeasonSelection) => void;
   removeSeason: (seriesId: number, seasonNumber: number) => void;
+  setSeasonUnwatchedOnly: (seriesId: number, seasonNumber: number, unwatchedOnly: boolean) => void;
   clearQueue: () => void;
   isMovieSelected: (id: number) => boolean;
   isMovieWatched: (tmdbId: number) => boolean;
@@ -105,6 +106,15 @@ export const useAppStore = create<AppState>()((set, get) => ({
   removeSeason: (seriesId, seasonNumber) =>
     set(({ queue }) => ({
       queue: { ...queue, seasons: queue.seasons.filter((queued) => !isSeason(queued, seriesId, seasonNumber)) },
+    })),
+  setSeasonUnwatchedOnly: (seriesId, seasonNumber, unwatchedOnly) =>
+    set(({ queue }) => ({
+      queue: {
+        ...queue,
+        seasons: queue.seasons.map((queued) =>
+          isSeason(queued, seriesId, seasonNumber) ? { ...queued, unwatchedOnly } : queued,
+        ),
+      },
     })),
   clearQueue: () => set({ queue: { movies: [], seasons: [] } }),
 

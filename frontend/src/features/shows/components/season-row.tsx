@@ -12,6 +12,8 @@ interface SeasonRowProps {
   show: ShowRecord;
   season: SeasonRecord;
   selected: boolean;
+  // The queued episodes of a selected season; fewer than the season's when only some were picked.
+  picked?: EpisodeRecord[];
   unwatchedOnly: boolean;
   episodes: Record<number, EpisodeRecord[]>;
   watchedEpisodes: Set<string>;
@@ -25,6 +27,7 @@ export const SeasonRow = memo(function SeasonRow({
   show,
   season,
   selected,
+  picked,
   unwatchedOnly,
   episodes,
   watchedEpisodes,
@@ -36,10 +39,10 @@ export const SeasonRow = memo(function SeasonRow({
   const { seasonNumber } = season;
   const loaded = episodes[show.id];
   const values = seasonValues(show, seasonNumber, season.episodeFileCount, loaded, watchedEpisodes);
-  const shown = unwatchedOnly ? values.unwatched : values.episodes.length;
-  const lines = unwatchedOnly
-    ? values.episodes.filter((episode) => !isWatched(show, episode, watchedEpisodes))
-    : values.episodes;
+  const partial = picked !== undefined && picked.length < values.episodes.length;
+  const lines = (partial ? picked : values.episodes).filter(
+    (episode) => !unwatchedOnly || !isWatched(show, episode, watchedEpisodes),
+  );
   const runtime = fmtDuration(values.runtime);
 
   return (
@@ -101,7 +104,10 @@ export const SeasonRow = memo(function SeasonRow({
         <div className="border-t border-line px-3 py-2 text-small">
           <div className="flex justify-between">
             <span>
-              <b className="text-accent-text">{shown}</b> {unwatchedOnly ? 'unwatched' : 'total'} episodes
+              <b className="text-accent-text">{lines.length}</b>
+              {partial
+                ? ` of ${values.episodes.length} episodes picked`
+                : ` ${unwatchedOnly ? 'unwatched' : 'total'} episodes`}
             </span>
             <span className="text-muted">{values.watched} watched</span>
           </div>

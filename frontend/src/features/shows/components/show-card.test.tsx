@@ -130,7 +130,14 @@ describe('ShowCard', () => {
     route('POST /api/queue/check', json({ needed_bytes: 0, skipped_bytes: 0, skipped_count: 0 }));
     useAppStore.getState().setWatched({ movies: [], episodes: [] });
     const selected: SeasonSelection[] = [
-      { seriesId: 1, seriesTitle: 'Dark', tvdbId: 701, seasonNumber: 1, unwatchedOnly: true, episodes: [] },
+      {
+        seriesId: 1,
+        seriesTitle: 'Dark',
+        tvdbId: 701,
+        seasonNumber: 1,
+        unwatchedOnly: true,
+        episodes: EPISODES.slice(0, 2),
+      },
     ];
     render(<Cards episodes={{ 1: EPISODES }} selected={selected} />);
     const dark = within(screen.getByRole('article', { name: 'Dark' }));
@@ -142,5 +149,55 @@ describe('ShowCard', () => {
         .getAllByRole('listitem')
         .map((line) => line.textContent),
     ).toEqual(['E01Episode 140m', 'E02Episode 241m']);
+  });
+
+  it('shows a queued season as its copy will take it, and its switch changes the queued season', async () => {
+    route('POST /api/queue/check', json({ needed_bytes: 0, skipped_bytes: 0, skipped_count: 0 }));
+    const store = useAppStore.getState();
+    store.clearQueue();
+    store.setWatched({ movies: [], episodes: [[701, 1, 1]] });
+    const dark = { seriesId: 1, seriesTitle: 'Dark', tvdbId: 701 };
+    // Season 1 whole with watched episodes left out; of season 2, one episode of two picked.
+    const [e11, e12] = EPISODES;
+    const seasons = [1, 2].map((seasonNumber) => ({
+      ...dark,
+      seasonNumber,
+      unwatchedOnly: seasonNumber === 1,
+      episodes: seasonNumber === 1 ? [e11, e12] : [episode(22, 2, 2, 30)],
+    }));
+    for (const selection of seasons) store.addSeason(selection);
+    function Queued() {
+      return (
+        <Cards
+          episodes={{ 1: [...EPISODES, episode(22, 2, 2, 30)] }}
+          selected={useAppStore((state) => state.queue.seasons)}
+        />
+      );
+    }
+    render(<Queued />);
+    const card = within(screen.getByRole('article', { name: 'Dark' }));
+    await userEvent.click(card.getByRole('button', { expanded: false }));
+    const row = (n: number) => card.getByRole('group', { name: `Season ${n}` });
+    const lines = (n: number) =>
+      within(row(n))
+        .getAllByRole('listitem')
+        .map((line) => line.textContent);
+    const queued = (n: number) => useAppStore.getState().queue.seasons.find((s) => s.seasonNumber === n)!;
+
+    expect(row(1)).toHaveTextContent('1 unwatched episodes1 watched');
+    expect(lines(2)).toEqual(['E02Episode 230m']);
+    expect(row(2)).toHaveTextContent('1 of 2 episodes picked');
+
+    // Season 1's switch was on: pressed, the queued season takes every episode, and the row says so.
+    await userEvent.click(within(row(1)).getByRole('button', { name: 'Unwatched only' }));
+    expect(queued(1).unwatchedOnly).toBe(false);
+    expect(row(1)).toHaveTextContent('2 total episodes1 watched');
+    expect(lines(1)).toEqual(['E01Episode 140m', 'E02Episode 241m']);
+    // Season 2's pick was made with the switch off; pressed, it turns on for the pick.
+    expect(within(row(2)).getByRole('button', { name: 'Unwatched only' })).toHaveAttribute('aria-pressed', 'false');
+    await userEvent.click(within(row(2)).getByRole('button', { name: 'Unwatched only' }));
+    expect(queued(2)).toMatchObject({ unwatchedOnly: true, episodes: [episode(22, 2, 2, 30)] });
+    expect(row(2)).toHaveTextContent('1 of 2 episodes picked');
+    store.clearQueue();
   });
 });

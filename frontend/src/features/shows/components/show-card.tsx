@@ -78,16 +78,28 @@ function ShowCardView({
   }, [memory, show.id, expanded, unwatchedOnly]);
 
   const selectedNumbers = selectedSeasons.map(({ seasonNumber }) => seasonNumber).sort((a, b) => a - b);
-  const choice = (seasonNumber: number) => unwatchedOnly[seasonNumber] ?? true;
+  const selectionOf = (seasonNumber: number) =>
+    selectedSeasons.find((selection) => selection.seasonNumber === seasonNumber);
+  // A queued season shows what its copy will take; the card's choice holds for the next pick.
+  const choice = (seasonNumber: number) =>
+    selectionOf(seasonNumber)?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? true;
 
   const onToggle = useCallback(
     (seasonNumber: number) => onSeasonToggle(show, seasonNumber, unwatchedOnly[seasonNumber] ?? true),
     [onSeasonToggle, show, unwatchedOnly],
   );
+  // The switch also changes a queued season, so that the row never says other than the copy does.
   const onUnwatchedToggle = useCallback(
-    (seasonNumber: number) =>
-      setUnwatchedOnly((current) => ({ ...current, [seasonNumber]: !(current[seasonNumber] ?? true) })),
-    [],
+    (seasonNumber: number) => {
+      const { queue, setSeasonUnwatchedOnly } = useAppStore.getState();
+      const queued = queue.seasons.find(
+        (selection) => selection.seriesId === show.id && selection.seasonNumber === seasonNumber,
+      );
+      const next = !(queued?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? true);
+      setUnwatchedOnly((current) => ({ ...current, [seasonNumber]: next }));
+      if (queued) setSeasonUnwatchedOnly(show.id, seasonNumber, next);
+    },
+    [show.id, unwatchedOnly],
   );
 
   return (
@@ -134,6 +146,7 @@ function ShowCardView({
               show={show}
               season={season}
               selected={selectedNumbers.includes(season.seasonNumber)}
+              picked={selectionOf(season.seasonNumber)?.episodes}
               unwatchedOnly={choice(season.seasonNumber)}
               episodes={episodes}
               watchedEpisodes={watchedEpisodes}
