@@ -13,6 +13,7 @@ On a shared machine, run it as `nice -n -15 bench/copy/run.py` (root): the backe
 inherit the priority alike, and other work disturbs the figures less.
 """
 import argparse
+import contextlib
 import http.client
 import json
 import multiprocessing
@@ -158,23 +159,56 @@ def p99(values):
     return statistics.quantiles(values, n=100)[98]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+def parse_arguments(doc, rounds):
+    parser = argparse.ArgumentParser(description=doc.split("\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--backend", default=os.path.join(here, "..", "..", "build", "bin", "wayfold-backend"))
     parser.add_argument("--size-mib", type=int, default=1024)
-    parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--rounds", type=int, default=rounds)
     parser.add_argument("--folder", default=None, help="where the files go (default: beside the build, on disk)")
-    args = parser.parse_args()
+    return parser.parse_args()
 
+
+@contextlib.contextmanager
+def bench_work(args, prefix):
+    """A work folder on disk holding the source file, and a backend started on it; both gone after."""
     folder = args.folder or os.path.join(os.path.dirname(os.path.abspath(args.backend)), "..", "bench-copy")
     os.makedirs(folder, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="wayfold-bench-copy-", dir=folder)
+    work = tempfile.mkdtemp(prefix=prefix, dir=folder)
     proc = None
     try:
         source = os.path.join(work, "source.mkv")
         make_source(source, args.size_mib * MiB)
         proc, port = start_backend(args.backend, work)
+        yield work, source, proc, port
+    finally:
+        if proc:
+            proc.terminate()
+            proc.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def interleaved_rounds(args, source, contenders):
+    """Runs each contender (name, runner, destination, detail) once a round, the order swapped
+    every other round, each from a cold cache; the results of each contender, in rounds."""
+    results = [[] for _ in contenders]
+    for round_ in range(args.rounds):
+        order = list(zip(contenders, results))
+        if round_ % 2:
+            order.reverse()
+        for (name, runner, dest, detail), mine in order:
+            mine.append(runner())
+            if os.path.getsize(dest) != args.size_mib * MiB:
+                raise SystemExit(f"{name}: the destination has the wrong size")
+            settle(dest, source)
+            print(f"round {round_ + 1} {name:8s} wall {mine[-1][0]:.3f} s  cpu {mine[-1][1]:.3f} s"
+                  + detail(mine[-1]), flush=True)
+    return results
+
+
+def main():
+    args = parse_arguments(__doc__, 9)
+    with bench_work(args, "wayfold-bench-copy-") as (work, source, proc, port):
         anchor_dest = os.path.join(work, "anchor.mkv")
         backend_dest = os.path.join(work, "backend.mkv")
 
@@ -184,19 +218,10 @@ def main():
             settle(anchor_dest, source)
             settle(backend_dest, source)
 
-        anchor, backend = [], []
-        for round_ in range(args.rounds):
-            pair = [("anchor", lambda: run_anchor(source, anchor_dest), anchor, anchor_dest),
-                    ("backend", lambda: run_backend(port, proc, source, backend_dest), backend, backend_dest)]
-            if round_ % 2:
-                pair.reverse()
-            for name, runner, results, dest in pair:
-                results.append(runner())
-                if os.path.getsize(dest) != args.size_mib * MiB:
-                    raise SystemExit(f"{name}: the destination has the wrong size")
-                settle(dest, source)
-                print(f"round {round_ + 1} {name:8s} wall {results[-1][0]:.3f} s  cpu {results[-1][1]:.3f} s"
-                      + (f"  rss +{results[-1][2] / MiB:.2f} MiB" if name == "backend" else ""), flush=True)
+        anchor, backend = interleaved_rounds(args, source, [
+            ("anchor", lambda: run_anchor(source, anchor_dest), anchor_dest, lambda _: ""),
+            ("backend", lambda: run_backend(port, proc, source, backend_dest), backend_dest,
+             lambda result: f"  rss +{result[2] / MiB:.2f} MiB")])
 
         # Health: idle for a while, then during a copy through the backend; for scale, also during a
         # copy by cp, which loads the machine alike but not the backend. Three turns, pooled, so that
@@ -240,11 +265,6 @@ def main():
         failed |= not ok
         print(f"  {'rss growth':11s} {rss / MiB:5.2f} MiB (goal <= 4 MiB) {'ok' if ok else 'MISSED'}")
         return 1 if failed else 0
-    finally:
-        if proc:
-            proc.terminate()
-            proc.wait()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -8,20 +8,15 @@ Goal: wall time at most 1.3x the anchor. The read-back is honest only when the c
 in memory: the backend drops the copy's cached pages before reading it back, so a file smaller
 than the page cache measures the same work as one that would not fit in it.
 """
-import argparse
 import http.client
 import json
 import os
-import shutil
 import statistics
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from backend import start_backend  # noqa: E402
-from run import MiB, cpu_seconds, make_source, settle  # noqa: E402
+from run import bench_work, cpu_seconds, interleaved_rounds, parse_arguments, settle  # noqa: E402
 
 
 def copy(port, proc, source, dest, verify):
@@ -44,38 +39,14 @@ def copy(port, proc, source, dest, verify):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--backend", default=os.path.join(here, "..", "..", "build", "bin", "wayfold-backend"))
-    parser.add_argument("--size-mib", type=int, default=1024)
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--folder", default=None, help="where the files go (default: beside the build, on disk)")
-    args = parser.parse_args()
-
-    folder = args.folder or os.path.join(os.path.dirname(os.path.abspath(args.backend)), "..", "bench-copy")
-    os.makedirs(folder, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="wayfold-bench-verify-", dir=folder)
-    proc = None
-    try:
-        source = os.path.join(work, "source.mkv")
-        make_source(source, args.size_mib * MiB)
-        proc, port = start_backend(args.backend, work)
+    args = parse_arguments(__doc__, 5)
+    with bench_work(args, "wayfold-bench-verify-") as (work, source, proc, port):
         dest = os.path.join(work, "copy.mkv")
         copy(port, proc, source, dest, False)
         settle(dest, source)
-
-        plain, verified = [], []
-        for round_ in range(args.rounds):
-            pair = [("plain", False, plain), ("verify", True, verified)]
-            if round_ % 2:
-                pair.reverse()
-            for name, verify, results in pair:
-                results.append(copy(port, proc, source, dest, verify))
-                if os.path.getsize(dest) != args.size_mib * MiB:
-                    raise SystemExit(f"{name}: the destination has the wrong size")
-                settle(dest, source)
-                print(f"round {round_ + 1} {name:6s} wall {results[-1][0]:.3f} s  cpu {results[-1][1]:.3f} s",
-                      flush=True)
+        plain, verified = interleaved_rounds(args, source, [
+            ("plain", lambda: copy(port, proc, source, dest, False), dest, lambda _: ""),
+            ("verify", lambda: copy(port, proc, source, dest, True), dest, lambda _: "")])
 
         ratio = statistics.median(v[0] / p[0] for p, v in zip(plain, verified))
         cpu = statistics.median(v[1] / p[1] for p, v in zip(plain, verified))
@@ -86,11 +57,6 @@ def main():
               f"{statistics.median(p[0] for p in plain):.3f} s")
         print(f"  CPU time  {cpu:5.2f}x median of rounds")
         return 0 if ratio <= 1.3 else 1
-    finally:
-        if proc:
-            proc.terminate()
-            proc.wait()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
