@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -163,6 +164,19 @@ TEST_F(CopyServiceTest, UnreadableSourceLeavesTheDestinationAlone) {
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, "Is a directory (os error 21): " + (dir.path() / "folder.mkv").string());
     EXPECT_FALSE(fs::exists(dir.path() / "dest.mkv"));
+}
+
+// A FIFO has size 0 like the empty file already at the destination: it is refused all the same,
+// and the destination is left as it was.
+TEST_F(CopyServiceTest, ASourceThatIsNotARegularFileIsRefusedBeforeTheSkipRule) {
+    ASSERT_EQ(::mkfifo(src().c_str(), 0600), 0);
+    write_file(dest(), "");
+    const CopyResult result = copy(src(), dest(), true);
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(result.skipped);
+    EXPECT_EQ(result.error, "Source is not a regular file: " + src());
+    EXPECT_TRUE(fs::is_regular_file(dest()));
+    EXPECT_EQ(fs::file_size(dest()), 0u);
 }
 
 // A reader that falls behind holds the copy back: while it has read only the first report, the
