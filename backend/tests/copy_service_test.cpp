@@ -27,13 +27,6 @@ std::string pattern(std::int64_t size) {
     return content;
 }
 
-void write_file(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class CopyServiceTest : public ::testing::Test {
 protected:
     // One copy on an event loop of its own, the file work on a pool, as the server runs it; every
