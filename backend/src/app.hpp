@@ -2,6 +2,7 @@
 #pragma once
 #include "frontend_files.hpp"
 #include "http/router.hpp"
+#include "net/http_client.hpp"
 #include "shutdown.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -22,6 +23,9 @@ struct AppContext {
     boost::asio::any_io_executor copies;
     std::shared_ptr<Shutdown> shutdown = std::make_shared<Shutdown>();
     bool demo = false;                      // serving the demo library: the interface says so
+    // The time-outs of every exchange with Radarr, Sonarr and Plex; empty: each client's own (30 s
+    // and 60 s). Tests shorten them to try a server that stops answering.
+    std::optional<net::Timeouts> outside_timeouts;
 };
 
 // Registers the groups in their fixed order, then /api/health and /api/about, then (with a frontend) /assets

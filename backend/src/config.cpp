@@ -20,14 +20,17 @@ AppConfig load_config(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot read " + path.string());
     const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return config_from_text(text, path.string());
+}
+
+AppConfig config_from_text(std::string_view text, const std::string& where) {
     boost::system::error_code parse_ec;
     const boost::json::value value = boost::json::parse(text, parse_ec);
-    if (parse_ec) throw std::runtime_error("Invalid JSON in " + path.string() + ": " + parse_ec.message());
+    if (parse_ec) throw std::runtime_error("Invalid JSON in " + where + ": " + parse_ec.message());
     try {
         return json::decode<AppConfig>(value, "config");
     } catch (const json::ValidationError& error) {
-        throw std::runtime_error("Invalid settings in " + path.string() + ": " +
-                                 json::write(error.to_json().at("detail")));
+        throw std::runtime_error("Invalid settings in " + where + ": " + json::write(error.to_json().at("detail")));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace wayfold {
 
@@ -60,6 +61,10 @@ BOOST_DESCRIBE_STRUCT(AppConfig, (), (plex, sonarr, radarr, storage))
 // Reads the file afresh: defaults when it does not exist; throws std::runtime_error (with the
 // mismatches) when it is not JSON, not an object, or holds a value of the wrong type.
 AppConfig load_config(const std::filesystem::path& path);
+
+// The record of a settings file's text, read as load_config reads it; `where` names the file in
+// failures.
+AppConfig config_from_text(std::string_view text, const std::string& where);
 
 // Replaces the file atomically (written beside it, flushed, renamed over it), readable by the
 // user only; throws std::system_error when the folder or the file cannot be written.

@@ -11,15 +11,6 @@ using namespace wayfold;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 constexpr std::string_view DEFAULTS_TEXT =
     "{\n"
     "  \"plex\": {\n"

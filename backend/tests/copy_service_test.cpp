@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,13 +25,6 @@ std::string pattern(std::int64_t size) {
     std::string content(static_cast<std::size_t>(size), '\0');
     for (std::int64_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7 + i / MiB);
     return content;
-}
-
-void write_file(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class CopyServiceTest : public ::testing::Test {
@@ -163,6 +157,19 @@ TEST_F(CopyServiceTest, UnreadableSourceLeavesTheDestinationAlone) {
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.error, "Is a directory (os error 21): " + (dir.path() / "folder.mkv").string());
     EXPECT_FALSE(fs::exists(dir.path() / "dest.mkv"));
+}
+
+// A FIFO has size 0 like the empty file already at the destination: it is refused all the same,
+// and the destination is left as it was.
+TEST_F(CopyServiceTest, ASourceThatIsNotARegularFileIsRefusedBeforeTheSkipRule) {
+    ASSERT_EQ(::mkfifo(src().c_str(), 0600), 0);
+    write_file(dest(), "");
+    const CopyResult result = copy(src(), dest(), true);
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(result.skipped);
+    EXPECT_EQ(result.error, "Source is not a regular file: " + src());
+    EXPECT_TRUE(fs::is_regular_file(dest()));
+    EXPECT_EQ(fs::file_size(dest()), 0u);
 }
 
 // A reader that falls behind holds the copy back: while it has read only the first report, the

@@ -18,11 +18,6 @@ using wayfold::services::NameRules;
 
 namespace {
 
-void write_file(const fs::path& path, std::size_t size = 3) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-}
-
 bool mentions(const std::vector<std::string>& problems, std::string_view text) {
     return std::ranges::any_of(problems, [&](const std::string& p) { return p.find(text) != std::string::npos; });
 }

@@ -20,11 +20,6 @@ const EmbeddedFile PAGE_FILES[] = {
     {"assets/index-3fa9c1.js", "console.log(1)"},
 };
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Bytes in, everything the server sends until it closes out.
 std::string raw_exchange(unsigned short port, const std::string& bytes) {
     boost::asio::io_context io;

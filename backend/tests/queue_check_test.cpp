@@ -12,11 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write_file(const fs::path& path, std::size_t size) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-}
-
 bj::object item(std::string id, const fs::path& src, const fs::path& dest_dir, std::string relative) {
     return {{"id", std::move(id)},
             {"label", "x"},

@@ -22,16 +22,6 @@ namespace {
 
 constexpr std::size_t MiB = 1048576;
 
-void write_file(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 bj::object item(std::string id, std::string label, std::string src, const fs::path& dest_dir, std::string relative) {
     return {{"id", std::move(id)},
             {"label", std::move(label)},

@@ -12,11 +12,6 @@ namespace bj = boost::json;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class SettingsApi : public ::testing::Test {
 protected:
     TempDir dir_;

@@ -18,11 +18,6 @@ namespace bj = boost::json;
 
 namespace {
 
-void write_file(const fs::path& path, std::size_t size) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-}
-
 class StorageApi : public ::testing::Test {
 protected:
     TestResponse get(const std::string& endpoint, const std::string& path) {

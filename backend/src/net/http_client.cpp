@@ -180,7 +180,7 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
 
     bhttp::response_parser<bhttp::string_body> parser;
     parser.header_limit(64 * 1024);
-    parser.body_limit(MAX_BODY);
+    parser.body_limit(boost::none);  // the limits below, with a text that says which
     while (!parser.is_header_done()) {
         connection.stream.expires_after(timeouts_.read);
         auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
@@ -203,17 +203,21 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
         co_await read_sized_body(connection.stream, connection.buffer, *length, timeouts_.read, address,
                                  streamed ? sink : keep_whole);
     } else {
+        // A chunked body, or one that ends with the connection: a streamed one goes to the sink
+        // read by read, so that it is never held whole.
+        std::uint64_t total = 0;
         while (!parser.is_done()) {
             connection.stream.expires_after(timeouts_.read);
             auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
             if (ec) fail(ec, Phase::read, timeouts_.read, address, true);
-            if (parser.get().body().size() > limit) too_large();
+            std::string& piece = parser.get().body();
+            if (total + piece.size() > limit) too_large();
+            if (!streamed) continue;
+            total += piece.size();
+            sink(piece);
+            piece.clear();
         }
-        body = std::move(parser.get().body());
-        if (streamed) {
-            sink(body);
-            body.clear();
-        }
+        if (!streamed) body = std::move(parser.get().body());
     }
     connection.stream.expires_never();
 

@@ -4,6 +4,7 @@
 #include "app.hpp"
 #include "config.hpp"
 #include "net/closing.hpp"
+#include "services/arr_client.hpp"
 
 #include <type_traits>
 
@@ -14,7 +15,8 @@ template <class Client, class Settings, class Operation>
 auto with_arr(const AppContext& context, Settings AppConfig::*section, Operation operation)
     -> std::invoke_result_t<Operation, Client&> {
     const Settings settings = load_config(context.config_path).*section;
-    Client client(settings.host, settings.port, settings.api_key, settings.base_url);
+    Client client(settings.host, settings.port, settings.api_key, settings.base_url,
+                  context.outside_timeouts.value_or(services::ARR_TIMEOUTS));
     co_return co_await net::use_then_close(client, [&] { return operation(client); });
 }
 

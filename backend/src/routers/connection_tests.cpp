@@ -53,37 +53,48 @@ std::optional<http::Reply> invalid_field(const std::string& host, std::int64_t p
     }
 }
 
-asio::awaitable<http::Reply> test_radarr(http::RequestContext&, const ArrTestRequest& request) {
+asio::awaitable<http::Reply> test_radarr(const ArrTestRequest& request, net::Timeouts timeouts) {
     if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
-    services::RadarrClient client(request.host, request.port, request.api_key, request.base_url);
+    services::RadarrClient client(request.host, request.port, request.api_key, request.base_url, timeouts);
     const bj::object result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
     co_return http::json_response(result);
 }
 
-asio::awaitable<http::Reply> test_sonarr(http::RequestContext&, const ArrTestRequest& request) {
+asio::awaitable<http::Reply> test_sonarr(const ArrTestRequest& request, net::Timeouts timeouts) {
     if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
-    services::SonarrClient client(request.host, request.port, request.api_key, request.base_url);
+    services::SonarrClient client(request.host, request.port, request.api_key, request.base_url, timeouts);
     co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
 }
 
-asio::awaitable<http::Reply> test_plex(http::RequestContext&, const PlexTestRequest& request) {
+asio::awaitable<http::Reply> test_plex(const PlexTestRequest& request, net::Timeouts timeouts) {
     if (auto refused = invalid_field(request.host, request.port, {})) co_return std::move(*refused);
-    services::PlexClient client(request.host, request.port, request.token);
+    services::PlexClient client(request.host, request.port, request.token, timeouts);
     co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
 }
 
 }  // namespace
 
-void register_connection_tests(http::RouteGroup group) {
+void register_connection_tests(http::RouteGroup group, const AppContext& context) {
     const bj::object result{{"type", "object"},
                             {"properties", bj::object{{"connected", bj::object{{"type", "boolean"}}},
                                                       {"error", bj::object{{"type", "string"}}}}},
                             {"required", bj::array{"connected"}}};
-    group.async<http::Body<ArrTestRequest>>(Verb::post, "/test/radarr", test_radarr)
+    const net::Timeouts arr = context.outside_timeouts.value_or(services::ARR_TIMEOUTS);
+    const net::Timeouts plex = context.outside_timeouts.value_or(services::PLEX_TIMEOUTS);
+    group
+        .async<http::Body<ArrTestRequest>>(
+            Verb::post, "/test/radarr",
+            [arr](http::RequestContext&, const ArrTestRequest& request) { return test_radarr(request, arr); })
         .doc("Try a Radarr server with these values", http::answer_shaped(result));
-    group.async<http::Body<ArrTestRequest>>(Verb::post, "/test/sonarr", test_sonarr)
+    group
+        .async<http::Body<ArrTestRequest>>(
+            Verb::post, "/test/sonarr",
+            [arr](http::RequestContext&, const ArrTestRequest& request) { return test_sonarr(request, arr); })
         .doc("Try a Sonarr server with these values", http::answer_shaped(result));
-    group.async<http::Body<PlexTestRequest>>(Verb::post, "/test/plex", test_plex)
+    group
+        .async<http::Body<PlexTestRequest>>(
+            Verb::post, "/test/plex",
+            [plex](http::RequestContext&, const PlexTestRequest& request) { return test_plex(request, plex); })
         .doc("Try a Plex server with these values", http::answer_shaped(result));
 }
 

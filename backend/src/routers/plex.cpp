@@ -37,7 +37,8 @@ bj::object watched_shape() {
 void register_plex(http::RouteGroup group, const AppContext& context) {
     group.async(Verb::get, "/watched", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
         const PlexConfig plex = load_config(context.config_path).plex;
-        services::PlexClient client(plex.host, plex.port, plex.token);
+        services::PlexClient client(plex.host, plex.port, plex.token,
+                                    context.outside_timeouts.value_or(services::PLEX_TIMEOUTS));
         // The client reports no failure of its own: an unreachable server gives empty sets.
         const auto watched = co_await net::use_then_close(client, [&] { return client.get_watched(); });
         co_return http::json_response(watched_record(watched));

@@ -14,7 +14,7 @@ http::Response record_response(const T& record) {
 
 void register_settings(http::RouteGroup group, const AppContext& context);  // /api/settings
 // The three connection tests under /api/settings/test, registered by register_settings.
-void register_connection_tests(http::RouteGroup group);
+void register_connection_tests(http::RouteGroup group, const AppContext& context);
 void register_movies(http::RouteGroup group, const AppContext& context);    // /api/movies
 void register_shows(http::RouteGroup group, const AppContext& context);     // /api/shows
 void register_plex(http::RouteGroup group, const AppContext& context);      // /api/plex

@@ -17,7 +17,7 @@ void register_settings(http::RouteGroup group, const AppContext& context) {
                                               return record_response(config);
                                           })
         .doc("Save the settings whole", http::answer<AppConfig>("The saved settings"), {500});
-    register_connection_tests(group);
+    register_connection_tests(group, context);
 }
 
 }  // namespace wayfold::routers

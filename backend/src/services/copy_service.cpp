@@ -74,7 +74,13 @@ std::optional<CopyResult> open_transfer(Transfer& transfer, const std::string& s
     const fs::path to = platform::utf8_path(dest);
     const auto source = platform::path_info(from);
     if (!source) return CopyResult::failed("Source file not found: " + src);
-    if (skip_existing) {
+    // Before the size comparison: a FIFO or a device has no size that says anything. A folder is
+    // refused with the system's own text when it is opened.
+    std::error_code ec;
+    const fs::file_type kind = fs::status(from, ec).type();
+    if (kind != fs::file_type::regular && kind != fs::file_type::directory)
+        return CopyResult::failed("Source is not a regular file: " + src);
+    if (skip_existing && kind == fs::file_type::regular) {
         const auto existing = platform::path_info(to);
         if (existing && existing->size == source->size) return CopyResult::skip();
     }

@@ -3,32 +3,16 @@
 // per backend request and closed with aclose() when the request is done.
 #pragma once
 #include "net/http_client.hpp"
+#include "services/plex_xml.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
-#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace wayfold::services {
-
-using EpisodeKey = std::tuple<std::int64_t, std::int64_t, std::int64_t>;  // TVDB id, season, episode
-
-struct WatchedSets {
-    std::set<std::int64_t> movies;  // TMDB ids
-    std::set<EpisodeKey> episodes;
-    bool operator==(const WatchedSets&) const = default;
-};
-
-// One library section as listed by the server.
-struct PlexSection {
-    std::optional<std::string> key;
-    std::optional<std::string> type;
-};
 
 inline constexpr net::Timeouts PLEX_TIMEOUTS = net::Timeouts::all(std::chrono::seconds(60));
 

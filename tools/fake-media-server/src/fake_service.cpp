@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
+#include <tuple>
 #include <stdexcept>
 
 namespace wayfold::fake {
@@ -77,6 +79,25 @@ std::shared_ptr<const std::string> text(std::string body) {
     return std::make_shared<const std::string>(std::move(body));
 }
 
+BodyFault body_fault_named(std::string_view name) {
+    for (const auto& [named, fault] : {std::pair{"malformed", BodyFault::malformed},
+                                       std::pair{"truncated", BodyFault::truncated},
+                                       std::pair{"reset", BodyFault::reset}, std::pair{"endless", BodyFault::endless}})
+        if (name == named) return fault;
+    throw std::invalid_argument("unknown body_fault '" + std::string(name) + "'");
+}
+
+std::string status_line(unsigned status) {
+    return "HTTP/1.1 " + std::to_string(status) + " " +
+           std::string(bhttp::obsolete_reason(static_cast<bhttp::status>(status))) + "\r\n";
+}
+
+// One chunk of blank space, sent over and over for an endless body.
+const std::string& blank_chunk() {
+    static const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+    return chunk;
+}
+
 }  // namespace
 
 std::string_view kind_name(Kind kind) {
@@ -133,6 +154,7 @@ struct FakeService::Plan {
     BodyFault body_fault = BodyFault::none;
     unsigned status = 200;
     std::string content_type;
+    std::string location;
     std::shared_ptr<const std::string> body;
 };
 
@@ -204,6 +226,13 @@ FakeService::Plan FakeService::plan_for(const std::string& method, const std::st
         plan.drop = fault->drop;
         plan.delay = fault->delay;
         plan.body_fault = fault->body_fault;
+        if (!fault->redirect.empty()) {
+            plan.status = fault->status.value_or(302);
+            plan.location = fault->redirect + target;
+            plan.content_type = "text/plain";
+            plan.body = text(fault->body);
+            return plan;
+        }
         if (fault->status) {
             plan.status = *fault->status;
             plan.content_type = default_content_type(kind_, "");
@@ -263,10 +292,9 @@ std::optional<FakeService::Plan> FakeService::control(const std::string& method,
             if (const auto* delay = spec.if_contains("delay_ms"))
                 fault.delay = std::chrono::milliseconds(bj::value_to<std::int64_t>(*delay));
             if (const auto* drop = spec.if_contains("drop")) fault.drop = drop->as_bool();
+            if (const auto* to = spec.if_contains("redirect")) fault.redirect = bj::value_to<std::string>(*to);
             if (const auto* kind = spec.if_contains("body_fault"))
-                fault.body_fault = kind->as_string() == "malformed"   ? BodyFault::malformed
-                                   : kind->as_string() == "truncated" ? BodyFault::truncated
-                                                                      : BodyFault::none;
+                fault.body_fault = body_fault_named(kind->as_string());
             set_fault(bj::value_to<std::string>(spec.at("path")), std::move(fault));
         } catch (const std::exception& error) {
             plan.status = 400;
@@ -308,13 +336,30 @@ asio::awaitable<void> FakeService::session(tcp::socket socket) {
         if (plan.drop) break;
         const std::string& body = *plan.body;
 
-        if (plan.body_fault == BodyFault::truncated) {
+        if (plan.body_fault == BodyFault::truncated || plan.body_fault == BodyFault::reset) {
             const std::size_t announced = std::max<std::size_t>(body.size(), 16);
-            const std::string head =
-                "HTTP/1.1 " + std::to_string(plan.status) + " OK\r\nContent-Type: " + plan.content_type +
-                "\r\nContent-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n";
+            const std::string head = status_line(plan.status) + "Content-Type: " + plan.content_type +
+                                     "\r\nContent-Length: " + std::to_string(announced) +
+                                     "\r\nConnection: close\r\n\r\n";
             const std::array pieces{asio::buffer(head), asio::buffer(body.data(), body.size() / 2)};
             co_await asio::async_write(stream, pieces, nothrow);
+            if (plan.body_fault == BodyFault::reset) {
+                // Closing with a zero linger time sends RST instead of FIN.
+                boost::system::error_code ignored;
+                stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
+                stream.socket().close(ignored);
+                co_return;
+            }
+            break;
+        }
+        if (plan.body_fault == BodyFault::endless) {
+            const std::string head = status_line(plan.status) + "Content-Type: " + plan.content_type +
+                                     "\r\nTransfer-Encoding: chunked\r\n\r\n";
+            std::ostringstream first;
+            if (!body.empty()) first << std::hex << body.size() << "\r\n" << body << "\r\n";
+            const std::string opening = head + first.str();
+            auto [ec, n] = co_await asio::async_write(stream, asio::buffer(opening), nothrow);
+            while (!ec) std::tie(ec, n) = co_await asio::async_write(stream, asio::buffer(blank_chunk()), nothrow);
             break;
         }
         std::string_view sent = body;
@@ -325,6 +370,7 @@ asio::awaitable<void> FakeService::session(tcp::socket socket) {
                                                                request.version()};
         response.set(bhttp::field::server, "wayfold-fake-" + std::string(kind_name(kind_)));
         response.set(bhttp::field::content_type, plan.content_type);
+        if (!plan.location.empty()) response.set(bhttp::field::location, plan.location);
         response.body() = {sent.data(), sent.size()};
         response.keep_alive(request.keep_alive());
         response.prepare_payload();

@@ -40,6 +40,8 @@ enum class BodyFault {
     none,
     malformed,  // only the first half of the body, with a matching length: broken JSON or XML
     truncated,  // the full length announced, half the body sent, then the connection closed
+    reset,      // the full length announced, half the body sent, then the connection reset (RST)
+    endless,    // a chunked body that never ends: the body, then blank space until the client leaves
 };
 
 struct Fault {
@@ -48,6 +50,9 @@ struct Fault {
     std::chrono::milliseconds delay{0};  // wait before answering
     BodyFault body_fault = BodyFault::none;
     bool drop = false;  // close the connection without any answer
+    // Answer 302 (or `status`) with a Location of this base URL ("http://127.0.0.1:9") followed by
+    // the request's own target.
+    std::string redirect;
 };
 
 struct RecordedRequest {

@@ -1,0 +1,191 @@
+// Every endpoint that talks to Radarr, Sonarr or Plex, against every way those servers can fail:
+// each endpoint answers as it promises, and the backend stays healthy after each fault.
+#include "config.hpp"
+#include "fake_support.hpp"
+#include "temp_dir.hpp"
+#include "test_server.hpp"
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+using namespace wayfold;
+using namespace std::chrono_literals;
+namespace bj = boost::json;
+
+namespace {
+
+enum class Server { radarr, sonarr, plex };
+
+struct Endpoint {
+    const char* target;
+    Server server;
+    bool connection_test = false;  // POST with the server's connection values; otherwise GET
+};
+
+const Endpoint ENDPOINTS[] = {
+    {"/api/settings/test/radarr", Server::radarr, true},
+    {"/api/settings/test/sonarr", Server::sonarr, true},
+    {"/api/settings/test/plex", Server::plex, true},
+    {"/api/movies?refresh=true", Server::radarr},
+    {"/api/movies/tags", Server::radarr},
+    {"/api/movies/multi-file", Server::radarr},
+    {"/api/shows?refresh=true", Server::sonarr},
+    {"/api/shows/tags", Server::sonarr},
+    {"/api/shows/15/episodes", Server::sonarr},
+    {"/api/plex/watched", Server::plex},
+};
+
+// How a fault shows to the backend: the exchange fails (with this text in its description), the
+// server answers this status, or it answers 200 with a body that is not the document.
+enum class Seen { failure, status, broken_body };
+
+struct Row {
+    const char* name;
+    fake::Fault fault;  // on every path of every server
+    Seen seen;
+    std::string detail;  // the failure's text, or the status
+    bool refused = false;
+};
+
+// The outside servers' time-out in these tests; a slow server takes far longer.
+constexpr auto TIMEOUT = 300ms;
+
+std::vector<Row> rows(const std::string& elsewhere) {
+    return {
+        {"refused", {}, Seen::failure, "Connection refused by 127.0.0.1:1", true},
+        {"slow", {.delay = 20s}, Seen::failure, "Timed out after 300 ms waiting for the answer from"},
+        {"401", {.status = 401, .body = "Unauthorized"}, Seen::status, "401"},
+        {"500", {.status = 500, .body = "boom"}, Seen::status, "500"},
+        {"malformed", {.body_fault = fake::BodyFault::malformed}, Seen::broken_body, ""},
+        {"truncated", {.body_fault = fake::BodyFault::truncated}, Seen::failure, "closed before the answer was"},
+        {"reset", {.body_fault = fake::BodyFault::reset}, Seen::failure, "Connection reset"},
+        {"redirect", {.redirect = elsewhere}, Seen::status, "302"},
+    };
+}
+
+const char* service_name(Server server) {
+    return server == Server::radarr ? "Radarr" : server == Server::sonarr ? "Sonarr" : "Plex";
+}
+
+// The start of the fault's body the Radarr test quotes.
+std::string status_text(const Row& row) { return "HTTP " + row.detail + ": " + row.fault.body; }
+
+void expect_answer(const Endpoint& endpoint, const Row& row, const TestResponse& r) {
+    const std::string target = endpoint.target;
+    const bool tags = target.ends_with("/tags");
+    const std::string unavailable = std::string(service_name(endpoint.server)) + " unavailable: ";
+    const auto detail = [&] { return std::string(bj::parse(r.body()).at("detail").as_string()); };
+
+    if (endpoint.connection_test) {
+        ASSERT_EQ(r.result_int(), 200);
+        const bool connected = row.seen == Seen::broken_body;  // the test looks at the status alone
+        if (endpoint.server != Server::radarr || connected) {
+            EXPECT_EQ(r.body(), connected ? R"({"connected":true})" : R"({"connected":false})");
+        } else {
+            const bj::value answer = bj::parse(r.body());
+            EXPECT_EQ(answer.at("connected"), false);
+            const std::string error(answer.at("error").as_string());
+            if (row.seen == Seen::status)
+                EXPECT_EQ(error, status_text(row));
+            else
+                EXPECT_NE(error.find(row.detail), std::string::npos) << error;
+        }
+    } else if (endpoint.server == Server::plex) {
+        // Plex reports no failure: nothing is watched.
+        EXPECT_EQ(r.result_int(), 200);
+        EXPECT_EQ(r.body(), R"({"movies":[],"episodes":[]})");
+    } else if (row.seen == Seen::broken_body) {
+        EXPECT_EQ(r.result_int(), 500);
+        EXPECT_EQ(r.body(), "Internal Server Error");
+    } else if (row.seen == Seen::status && tags) {
+        EXPECT_EQ(r.result_int(), 200);
+        EXPECT_EQ(r.body(), "[]");
+    } else if (row.seen == Seen::status && target == "/api/movies/multi-file") {
+        EXPECT_EQ(r.result_int(), 502);
+        EXPECT_EQ(detail(), "Radarr error: " + row.detail);
+    } else {
+        ASSERT_EQ(r.result_int(), 502) << r.body();
+        EXPECT_TRUE(detail().starts_with(unavailable)) << r.body();
+        EXPECT_NE(detail().find(row.detail), std::string::npos) << r.body();
+    }
+}
+
+// The most memory the process has held, in KiB, since the last reset_peak_memory(); none where
+// the system does not tell.
+std::optional<long> peak_memory_kib() {
+#ifdef __linux__
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+#endif
+    return std::nullopt;
+}
+
+void reset_peak_memory() {
+#ifdef __linux__
+    std::ofstream("/proc/self/clear_refs") << "5";
+#endif
+}
+
+class OutsideFaults : public ::testing::Test {
+protected:
+    // Sets the row's fault on every server, asks every endpoint, and checks each answer and the
+    // backend's health after it.
+    void try_row(const Row& row) {
+        SCOPED_TRACE(row.name);
+        refused_ = row.refused;
+        AppConfig config;
+        config.radarr = {"127.0.0.1", port(Server::radarr), API_KEY, ""};
+        config.sonarr = {"127.0.0.1", port(Server::sonarr), API_KEY, ""};
+        config.plex = {"127.0.0.1", port(Server::plex), PLEX_TOKEN};
+        save_config(dir_.path() / "config.json", config);
+        for (Server server : {Server::radarr, Server::sonarr, Server::plex}) service(server).set_fault("*", row.fault);
+        reset_peak_memory();
+        const auto before = peak_memory_kib();
+        for (const Endpoint& endpoint : ENDPOINTS) {
+            SCOPED_TRACE(endpoint.target);
+            expect_answer(endpoint, row, ask(endpoint));
+            const auto health = http_get(app_.port(), "/api/health");
+            EXPECT_EQ(health.result_int(), 200);
+            EXPECT_EQ(health.body(), R"({"status":"ok"})");
+        }
+        if (before) {
+            EXPECT_LT(*peak_memory_kib() - *before, 128 * 1024) << "KiB more at the peak";
+        }
+        for (Server server : {Server::radarr, Server::sonarr, Server::plex}) service(server).clear_faults();
+    }
+
+    fake::FakeService& service(Server server) {
+        return server == Server::radarr ? fake_.radarr() : server == Server::sonarr ? fake_.sonarr() : fake_.plex();
+    }
+    std::uint16_t port(Server server) { return refused_ ? 1 : service(server).port(); }
+    TestResponse ask(const Endpoint& endpoint) {
+        if (!endpoint.connection_test) return http_get(app_.port(), endpoint.target);
+        return http_post(app_.port(), endpoint.target,
+                         R"({"host": "127.0.0.1", "port": )" + std::to_string(port(endpoint.server)) +
+                             R"(, "api_key": ")" + API_KEY + R"(", "token": ")" + PLEX_TOKEN + R"("})");
+    }
+
+    fake::FakeMediaServer fake_{fake_options()};
+    fake::FakeMediaServer elsewhere_{fake_options()};  // where redirects point: never to be reached
+    TempDir dir_;
+    TestServer app_{
+        AppContext{.config_path = dir_.path() / "config.json", .outside_timeouts = net::Timeouts::all(TIMEOUT)}};
+    bool refused_ = false;
+};
+
+}  // namespace
+
+TEST_F(OutsideFaults, EveryEndpointAnswersAsItPromisesWhateverItsServerDoes) {
+    for (const Row& row : rows(elsewhere_.radarr().base_url())) try_row(row);
+    for (auto* service : {&elsewhere_.radarr(), &elsewhere_.sonarr(), &elsewhere_.plex()})
+        EXPECT_EQ(service->connections_accepted(), 0u) << "a redirect was followed";
+}
+
+// Alone, as it reads a GiB from each catalogue before giving up: memory stays bounded meanwhile.
+TEST_F(OutsideFaults, AnEndlessAnswerIsCutOffWithoutBeingHeld) {
+    try_row({"endless", {.body_fault = fake::BodyFault::endless}, Seen::failure, "is larger than"});
+}
