@@ -3,6 +3,7 @@
 #include "json/records.hpp"
 #include "json/writer.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 #include <boost/json.hpp>
 
@@ -18,9 +19,9 @@ AppConfig load_config(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return AppConfig{};
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read " + path.string());
+    if (!in) throw std::runtime_error("Cannot read " + platform::utf8_text(path));
     const std::string text{std::istreambuf_iterator<char>(in), {}};
-    return config_from_text(text, path.string());
+    return config_from_text(text, platform::utf8_text(path));
 }
 
 AppConfig config_from_text(std::string_view text, const std::string& where) {
@@ -36,11 +37,11 @@ AppConfig config_from_text(std::string_view text, const std::string& where) {
 
 std::size_t remove_unfinished_saves(const fs::path& path) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const std::string prefix = path.filename().string() + ".tmp-";
+    const std::string prefix = platform::utf8_text(path.filename()) + ".tmp-";
     std::size_t removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->path().filename().string().starts_with(prefix)) continue;
+        if (!platform::utf8_text(it->path().filename()).starts_with(prefix)) continue;
         std::error_code ignored;
         if (fs::remove(it->path(), ignored)) ++removed;
     }

@@ -1,0 +1,60 @@
+# The libraries of the Windows build, taken from Debian's packages without find_package (whose root
+# path filtering rejects them, and which would name Linux libraries): header-only libraries through a
+# folder of links (never the host's whole /usr/include, whose glibc headers shadow mingw's), pugixml
+# and GoogleTest compiled from their sources, Boost.JSON and Boost.URL from their src.hpp.
+
+set(WAYFOLD_HOST_INCLUDE /usr/include)
+set(WAYFOLD_WINDOWS_INCLUDE ${CMAKE_BINARY_DIR}/windows-include)
+file(MAKE_DIRECTORY ${WAYFOLD_WINDOWS_INCLUDE})
+foreach(entry boost fmt spdlog CLI xxhash.h xxh3.h pugixml.hpp pugiconfig.hpp)
+  if(NOT EXISTS ${WAYFOLD_HOST_INCLUDE}/${entry})
+    message(FATAL_ERROR "${WAYFOLD_HOST_INCLUDE}/${entry} is missing (scripts/setup installs it)")
+  endif()
+  file(CREATE_LINK ${WAYFOLD_HOST_INCLUDE}/${entry} ${WAYFOLD_WINDOWS_INCLUDE}/${entry} SYMBOLIC)
+endforeach()
+
+# pugixml.cpp from Debian's source package, fetched by scripts/setup.
+set(WAYFOLD_PUGIXML_SOURCE "" CACHE PATH "pugixml.cpp of pugixml's source package")
+if(NOT WAYFOLD_PUGIXML_SOURCE)
+  file(GLOB WAYFOLD_PUGIXML_SOURCE ${PROJECT_SOURCE_DIR}/.deps/pugixml-*/src/pugixml.cpp)
+endif()
+if(NOT WAYFOLD_PUGIXML_SOURCE)
+  message(FATAL_ERROR "pugixml.cpp not found in .deps/ (scripts/setup fetches pugixml's source package)")
+endif()
+
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE
+  SPDLOG_HEADER_ONLY FMT_HEADER_ONLY SPDLOG_WCHAR_FILENAMES)
+# Beast and the coroutines put more sections into one object than plain COFF allows.
+add_compile_options(-Wa,-mbig-obj)
+include_directories(SYSTEM ${WAYFOLD_WINDOWS_INCLUDE})
+
+# GoogleTest, built with the cross compiler and without our warning flags.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_library(wayfold_windows_sources STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/windows/boost_sources.cpp ${WAYFOLD_PUGIXML_SOURCE})
+target_link_libraries(wayfold_windows_sources PUBLIC ws2_32 mswsock)
+
+# Where a find_package remains, it finds the same folder; pkg-config looks only at mingw's libraries.
+set(Boost_INCLUDE_DIR ${WAYFOLD_WINDOWS_INCLUDE} CACHE PATH "" FORCE)
+set(ENV{PKG_CONFIG_LIBDIR} ${CMAKE_FIND_ROOT_PATH}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
+# The names the Linux build gets from find_package.
+add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
+add_library(Boost::headers INTERFACE IMPORTED GLOBAL)
+target_link_libraries(Boost::headers INTERFACE wayfold_windows_sources)
+foreach(name Boost::json Boost::url Boost::system pugixml::pugixml)
+  add_library(${name} ALIAS wayfold_windows_sources)
+endforeach()
+foreach(name spdlog::spdlog CLI11::CLI11)
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+endforeach()
+# xxHash compiled into the translation units that use it.
+add_library(xxhash INTERFACE IMPORTED GLOBAL)
+target_compile_definitions(xxhash INTERFACE XXH_INLINE_ALL)
+
+# wayfold-embed runs at build time, so it is built for this machine, not for Windows.
+find_program(WAYFOLD_HOST_CXX NAMES c++ g++ REQUIRED)
