@@ -1,9 +1,11 @@
 #include "launch_messages.hpp"
 
+#include "platform/errors.hpp"
+
 namespace wayfold::shell {
 
 std::string error_text(std::error_code error) {
-    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+    return platform::error_description(error) + " (os error " + std::to_string(error.value()) + ")";
 }
 
 std::string extraction_failed_message(std::error_code error) {
