@@ -36,7 +36,7 @@ std::vector<std::byte> read_bytes(const fs::path& path) {
 
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string read_text(const fs::path& path) {
+[[maybe_unused]] std::string read_text(const fs::path& path) {  // POSIX cases only
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
