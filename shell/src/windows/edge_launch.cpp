@@ -1,5 +1,6 @@
 #include "edge_launch.hpp"
 
+#include "launch_messages.hpp"
 #include "platform/command_line.hpp"
 
 namespace fs = std::filesystem;
@@ -11,26 +12,6 @@ namespace {
 std::string utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
-}
-
-std::string escape_html(std::string_view text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
 }
 
 // "</script>" or "<!--" inside a script would end or upset the element; "<\/" and "<\!" read the
