@@ -21,8 +21,12 @@ std::error_code create_folders(const fs::path& folder) {
     for (const auto& part : folder) {
         partial /= part;
         if (!partial.has_relative_path() || part == L"\\" || part == L"/") continue;  // "C:", "C:\", "\\server\share"
-        if (!CreateDirectoryW(partial.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            return last_error();
+        if (!CreateDirectoryW(partial.c_str(), nullptr)) {
+            // A folder that exists may still refuse creation with another error (a share's root,
+            // a folder the user may not write in): only a missing one is a failure.
+            const auto error = last_error();
+            const DWORD attributes = GetFileAttributesW(partial.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return error;
         }
     }
     // A junction or link in place of our own folder would send the file elsewhere.
