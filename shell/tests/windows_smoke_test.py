@@ -8,7 +8,8 @@ it, waits for its health answer and opens "Edge" on http://127.0.0.1:7842/; clos
 the backend and the shell.
 CASE killed: a shell killed outright takes its backend with it (the job object).
 
-The shell's port is fixed, so run-windows-smoke-test gives it a loopback of its own where it may.
+The shell's port is fixed and must be free. Wine's sockets belong to its wineserver, so a network
+namespace of the test's own would not hold them.
 """
 import argparse
 import os
@@ -90,6 +91,7 @@ def main():
             os.remove(stale)
 
     wine("reg", "add", APP_PATHS, "/ve", "/d", windows_path(args.browser), "/f")
+    shell = None
     try:
         shell = subprocess.Popen(["wine", args.shell], stdin=subprocess.DEVNULL)
         wait_until(lambda: os.path.exists(arguments_file), "the shell opens its window")
@@ -117,9 +119,14 @@ def main():
         else:
             os.kill(shell.pid, signal.SIGKILL)
             shell.wait()
-            open(os.path.join(profile, "close"), "w").close()  # the stand-in window has no shell to tell
         wait_until(lambda: not healthy() and not backend_processes(), "the backend has ended")
     finally:
+        # Whatever failed, nothing is left running: the stand-in window closes, the shell goes.
+        os.makedirs(profile, exist_ok=True)
+        open(os.path.join(profile, "close"), "w").close()
+        if shell and shell.poll() is None:
+            shell.kill()
+            shell.wait()
         subprocess.run(["wine", "reg", "delete", APP_PATHS, "/f"], capture_output=True)
     print("PASS:", args.case)
 
