@@ -1,7 +1,7 @@
 // The Wayfold desktop shell: one window on the backend it carries.
-#include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "backend_image.hpp"
 #include "desktop.hpp"
@@ -29,7 +29,7 @@ int main() {
         } join_workers{*launcher};
         app->run();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Wayfold cannot start: %s\n", error.what());
+        report_fatal_error(std::string("Wayfold cannot start: ") + error.what());
         return 1;
     }
     return 0;

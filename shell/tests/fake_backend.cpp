@@ -1,9 +1,16 @@
 // Stands in for the backend in the launcher tests: listens on 127.0.0.1:<--port> and answers
 // every request as FAKE_MODE says. Each request it reads adds a line to requests.log beside it.
+#ifdef _WIN32
+#include <winsock2.h>
+using socket_size = int;
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#define closesocket close
+using socket_size = ssize_t;
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +36,7 @@ bool read_request(int client) {
     std::string request;
     char buffer[1024];
     while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t got = read(client, buffer, sizeof buffer);
+        const socket_size got = recv(client, buffer, sizeof buffer, 0);
         if (got <= 0) return false;
         request.append(buffer, static_cast<size_t>(got));
     }
@@ -41,11 +48,21 @@ bool read_request(int client) {
 int main(int argc, char** argv) {
     if (mode == "exit") return 3;
     if (argc != 3 || std::strcmp(argv[1], "--port") != 0) return 2;
-    const std::string log_path = std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1) + "requests.log";
+    const std::string program = argv[0];
+    const std::string log_path = program.substr(0, program.find_last_of("/\\") + 1) + "requests.log";
 
+#ifdef _WIN32
+    WSADATA winsock;
+    if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) return 1;
+    // The port is ours alone, as the real backend's is.
+    const char exclusive = 1;
+    const int server = static_cast<int>(socket(AF_INET, SOCK_STREAM, 0));
+    setsockopt(server, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, &exclusive, sizeof exclusive);
+#else
     const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(std::atoi(argv[2])));
@@ -55,7 +72,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int count = 1;; ++count) {
-        const int client = accept(server, nullptr, nullptr);
+        const int client = static_cast<int>(accept(server, nullptr, nullptr));
         if (client < 0) continue;
         if (read_request(client)) {
             if (FILE* log = std::fopen(log_path.c_str(), "a")) {
@@ -64,8 +81,8 @@ int main(int argc, char** argv) {
             }
             if (mode == "silent") continue;  // keeps the connection open, never answers
             const std::string reply = answer(count);
-            [[maybe_unused]] const auto written = write(client, reply.data(), reply.size());
+            [[maybe_unused]] const auto written = send(client, reply.data(), static_cast<int>(reply.size()), 0);
         }
-        close(client);
+        closesocket(client);
     }
 }

@@ -3,19 +3,22 @@
 #include "launcher.hpp"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
 
 #include "health_check.hpp"
 #include "launch_messages.hpp"
 #include "memory_desktop.hpp"
+#ifdef _WIN32
+#include "platform/windows.hpp"
+#else
+#include <signal.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -33,26 +36,44 @@ std::vector<std::byte> read_bytes(const fs::path& path) {
 
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string read_text(const fs::path& path) {
+[[maybe_unused]] std::string read_text(const fs::path& path) {  // POSIX cases only
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::uint16_t free_port() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
+    boost::asio::io_context context;
+    const boost::asio::ip::tcp::acceptor probe(context, {boost::asio::ip::address_v4::loopback(), 0});
+    return probe.local_endpoint().port();
 }
 
+#ifdef _WIN32
+bool process_gone(long id) {
+    const wayfold::shell::platform::OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
+    return !process || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+}
+constexpr const char* executable_suffix = ".exe";
+#else
 bool process_gone(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+constexpr const char* executable_suffix = "";
+#endif
 
-fs::path helper(const std::string& mode) { return fs::path(SHELL_HELPERS_DIR) / ("shell-fake-backend-" + mode); }
+fs::path helper(const std::string& mode) {
+    return fs::path(SHELL_HELPERS_DIR) / ("shell-fake-backend-" + mode + executable_suffix);
+}
+
+fs::path make_temp_folder() {
+    std::random_device random;
+    for (;;) {
+        auto folder = fs::temp_directory_path() / ("wayfold-shell-test-" + std::to_string(random()));
+        if (fs::create_directory(folder)) return folder;
+    }
+}
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 // One shell: a launcher and its application in memory, started at once.
 struct Shell {
@@ -79,10 +100,7 @@ struct Shell {
 
 class LauncherTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/wayfold-shell-test-XXXXXX";
-        temp_ = mkdtemp(pattern);
-    }
+    void SetUp() override { temp_ = make_temp_folder(); }
     void TearDown() override { fs::remove_all(temp_); }
 
     LaunchSettings settings_for(const std::vector<std::byte>& image, std::chrono::milliseconds limit = 10s) {
@@ -112,9 +130,11 @@ TEST_P(HealthyBackend, NavigatesToItAndEndsItWhenTheWindowGoes) {
     }
 
     const auto folder = temp_ / "cache" / "wayfold-backend";
-    EXPECT_EQ(read_bytes(folder / "backend"), image);
+    EXPECT_EQ(read_bytes(LaunchSettings{.backend_folder = folder}.backend_file()), image);
+#ifndef _WIN32
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(folder / "backend").permissions(), fs::perms::owner_all);
+#endif
 
     const auto backend = shell.backend();
     ASSERT_TRUE(backend);
@@ -172,30 +192,45 @@ TEST_F(LauncherTest, ABackendThatCannotStartIsReportedWithItsPathAndQuotesIntact
     const std::vector<std::byte> image(reinterpret_cast<const std::byte*>(not_a_program.data()),
                                        reinterpret_cast<const std::byte*>(not_a_program.data() + not_a_program.size()));
     auto settings = settings_for(image);
+#ifdef _WIN32
+    // Windows paths hold backslashes, and non-ASCII names must survive the wide calls.
+    settings.backend_folder = temp_ / u8"it's é & a folder" / "wayfold-backend";
+    const std::error_code exec_error{ERROR_BAD_EXE_FORMAT, std::system_category()};
+    const std::string shown = "it\\'s é &amp; a folder\\\\wayfold-backend";
+#else
     settings.backend_folder = temp_ / "it's a \\ \"folder\"" / "wayfold-backend";
+    const std::error_code exec_error{ENOEXEC, std::system_category()};
+    const std::string shown = "it\\'s a \\\\ &quot;folder&quot;";
+    EXPECT_EQ(error_text(exec_error), "Exec format error (os error 8)");
+#endif
     Shell shell(settings);
     ASSERT_TRUE(shell.wait_until_shown());
 
     const std::string message =
-        "Could not launch backend at " + settings.backend_file().string() + ": Exec format error (os error 8)";
-    EXPECT_EQ(launch_failed_message(settings.backend_file(), {ENOEXEC, std::system_category()}), message);
+        "Could not launch backend at " + utf8(settings.backend_file()) + ": " + error_text(exec_error);
+    EXPECT_EQ(launch_failed_message(settings.backend_file(), exec_error), message);
     ASSERT_EQ(shell.main().scripts, std::vector{failure_page_script(message)});
-    EXPECT_NE(shell.main().scripts[0].find("it\\'s a \\\\ &quot;folder&quot;"), std::string::npos);
+    EXPECT_NE(shell.main().scripts[0].find(shown), std::string::npos) << shell.main().scripts[0];
     EXPECT_FALSE(shell.backend());
 }
 
 TEST_F(LauncherTest, AFileLeftFromAnEarlierRunIsReplaced) {
     const auto folder = temp_ / "cache" / "wayfold-backend";
     fs::create_directories(folder);
-    write_text(folder / "backend", std::string(4 << 20, 'x'));
-    fs::permissions(folder / "backend", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
     const auto image = read_bytes(helper("200"));
-    Shell shell(settings_for(image));
+    const auto settings = settings_for(image);
+    write_text(settings.backend_file(), std::string(4 << 20, 'x'));
+#ifndef _WIN32
+    fs::permissions(folder / "backend", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+
+    Shell shell(settings);
     ASSERT_TRUE(shell.wait_until_shown());
     EXPECT_EQ(shell.main().scripts, std::vector{navigation_script(port_)});
-    EXPECT_EQ(read_bytes(folder / "backend"), image);
+    EXPECT_EQ(read_bytes(settings.backend_file()), image);
+#ifndef _WIN32
     EXPECT_EQ(fs::status(folder / "backend").permissions(), fs::perms::owner_all);
+#endif
 }
 
 TEST_F(LauncherTest, ASecondShellReportsTheBusyFileAndLeavesTheFirstAlone) {
@@ -207,8 +242,12 @@ TEST_F(LauncherTest, ASecondShellReportsTheBusyFileAndLeavesTheFirstAlone) {
 
     Shell second(settings_for(image));
     ASSERT_TRUE(second.wait_until_shown());
-    EXPECT_EQ(second.main().scripts,
-              std::vector{failure_page_script("Failed to extract backend: Text file busy (os error 26)")});
+#ifdef _WIN32
+    const std::error_code busy{ERROR_SHARING_VIOLATION, std::system_category()};
+#else
+    const std::error_code busy{ETXTBSY, std::system_category()};
+#endif
+    EXPECT_EQ(second.main().scripts, std::vector{failure_page_script(extraction_failed_message(busy))});
     EXPECT_FALSE(second.backend());
 
     second.app->destroy("main");
@@ -216,6 +255,7 @@ TEST_F(LauncherTest, ASecondShellReportsTheBusyFileAndLeavesTheFirstAlone) {
     EXPECT_TRUE(HealthCheck(port_, 1s).healthy());
 }
 
+#ifndef _WIN32
 TEST_F(LauncherTest, APlantedLinkIsRefusedNotFollowed) {
     const auto folder = temp_ / "cache" / "wayfold-backend";
     const auto target = temp_ / "precious";
@@ -245,5 +285,7 @@ TEST_F(LauncherTest, APlantedLinkIsRefusedNotFollowed) {
         EXPECT_FALSE(fs::exists(temp_ / "backend"));
     }
 }
+
+#endif
 
 }  // namespace

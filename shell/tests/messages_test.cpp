@@ -32,8 +32,10 @@ TEST(FailurePage, ScriptAndMessagesReadExactly) {
               "style=\"color:#f55;text-align:center\"><h2>Failed to start</h2><p>Backend failed to start. Check "
               "that port 7842 is free.</p></div>'");
     EXPECT_EQ(navigation_script(7842), "window.location.href = 'http://127.0.0.1:7842'");
+#ifndef _WIN32
     EXPECT_EQ(extraction_failed_message({26, std::system_category()}),
               "Failed to extract backend: Text file busy (os error 26)");
+#endif
 }
 
 TEST(StateStore, HoldsOneValuePerTypeAndRefusesMisuse) {

@@ -232,4 +232,8 @@ std::unique_ptr<Application> build_application(ApplicationDefinition definition)
     return std::make_unique<GtkDesktop>(std::move(definition));
 }
 
+void report_fatal_error(std::string_view message) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+}
+
 }  // namespace wayfold::shell

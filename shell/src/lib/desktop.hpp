@@ -1,5 +1,5 @@
 // The desktop layer: the few window-system operations the launcher needs. One implementation
-// per platform (GTK with WebKitGTK here) builds an Application; the launcher sees only this.
+// per platform (GTK with WebKitGTK, Microsoft Edge's application mode on Windows) builds an Application; the launcher sees only this.
 #pragma once
 #include <functional>
 #include <memory>
@@ -66,5 +66,8 @@ struct ApplicationDefinition {
 // The platform's implementation. Throws std::runtime_error when the window system cannot be
 // reached (no display).
 std::unique_ptr<Application> build_application(ApplicationDefinition definition);
+
+// Tells the user why the shell cannot go on, the platform's way: standard error, a message box.
+void report_fatal_error(std::string_view message);
 
 }  // namespace wayfold::shell

@@ -1,9 +1,11 @@
 #include "launch_messages.hpp"
 
+#include "platform/errors.hpp"
+
 namespace wayfold::shell {
 
 std::string error_text(std::error_code error) {
-    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+    return platform::error_description(error) + " (os error " + std::to_string(error.value()) + ")";
 }
 
 std::string extraction_failed_message(std::error_code error) {
@@ -23,24 +25,49 @@ std::string navigation_script(std::uint16_t port) {
     return "window.location.href = 'http://127.0.0.1:" + std::to_string(port) + "'";
 }
 
+namespace {
+
+// What stands in a page's text for a character that would otherwise be markup.
+const char* html_entity(char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string escape_html(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (const char* entity = html_entity(c))
+            escaped += entity;
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 std::string escape_failure_message(std::string_view message) {
     std::string escaped;
     escaped.reserve(message.size() + 16);
     for (size_t i = 0; i < message.size(); ++i) {
-        switch (const char c = message[i]) {
-            // HTML: markup shows as text, a line break as a line break.
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
+        const char c = message[i];
+        // HTML: markup shows as text, a line break as a line break.
+        if (const char* entity = html_entity(c)) {
+            escaped += entity;
+            continue;
+        }
+        switch (c) {
             case '\r':
                 if (i + 1 < message.size() && message[i + 1] == '\n') ++i;
                 [[fallthrough]];

@@ -21,6 +21,8 @@ std::string navigation_script(std::uint16_t port);
 // Makes the message safe inside the failure page's single-quoted script string and its HTML,
 // so that the page shows exactly this text: quotes, backslashes, line breaks and markup alike.
 std::string escape_failure_message(std::string_view message);
+// Markup characters as entities, for text inside a page.
+std::string escape_html(std::string_view text);
 std::string failure_page_script(std::string_view message);
 
 }  // namespace wayfold::shell

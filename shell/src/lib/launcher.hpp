@@ -23,7 +23,11 @@ inline constexpr std::string_view main_window = "main";
 struct LaunchSettings {
     std::span<const std::byte> backend_image;
     std::filesystem::path backend_folder;
+#ifdef _WIN32
+    std::string backend_file_name = "backend.exe";
+#else
     std::string backend_file_name = "backend";
+#endif
     std::uint16_t port = 7842;
     std::chrono::milliseconds request_timeout{1000};
     std::chrono::milliseconds pause{200};

@@ -8,13 +8,29 @@
 
 namespace wayfold::shell::platform {
 
+// A plain value: copies share what the system keeps for the process, which wait_for_process
+// releases once.
 class ChildProcess {
 public:
+#ifdef _WIN32
+    // The process, its main thread, and the job that ends it when this process ends.
+    struct Handles {
+        void* process;
+        void* thread;
+        void* job;
+    };
+    ChildProcess(long id, Handles handles) : id_(id), handles_(handles) {}
+    const Handles& handles() const { return handles_; }
+#else
     explicit ChildProcess(long id) : id_(id) {}
+#endif
     long id() const { return id_; }
 
 private:
     long id_;
+#ifdef _WIN32
+    Handles handles_;
+#endif
 };
 
 struct StartResult {
