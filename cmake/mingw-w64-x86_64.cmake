@@ -16,4 +16,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # -O0 overflows the COFF string table of the Beast/coroutine translation units.
 set(CMAKE_CXX_FLAGS_DEBUG_INIT "-Og -g")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-O2 -g1")
+# The Windows build is made in Release (scripts/build --windows). -O1 and no debug information:
+# mingw takes twice as long as the native compiler over Beast and Asio, and the backend waits on
+# drives and sockets, not on its code.
+set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG" CACHE STRING "")

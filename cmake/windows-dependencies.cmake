@@ -23,7 +23,7 @@ if(NOT WAYFOLD_PUGIXML_SOURCE)
 endif()
 
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE
-  SPDLOG_HEADER_ONLY FMT_HEADER_ONLY)
+  SPDLOG_HEADER_ONLY FMT_HEADER_ONLY SPDLOG_WCHAR_FILENAMES)
 # Beast and the coroutines put more sections into one object than plain COFF allows.
 add_compile_options(-Wa,-mbig-obj)
 include_directories(SYSTEM ${WAYFOLD_WINDOWS_INCLUDE})

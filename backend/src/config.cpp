@@ -3,6 +3,7 @@
 #include "json/records.hpp"
 #include "json/writer.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 #include <boost/json.hpp>
 
@@ -18,26 +19,26 @@ AppConfig load_config(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return AppConfig{};
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read " + path.string());
+    if (!in) throw std::runtime_error("Cannot read " + platform::utf8_text(path));
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     boost::system::error_code parse_ec;
     const boost::json::value value = boost::json::parse(text, parse_ec);
-    if (parse_ec) throw std::runtime_error("Invalid JSON in " + path.string() + ": " + parse_ec.message());
+    if (parse_ec) throw std::runtime_error("Invalid JSON in " + platform::utf8_text(path) + ": " + parse_ec.message());
     try {
         return json::decode<AppConfig>(value, "config");
     } catch (const json::ValidationError& error) {
-        throw std::runtime_error("Invalid settings in " + path.string() + ": " +
+        throw std::runtime_error("Invalid settings in " + platform::utf8_text(path) + ": " +
                                  json::write(error.to_json().at("detail")));
     }
 }
 
 std::size_t remove_unfinished_saves(const fs::path& path) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const std::string prefix = path.filename().string() + ".tmp-";
+    const std::string prefix = platform::utf8_text(path.filename()) + ".tmp-";
     std::size_t removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->path().filename().string().starts_with(prefix)) continue;
+        if (!platform::utf8_text(it->path().filename()).starts_with(prefix)) continue;
         std::error_code ignored;
         if (fs::remove(it->path(), ignored)) ++removed;
     }

@@ -84,7 +84,8 @@ void apply(spdlog::logger& log) {
 }  // namespace
 
 void configure_logging(const std::filesystem::path& log_file) {
-    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.string(), false);
+    // The native form: wide on Windows, where spdlog opens files by their wide names.
+    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.native(), false);
     std::lock_guard lock(sinks_mutex);
     sinks() = {file, std::make_shared<spdlog::sinks::stderr_sink_mt>()};
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& log) { apply(*log); });

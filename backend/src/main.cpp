@@ -7,16 +7,15 @@
 #include "embedded_files.hpp"
 #include "http/server.hpp"
 #include "logging.hpp"
+#include "platform/paths.hpp"
 #include "platform/process.hpp"
 
 #include <CLI/CLI.hpp>
 #include <boost/asio.hpp>
 #include <spdlog/spdlog.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -54,17 +53,15 @@ asio::awaitable<void> stop_when_idle(asio::io_context& loop, const Shutdown& shu
 
 // The folder for config.json and app.log: the executable's, unless WAYFOLD_CONFIG_DIR names another.
 fs::path config_folder(const fs::path& exe_folder) {
-    const char* chosen = std::getenv("WAYFOLD_CONFIG_DIR");
-    if (!chosen || !*chosen) return exe_folder;
+    const auto chosen = platform::environment("WAYFOLD_CONFIG_DIR");
+    if (!chosen || chosen->empty()) return exe_folder;
+    const fs::path folder = platform::utf8_path(*chosen);
     std::error_code ec;
-    fs::create_directories(chosen, ec);
-    return fs::absolute(chosen, ec);
+    fs::create_directories(folder, ec);
+    return fs::absolute(folder, ec);
 }
 
-bool demo_mode() {
-    const char* demo = std::getenv("WAYFOLD_DEMO");
-    return demo && std::string_view(demo) == "1";
-}
+bool demo_mode() { return platform::environment("WAYFOLD_DEMO") == "1"; }
 
 }  // namespace
 
@@ -74,7 +71,8 @@ int main(int argc, char** argv) {
     try {
         configure_logging(folder / "app.log");
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Cannot open the log file %s: %s\n", (folder / "app.log").c_str(), error.what());
+        std::fprintf(stderr, "Cannot open the log file %s: %s\n", platform::utf8_text(folder / "app.log").c_str(),
+                     error.what());
         return 1;
     }
     logger("main")->info("Starting Wayfold backend");
@@ -118,7 +116,8 @@ int main(int argc, char** argv) {
     app.set_port(acceptor.local_endpoint().port());
     // Caught from before the first line that says we listen: a signal in between would otherwise end
     // the process at once, however idle.
-    asio::signal_set signals(loop, SIGINT, SIGTERM);
+    asio::signal_set signals(loop);
+    for (const int signal : platform::stop_signals()) signals.add(signal);
     logger("main")->info("Listening on http://127.0.0.1:{}", app.port());
     spawn_detached(loop.get_executor(), http::serve(acceptor, app, limits), "Serving");
     signals.async_wait([&](const boost::system::error_code& ec, int signal) {

@@ -1,5 +1,12 @@
 // The backend executable as a process: how it ends on SIGTERM and SIGINT, what it logs of hostile
 // values, what it clears at start, and how it copes without file descriptors.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+// Signals, spawning and descriptor limits are POSIX facilities; on Windows the backend's process is
+// checked from outside (backend/tests/blackbox.py).
+TEST(BackendProcess, PosixOnly) { GTEST_SKIP() << "POSIX signals, posix_spawn and ulimit"; }
+#else
 #include "temp_dir.hpp"
 
 #include <boost/asio.hpp>
@@ -225,3 +232,5 @@ TEST(BackendProcess, IdleConnectionsBeyondTheFileLimitLeaveTheServerAnswering) {
     idle.front()->read_some(asio::buffer(&byte, 1), ec);
     EXPECT_EQ(ec, asio::error::eof);
 }
+
+#endif

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace wayfold;
@@ -73,9 +75,11 @@ TEST(Config, SavedFileHasTheExactFormatAndOwnerOnlyAccess) {
     const fs::path path = dir.path() / "nested" / "config.json";
     save_config(path, AppConfig{});
     EXPECT_EQ(read_file(path), DEFAULTS_TEXT);
+#ifndef _WIN32  // Windows has no mode bits: the file gets an owner-only access list instead
     struct stat info{};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1)
         << "no temporary file may be left beside config.json";
 }

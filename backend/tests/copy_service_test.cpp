@@ -1,5 +1,6 @@
 // copy_file_with_progress on real files: chunking and progress, the skip rule, the failures that
 // become results and the one that does not, and a reader that falls behind, leaves or outlasts the process.
+#include "posix_only.hpp"
 #include "services/copy_service.hpp"
 #include "temp_dir.hpp"
 
@@ -8,7 +9,9 @@
 
 #include <fstream>
 #include <thread>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace wayfold::services;
 namespace asio = boost::asio;
@@ -150,6 +153,7 @@ TEST_F(CopyServiceTest, NeverEmptiesTheSourceThroughAnotherName) {
 }
 
 TEST_F(CopyServiceTest, FullDriveIsAFailedResultWithTheSystemText) {
+    SKIP_ON_WINDOWS("/dev/full");
     write_file(dir.path() / "src.mkv", pattern(MiB));
     const CopyResult result = copy(dir.path() / "src.mkv", "/dev/full");
     EXPECT_FALSE(result.success);
@@ -161,7 +165,11 @@ TEST_F(CopyServiceTest, UnreadableSourceLeavesTheDestinationAlone) {
     fs::create_directory(dir.path() / "folder.mkv");
     const CopyResult result = copy(dir.path() / "folder.mkv", dir.path() / "dest.mkv");
     EXPECT_FALSE(result.success);
+#ifdef _WIN32
+    EXPECT_TRUE(result.error.ends_with(" (os error 336): " + (dir.path() / "folder.mkv").string())) << result.error;
+#else
     EXPECT_EQ(result.error, "Is a directory (os error 21): " + (dir.path() / "folder.mkv").string());
+#endif
     EXPECT_FALSE(fs::exists(dir.path() / "dest.mkv"));
 }
 
@@ -248,6 +256,7 @@ TEST_F(CopyServiceTest, UncreatableFolderFailsTheOperationItself) {
 // Where the kernel will not copy between two files (another file system; files without a size,
 // as in /proc), plain reads and writes carry the copy.
 TEST_F(CopyServiceTest, CopiesWhereTheKernelPathIsRefused) {
+    SKIP_ON_WINDOWS("/proc and /dev/shm");
     const std::string version = read_file("/proc/version");
     ASSERT_FALSE(version.empty());
     const CopyResult result = copy("/proc/version", dir.path() / "version");

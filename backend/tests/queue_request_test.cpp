@@ -3,6 +3,8 @@
 #include "routers/queue_request.hpp"
 #include "routers/remap.hpp"
 
+#include "posix_only.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace wayfold::queue;
@@ -11,6 +13,7 @@ using wayfold::services::CopyResult;
 namespace {
 
 TEST(QueueRemap, MapsWholeComponentsIgnoringCaseAndSlashKind) {
+    SKIP_ON_WINDOWS("\"/\" as the separator; WindowsPaths.RemapAndDestinationsUseBackslashes");
     struct Case {
         const char* path;
         const char* remote;
@@ -43,6 +46,7 @@ TEST(QueueRemap, MapsWholeComponentsIgnoringCaseAndSlashKind) {
 }
 
 TEST(QueueRemap, PrefixPairFollowsTheItemKind) {
+    SKIP_ON_WINDOWS(""/" as the separator");
     QueueStartRequest request;
     request.radarr_remote_prefix = "/movies";
     request.radarr_local_prefix = "/r";
@@ -55,6 +59,7 @@ TEST(QueueRemap, PrefixPairFollowsTheItemKind) {
 }
 
 TEST(QueueDestination, JoinsTheRelativePathOrTheBareName) {
+    SKIP_ON_WINDOWS("\"/\" as the separator; WindowsPaths.JoinWithBackslashesAndDriveAnchors");
     struct Case {
         const char* dest_dir;
         const char* relative_path;

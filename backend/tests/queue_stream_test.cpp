@@ -1,17 +1,20 @@
 // POST /api/queue/start over a real socket against real files: the event stream byte for byte,
 // the log lines, a client that leaves mid-batch and an operation that fails.
 #include "log_capture.hpp"
+#include "posix_only.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace asio = boost::asio;
 namespace bhttp = boost::beast::http;
@@ -115,6 +118,7 @@ protected:
 };
 
 TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {
+    SKIP_ON_WINDOWS("/dev/full as a destination; blackbox.py streams a copy on Windows");
     std::string movie(3 * MiB, '\0');
     for (std::size_t i = 0; i < movie.size(); ++i) movie[i] = static_cast<char>(i % 251);
     write_file(local / "movies" / "Amélie (2001)" / "Amélie.mkv", movie);
@@ -275,6 +279,9 @@ TEST_F(QueueStreamTest, FolderThatCannotBeMadeBreaksTheStreamOff) {
 // sent or logged, and the next item never starts. The destination is a pipe, so the test decides
 // when the copy may go on.
 TEST_F(QueueStreamTest, ClientLeavingStopsTheBatchButNotTheFileUnderWay) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a FIFO as the destination";
+#else
     fs::create_directories(local);
     fs::create_directories(drive);
     const std::string first(MiB, '1'), second(MiB, '2');
@@ -324,6 +331,7 @@ TEST_F(QueueStreamTest, ClientLeavingStopsTheBatchButNotTheFileUnderWay) {
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_TRUE(lines[3].starts_with("info|[Live] src_raw="));
+#endif
 }
 
 }  // namespace
@@ -331,6 +339,9 @@ TEST_F(QueueStreamTest, ClientLeavingStopsTheBatchButNotTheFileUnderWay) {
 // A pipe or a device as the source would hold a worker forever or fill the drive: each is an
 // error naming it, nothing is written, and neither the batch nor other requests wait on it.
 TEST_F(QueueStreamTest, SourcesThatAreNotRegularFilesAreRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: FIFOs and /dev/zero";
+#else
     fs::create_directories(local);
     const fs::path pipe = local / "pipe.mkv";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -372,6 +383,7 @@ TEST_F(QueueStreamTest, SourcesThatAreNotRegularFilesAreRefused) {
         EXPECT_FALSE(fs::exists(to / "zero.mkv"));
         EXPECT_EQ(read_file(to / "real.mkv"), "abc");
     }
+#endif
 }
 
 // The system reads a path only up to a NUL: such a path is refused before anything runs.

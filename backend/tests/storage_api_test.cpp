@@ -1,5 +1,6 @@
 // The storage endpoints over a loopback socket, against real folder trees.
 #include "log_capture.hpp"
+#include "posix_only.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 
@@ -8,10 +9,12 @@
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fstream>
 #include <set>
+#ifndef _WIN32
+#include <dirent.h>
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 namespace bj = boost::json;
@@ -171,6 +174,7 @@ TEST_F(StorageApi, LinksAreFollowedToFilesButNeverIntoFolders) {
 }
 
 TEST_F(StorageApi, FilesWhoseSizeCannotBeReadArePassedOverWithAWarning) {
+    SKIP_ON_WINDOWS("dangling symbolic links and the POSIX error text");
     tree({{"Show/a.mkv", 1}, {"Show/z.mkv", 2}});
     fs::create_symlink(root() / "gone.mkv", root() / "Show" / "dangling.mkv");
     const std::string warning = "warning|Passed over '" + (root() / "Show" / "dangling.mkv").string() +
@@ -185,6 +189,9 @@ TEST_F(StorageApi, FilesWhoseSizeCannotBeReadArePassedOverWithAWarning) {
 }
 
 TEST_F(StorageApi, FoldersThatCannotBeListedArePassedOver) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: mode bits that forbid listing";
+#else
     tree({{"open/a.mkv", 1}, {"closed/b.mkv", 2}});
     fs::permissions(root() / "closed", fs::perms::none);
     DIR* probe = ::opendir((root() / "closed").c_str());
@@ -193,6 +200,7 @@ TEST_F(StorageApi, FoldersThatCannotBeListedArePassedOver) {
     fs::permissions(root() / "closed", fs::perms::owner_all);
     if (probe) GTEST_SKIP() << "this user can list any folder";
     EXPECT_EQ(names_of(scan), (std::set<std::string>{"a.mkv"}));
+#endif
 }
 
 TEST_F(StorageApi, DiskMeasuresTheVolumeThatHoldsOrWouldHoldThePath) {
@@ -212,6 +220,7 @@ TEST_F(StorageApi, DiskMeasuresTheVolumeThatHoldsOrWouldHoldThePath) {
 }
 
 TEST_F(StorageApi, DiskFailures) {
+    SKIP_ON_WINDOWS("symbolic link loops and the POSIX error texts; WindowsDisk covers missing drives");
     fs::create_symlink(root() / "loop-b", root() / "loop-a");
     fs::create_symlink(root() / "loop-a", root() / "loop-b");
     struct Case {

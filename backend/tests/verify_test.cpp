@@ -106,7 +106,11 @@ TEST(VerifyCopy, KeepsAMatchAndRemovesAnythingElse) {
 
     const auto missing = verify(dir.path() / "gone.mkv", 0);
     ASSERT_TRUE(missing.has_value());
+#ifdef _WIN32
+    EXPECT_NE(missing->find(" (os error 2): "), std::string::npos) << *missing;
+#else
     EXPECT_NE(missing->find("No such file or directory (os error 2)"), std::string::npos) << *missing;
+#endif
 }
 
 class VerifyStreamTest : public ::testing::Test {

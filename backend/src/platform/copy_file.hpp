@@ -2,7 +2,8 @@
 // fastest path the kernel offers, and flushing the destination to its drive.
 //
 // Failures throw std::runtime_error whose text is the system's description, its number and the
-// file concerned: "No space left on device (os error 28): /media/usb/a.mkv".
+// file concerned: "No space left on device (os error 28): /media/usb/a.mkv", on Windows
+// "There is not enough space on the disk. (os error 112): E:\a.mkv".
 #pragma once
 #include "platform/paths.hpp"
 
@@ -27,7 +28,7 @@ struct PathInfo {
 // Nothing there, or it cannot be examined: nullopt.
 std::optional<PathInfo> path_info(const std::filesystem::path& path);
 
-// "<message> (os error <code>): <path>"
+// "<message> (os error <code>): <path>", for an errno value or, on Windows, a GetLastError one.
 std::string os_error_text(int code, const std::filesystem::path& path);
 
 // One copy from an open source to an open destination. Not thread-safe; may be handed between
@@ -56,9 +57,14 @@ private:
     std::size_t copy_plain(std::size_t limit);
 
     std::filesystem::path source_path_, destination_path_;
+#ifdef _WIN32
+    void* source_ = nullptr;  // HANDLEs
+    void* destination_ = nullptr;
+#else
     int source_ = -1;
     int destination_ = -1;
     bool plain_ = false;  // the kernel refused to copy between these two files
+#endif
     std::unique_ptr<char[]> buffer_;
     std::size_t buffer_size_ = 0;
     std::function<void(const char*, std::size_t)> on_bytes_;

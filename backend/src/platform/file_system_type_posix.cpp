@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace wayfold::platform {
 
@@ -38,22 +37,6 @@ std::optional<std::string> type_from_magic(const fs::path& path) {
 }
 
 }  // namespace
-
-std::optional<std::string> mount_type_of_device(std::string_view mountinfo, unsigned major, unsigned minor) {
-    const std::string device = std::to_string(major) + ":" + std::to_string(minor);
-    std::istringstream lines{std::string(mountinfo)};
-    // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, dev;
-        if (!(fields >> id >> parent >> dev) || dev != device) continue;
-        for (std::string field; fields >> field;) {
-            if (field != "-") continue;
-            if (std::string type; fields >> type) return type;
-        }
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> file_system_type(const fs::path& path) {
     const auto existing = nearest_existing(path);

@@ -1,5 +1,7 @@
 #include "platform/process.hpp"
 
+#include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 
 namespace wayfold::platform {
@@ -18,6 +20,14 @@ std::size_t raise_open_file_limit() {
     }
     if (limit.rlim_cur == RLIM_INFINITY) return static_cast<std::size_t>(1) << 20;
     return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::vector<int> stop_signals() { return {SIGINT, SIGTERM}; }
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
 }
 
 }  // namespace wayfold::platform

@@ -33,25 +33,10 @@ private:
     int fd_;
 };
 
-// The names of `relative`, refused when one would step out of `root` or is no name at all.
-std::vector<std::string> names_of(std::string_view relative) {
-    if (relative.empty() || relative.front() == '/') throw std::runtime_error("Not a path inside the folder");
-    if (relative.find('\0') != std::string_view::npos) throw std::runtime_error("Path holds a NUL character");
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start <= relative.size();) {
-        const auto end = std::min(relative.find('/', start), relative.size());
-        const std::string name(relative.substr(start, end - start));
-        if (name.empty() || name == "." || name == "..") throw std::runtime_error("Not a path inside the folder");
-        names.push_back(name);
-        start = end + 1;
-    }
-    return names;
-}
-
 }  // namespace
 
 void remove_file_below(const std::filesystem::path& root, std::string_view relative) {
-    const auto names = names_of(relative);
+    const auto names = names_below(relative);
     const std::filesystem::path shown = root / utf8_path(relative);
     Fd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) throw std::runtime_error(os_error_text(errno, root));

@@ -1,5 +1,7 @@
 #include "services/storage_disk.hpp"
 
+#include "platform/disk_space.hpp"
+#include "platform/errors.hpp"
 #include "platform/paths.hpp"
 
 #include <filesystem>
@@ -9,18 +11,6 @@ namespace wayfold::services {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool is_missing(const std::error_code& ec) {
-    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-}
-
-std::string os_error_text(const std::error_code& ec) {
-    return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-}
-
-}  // namespace
-
 DiskRecord measure_disk(const std::string& path) {
     // The system would read the text only up to a NUL, and measure some other path.
     if (path.find('\0') != std::string::npos) throw VolumeError(404, "Path not found: " + path);
@@ -29,16 +19,16 @@ DiskRecord measure_disk(const std::string& path) {
     const bool can_climb = candidate.has_root_path();
     while (true) {
         std::error_code ec;
-        const fs::space_info space = fs::space(candidate, ec);
+        const platform::DiskSpace space = platform::disk_space(candidate, ec);
         if (!ec) {
-            const auto total = static_cast<std::int64_t>(space.capacity);
-            // What the user can still write: blocks reserved for the super-user do not count.
+            const auto total = static_cast<std::int64_t>(space.total);
             const auto free = static_cast<std::int64_t>(space.available);
             return DiskRecord{total, total - free, free, path};
         }
+        const bool missing = platform::is_missing(ec);
         fs::path parent = candidate.parent_path();
-        if (!is_missing(ec) || !can_climb || parent == candidate || parent.empty())
-            throw is_missing(ec) ? VolumeError(404, "Path not found: " + path) : VolumeError(500, os_error_text(ec));
+        if (!missing || !can_climb || parent == candidate || parent.empty())
+            throw missing ? VolumeError(404, "Path not found: " + path) : VolumeError(500, platform::os_error_text(ec));
         candidate = std::move(parent);
     }
 }

@@ -1,0 +1,60 @@
+#include "platform/remove_below.hpp"
+
+#include "platform/copy_file.hpp"
+#include "platform/windows.hpp"
+
+#include <stdexcept>
+#include <vector>
+
+namespace wayfold::platform {
+
+namespace {
+
+BY_HANDLE_FILE_INFORMATION info_of(const windows::Handle& handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.get(), &info)) info.dwFileAttributes = INVALID_FILE_ATTRIBUTES;
+    return info;
+}
+
+}  // namespace
+
+// Windows opens no name relative to an open folder, so each folder on the way is held open without
+// sharing the right to rename or delete it: while held, no folder on the way can be swapped for a
+// link, and each is checked to be a real folder (no link, no junction) once held.
+void remove_file_below(const std::filesystem::path& root, std::string_view relative) {
+    const auto names = names_below(relative);
+    const std::filesystem::path shown = root / utf8_path(relative);
+    constexpr DWORD NO_RENAME = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    std::vector<windows::Handle> held;
+    held.push_back(windows::open(root, FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+    if (!held.back().valid()) throw std::runtime_error(os_error_text(static_cast<int>(::GetLastError()), root));
+    std::filesystem::path folder = root;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        folder /= utf8_path(names[i]);
+        held.push_back(windows::open(folder, FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+        if (!held.back().valid()) {
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_DIRECTORY) throw std::runtime_error("Not a folder inside the folder: " + names[i]);
+            throw std::runtime_error(os_error_text(static_cast<int>(code), shown));
+        }
+        const DWORD attributes = info_of(held.back()).dwFileAttributes;
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            throw std::runtime_error("Not a folder inside the folder: " + names[i]);
+    }
+    const std::filesystem::path target = folder / utf8_path(names.back());
+    const windows::Handle file = windows::open(target, DELETE | FILE_READ_ATTRIBUTES, windows::SHARE_ALL, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!file.valid()) throw std::runtime_error(os_error_text(static_cast<int>(::GetLastError()), shown));
+    const DWORD attributes = info_of(file).dwFileAttributes;
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+        throw std::runtime_error("Not a regular file: " + utf8_text(shown));
+    // Deletes the very file checked above, through its handle.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition))
+        throw std::runtime_error(os_error_text(static_cast<int>(::GetLastError()), shown));
+}
+
+}  // namespace wayfold::platform
