@@ -132,6 +132,45 @@ TEST_F(WindowsPlatform, TheBackendIsEndedWithExitCodeOneAndNeverOutlivesTheShell
     EXPECT_TRUE(ended_within(orphan, 10000));
 }
 
+std::string version_text(const std::vector<char>& info, const wchar_t* name) {
+    void* value = nullptr;
+    UINT size = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(info.data(), path.c_str(), &value, &size) || size == 0) return {};
+    return platform::to_utf8(static_cast<const wchar_t*>(value));
+}
+
+TEST(WindowsShell, IsAWindowProgramWithItsVersionIconAndManifest) {
+    const fs::path shell = SHELL_STANDIN;
+    std::vector<char> info(GetFileVersionInfoSizeW(shell.c_str(), nullptr));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(shell.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    EXPECT_EQ(version_text(info, L"ProductName"), "Wayfold");
+    EXPECT_EQ(version_text(info, L"FileDescription"), "Wayfold");
+    EXPECT_EQ(version_text(info, L"ProductVersion"), "1.0.0");
+    EXPECT_EQ(version_text(info, L"FileVersion"), "1.0.0");
+
+    HMODULE module = LoadLibraryExW(shell.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(module);
+    const HRSRC icons = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_TRUE(icons);
+    const auto* group = static_cast<const std::uint16_t*>(LockResource(LoadResource(module, icons)));
+    EXPECT_EQ(group[2], 6);  // images in the group
+    const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_TRUE(manifest);
+    const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                           SizeofResource(module, manifest));
+    EXPECT_NE(text.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+    FreeLibrary(module);
+
+    std::ifstream file(shell, std::ios::binary);
+    IMAGE_DOS_HEADER dos{};
+    file.read(reinterpret_cast<char*>(&dos), sizeof dos);
+    IMAGE_NT_HEADERS64 nt{};
+    file.seekg(dos.e_lfanew).read(reinterpret_cast<char*>(&nt), sizeof nt);
+    EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+
 // The Edge desktop layer, its user-interface thread running, with a stand-in for msedge.exe.
 class EdgeDesktop : public TempFolder {
 protected:
