@@ -129,6 +129,7 @@ TEST_F(CopyServiceTest, MissingSourceFailsAndCreatesNothing) {
 }
 
 TEST_F(CopyServiceTest, NeverEmptiesTheSourceThroughAnotherName) {
+    SKIP_ON_WINDOWS("symbolic links, which mingw's library does not make");
     const fs::path src = dir.path() / "movies" / "a.mkv";
     fs::create_directories(src.parent_path());
     const std::string content = pattern(MiB + 5);

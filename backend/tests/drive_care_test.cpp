@@ -2,6 +2,7 @@
 // and the file-system rules as tables.
 #include "config.hpp"
 #include "platform/file_system_type.hpp"
+#include "posix_only.hpp"
 #include "services/preflight.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
@@ -162,6 +163,7 @@ TEST_F(DriveCareTest, PreflightRefusesABodyWithoutItems) {
 }
 
 TEST_F(DriveCareTest, DeletesFilesInsideTheTvFolderOnly) {
+    SKIP_ON_WINDOWS("symbolic links, which mingw's library does not make");
     write_file(tv / "Show" / "Season 1" / "e1.mkv");
     write_file(tv / "Show" / "Season 1" / "e2.mkv");
     write_file(outside / "keep.mkv");

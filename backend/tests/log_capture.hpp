@@ -23,7 +23,10 @@ public:
     std::vector<std::string> lines() const {
         std::vector<std::string> result;
         std::istringstream in(out_.str());
-        for (std::string line; std::getline(in, line);) result.push_back(line);
+        for (std::string line; std::getline(in, line);) {
+            if (line.ends_with('\r')) line.pop_back();  // Windows ends log lines with CR LF
+            result.push_back(line);
+        }
         return result;
     }
 

@@ -46,7 +46,7 @@ TEST(QueueRemap, MapsWholeComponentsIgnoringCaseAndSlashKind) {
 }
 
 TEST(QueueRemap, PrefixPairFollowsTheItemKind) {
-    SKIP_ON_WINDOWS(""/" as the separator");
+    SKIP_ON_WINDOWS("\"/\" as the separator");
     QueueStartRequest request;
     request.radarr_remote_prefix = "/movies";
     request.radarr_local_prefix = "/r";

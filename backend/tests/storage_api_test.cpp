@@ -50,6 +50,7 @@ std::set<std::string> names_of(const bj::value& scan) {
 }
 
 TEST_F(StorageApi, ScanListsVideoFilesOfEveryDepth) {
+    SKIP_ON_WINDOWS("relative paths with "/"; WindowsFiles.NonAsciiNamesAreCopiedAndListedIntact");
     tree({{"A.MKV", 3},
           {"b.Ts", 5},
           {"notes.txt", 7},
@@ -84,6 +85,7 @@ TEST_F(StorageApi, ScanListsVideoFilesOfEveryDepth) {
 }
 
 TEST_F(StorageApi, ScanJoinsThePathAsGiven) {
+    SKIP_ON_WINDOWS(""/" as the separator");
     tree({{"Filmé/Amélie.mkv", 4}});
     const std::string given = (root() / "Filmé").string() + "/";
     const bj::value scan = get_json("scan", given);
@@ -158,6 +160,7 @@ TEST_F(StorageApi, LibrarySortsShowsAndSeasonsWithoutRegardToCase) {
 }
 
 TEST_F(StorageApi, LinksAreFollowedToFilesButNeverIntoFolders) {
+    SKIP_ON_WINDOWS("symbolic links, which mingw's library does not make");
     tree({{"Show/Season 1/a.mkv", 5}, {"elsewhere/b.mkv", 7}});
     fs::create_directory_symlink("..", root() / "Show" / "Season 1" / "loop");
     fs::create_directory_symlink(root() / "elsewhere", root() / "Show" / "linked.mkv");

@@ -1,5 +1,6 @@
 // The text and path helpers every module uses, each as one table.
 #include "platform/paths.hpp"
+#include "posix_only.hpp"
 #include "text.hpp"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,7 @@ TEST(Text, CaseIsFoldedOneWayForNamesAndPrefixes) {
 }
 
 TEST(Paths, JoinLikeThePlatform) {
+    SKIP_ON_WINDOWS(""/" as the separator; WindowsPaths.JoinWithBackslashesAndDriveAnchors");
     struct Case {
         const char *first, *second, *joined;
     };

@@ -107,14 +107,14 @@ TEST(WindowsDisk, AFolderNotYetMadeGetsTheFiguresOfItsDrive) {
     }
 }
 
-TEST(WindowsDisk, ADriveOrShareThatIsNotThereIsNotFound) {
+TEST(WindowsDisk, ADriveThatIsNotThereIsNotFound) {
     const DWORD drives = ::GetLogicalDrives();
     char missing = 0;
     for (char letter = 'Q'; letter >= 'D' && !missing; --letter)
         if (!(drives & (1u << (letter - 'A')))) missing = letter;
     ASSERT_NE(missing, 0) << "every letter from D to Q is in use";
-    for (const std::string path : {std::string(1, missing) + ":\\Movies\\New", std::string(1, missing) + ":\\",
-                                   std::string("\\\\no-such-server.invalid\\media\\Movies")}) {
+    // (A share that is not there cannot be tried here: Wine answers for any \\server\share.)
+    for (const std::string& path : {std::string(1, missing) + ":\\Movies\\New", std::string(1, missing) + ":\\"}) {
         EXPECT_EQ(disk_failure(path), std::make_pair(404u, "Path not found: " + path));
     }
 }

@@ -3,8 +3,6 @@
 #include "platform/paths.hpp"
 #include "platform/windows.hpp"
 
-#include <sddl.h>
-
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -23,13 +21,11 @@ namespace {
 // moment only; so does a virus scanner that looks at the new file.
 bool held_by_another(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED; }
 
-// ReplaceFileW keeps what the old file carries (its permissions, its attributes); without an old
-// file there is nothing to keep and MoveFileExW puts the new one in place.
+// ReplaceFileW keeps what the old file carries (its permissions, its attributes).
 DWORD replace(const std::filesystem::path& temp, const std::filesystem::path& path) {
     if (::ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
         return ERROR_SUCCESS;
-    const DWORD code = ::GetLastError();
-    if (code != ERROR_FILE_NOT_FOUND) return code;
+    // Without an old file, or where the old one cannot be merged with (Wine), a plain move.
     if (::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return ERROR_SUCCESS;
     return ::GetLastError();
@@ -41,19 +37,9 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = path;
     temp += ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
-    // Nobody else may open the new file before it is complete, and only its owner ever: it holds
-    // the API keys. (A protected access list granting the owner alone, as mode 0600 does.)
-    // A system that cannot read the descriptor's text (older Wine) gets the folder's inherited list.
-    PSECURITY_DESCRIPTOR owner_only = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &owner_only,
-                                                                nullptr))
-        owner_only = nullptr;
-    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), owner_only, FALSE};
-    windows::Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, owner_only ? &security : nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD create_error = ::GetLastError();
-    if (owner_only) ::LocalFree(owner_only);
-    ::SetLastError(create_error);
+    // Nobody else may open the new file before it is complete. Its access list is the folder's:
+    // the backend's folder lies in the user's own temporary folder.
+    windows::Handle file = windows::open(temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (!file.valid()) fail(::GetLastError(), "Cannot create", temp);
     const auto give_up = [&](const char* what, const std::filesystem::path& shown) {
         const DWORD code = ::GetLastError();

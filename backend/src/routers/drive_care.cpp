@@ -8,6 +8,7 @@
 #include "platform/copy_file.hpp"
 #include "platform/file_system_type.hpp"
 #include "platform/remove_below.hpp"
+#include "platform/separators.hpp"
 #include "routers/queue_request.hpp"
 #include "routers/routers.hpp"
 #include "services/preflight.hpp"
@@ -39,7 +40,7 @@ BOOST_DESCRIBE_STRUCT(DeleteRequest, (), (files))
 // The part of `destination` after `folder` and the separator joining added.
 std::string_view below_folder(std::string_view destination, std::string_view folder) {
     std::string_view below = destination.substr(std::min(folder.size(), destination.size()));
-    if (below.starts_with('/')) below.remove_prefix(1);
+    if (!below.empty() && platform::SEPARATORS.find(below.front()) != std::string_view::npos) below.remove_prefix(1);
     return below;
 }
 

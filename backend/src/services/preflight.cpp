@@ -1,5 +1,7 @@
 #include "services/preflight.hpp"
 
+#include "platform/separators.hpp"
+
 #include "text.hpp"
 
 #include <algorithm>
@@ -97,7 +99,7 @@ std::vector<std::string> destination_problems(std::string_view below, std::strin
     if (rules == NameRules::fat32 && size && *size >= FAT32_FILE_LIMIT)
         problems.emplace_back("File is 4 GiB or larger, more than a FAT32 volume can hold in one file");
     for (std::size_t start = 0; start < below.size();) {
-        const auto end = std::min(below.find('/', start), below.size());
+        const auto end = std::min(below.find_first_of(platform::SEPARATORS, start), below.size());
         if (end > start) check_name(below.substr(start, end - start), rules, problems);
         start = end + 1;
     }

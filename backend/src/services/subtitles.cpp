@@ -2,6 +2,7 @@
 
 #include "platform/copy_file.hpp"
 #include "platform/paths.hpp"
+#include "platform/separators.hpp"
 #include "services/copy_service.hpp"
 #include "services/verify.hpp"
 
@@ -27,7 +28,7 @@ struct SplitPath {
 };
 
 SplitPath split(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = path.find_last_of(platform::SEPARATORS);
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     std::string name = path.substr(start);
     // Dots at the start of a name do not begin an extension.
