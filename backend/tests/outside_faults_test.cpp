@@ -124,6 +124,13 @@ std::optional<long> peak_memory_kib() {
     return std::nullopt;
 }
 
+// AddressSanitizer keeps up to 256 MiB of freed memory aside before using it again.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long SET_ASIDE_KIB = 256 * 1024;
+#else
+constexpr long SET_ASIDE_KIB = 0;
+#endif
+
 void reset_peak_memory() {
 #ifdef __linux__
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -153,7 +160,7 @@ protected:
             EXPECT_EQ(health.body(), R"({"status":"ok"})");
         }
         if (before) {
-            EXPECT_LT(*peak_memory_kib() - *before, 128 * 1024) << "KiB more at the peak";
+            EXPECT_LT(*peak_memory_kib() - *before, 128 * 1024 + SET_ASIDE_KIB) << "KiB more at the peak";
         }
         for (Server server : {Server::radarr, Server::sonarr, Server::plex}) service(server).clear_faults();
     }

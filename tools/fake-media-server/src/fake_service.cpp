@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <tuple>
 #include <stdexcept>
+#include <tuple>
 
 namespace wayfold::fake {
 
