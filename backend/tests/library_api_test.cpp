@@ -126,6 +126,25 @@ TEST_F(LibraryApi, MultiFileListsMoviesWithMoreThanFivePercentExtraSortedByCodeP
     EXPECT_EQ(r.body(), R"({"detail":"Radarr error: 401"})");
 }
 
+TEST_F(LibraryApi, MultiFileReadsALibraryLargerThanATagList) {
+    // 6,000 movies of about 4 KB each, as Radarr describes them: far past what a tag list may be.
+    const std::string overview(4000, 'o');
+    std::string list = "[";
+    for (int id = 1; id <= 6000; ++id) {
+        list += R"({"id": )" + std::to_string(id) + R"(, "title": "Movie", "year": 2000, "overview": ")" + overview +
+                R"(", "hasFile": true, "sizeOnDisk": )" + (id == 6000 ? "2000" : "1000") +
+                R"(, "movieFile": {"relativePath": "m.mkv", "size": 1000}},)";
+    }
+    list.back() = ']';
+    ASSERT_GT(list.size(), 16u << 20);
+    fake_.radarr().answer("/api/v3/movie", list);
+    const auto r = http_get(app_.port(), "/api/movies/multi-file");
+    EXPECT_EQ(r.result_int(), 200);
+    EXPECT_EQ(r.body(),
+              R"([{"title":"Movie","year":2000,"importedFile":"m.mkv","importedSizeBytes":1000,"folderSizeBytes":2000,)"
+              R"("extraBytes":1000}])");
+}
+
 TEST_F(LibraryApi, ShowsAreCachedAndEpisodesAskedPerSeries) {
     const bj::value shows = get_json("/api/shows");
     ASSERT_FALSE(shows.as_array().empty());

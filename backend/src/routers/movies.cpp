@@ -1,6 +1,8 @@
 // GET /api/movies (cached), /api/movies/tags and /api/movies/multi-file, from Radarr.
 #include "json/writer.hpp"
 #include "net/answer_object.hpp"
+#include "net/errors.hpp"
+#include "net/json_projection.hpp"
 #include "routers/arr_exchange.hpp"
 #include "routers/catalogue_cache.hpp"
 #include "routers/routers.hpp"
@@ -41,9 +43,17 @@ std::optional<MultiFileRecord> read_multi_file(const net::AnswerObject& movie) {
                            file.required_string("relativePath"), file_size, folder_size, folder_size - file_size};
 }
 
+const net::Shape MULTI_FILE_SHAPE{
+    {"hasFile", {}},
+    {"title", {}},
+    {"year", {}},
+    {"sizeOnDisk", {}},
+    {"movieFile", net::Shape{{"relativePath", {}}, {"size", {}}}.noting_size()},
+};
+
 // By title code point: std::string compares bytes, and UTF-8 byte order is code point order.
-std::vector<MultiFileRecord> multi_file_records(std::string_view body) {
-    auto records = services::read_list(bj::parse(body), "Radarr movie list", read_multi_file);
+std::vector<MultiFileRecord> multi_file_records(const bj::value& list) {
+    auto records = services::read_list(list, "Radarr movie list", read_multi_file);
     std::stable_sort(records.begin(), records.end(),
                      [](const MultiFileRecord& a, const MultiFileRecord& b) { return a.title < b.title; });
     return records;
@@ -73,10 +83,13 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
     group.async(Verb::get, "/multi-file", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
         const auto records = co_await with_arr<RadarrClient>(
             context, &AppConfig::radarr, [](RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
-                const net::Response response = co_await client.http().get("/api/v3/movie");
-                if (response.status != 200)
-                    throw http::HttpError(502, "Radarr error: " + std::to_string(response.status));
-                co_return multi_file_records(response.body);
+                // Streamed and kept only as far as the shape reaches: a large library's list runs to
+                // tens of MiB.
+                try {
+                    co_return multi_file_records(co_await client.get_movie_list(MULTI_FILE_SHAPE));
+                } catch (const net::HttpStatusError& error) {
+                    throw http::HttpError(502, "Radarr error: " + std::to_string(error.status()));
+                }
             });
         co_return record_response(records);
     }).doc("The movies whose folder holds more than their imported file",
