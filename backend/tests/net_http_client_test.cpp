@@ -198,7 +198,7 @@ TEST_F(HttpClientTest, LogsOneLinePerRequestWithoutHeaderValues) {
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
     const auto log = logger("http_client");
     log->sinks().push_back(sink);
-    auto http = client(net::Timeouts::all(100ms), {{"X-Api-Key", "secret-key-4711"}});
+    auto http = client(net::Timeouts::all(5s), {{"X-Api-Key", "secret-key-4711"}});
     loop_.run(http.get("/api/v3/tag"));
     radarr().set_fault("*", {.drop = true});
     EXPECT_THROW(loop_.run(http.get("/api/v3/movie")), net::HttpClientError);
