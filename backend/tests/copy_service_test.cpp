@@ -171,6 +171,9 @@ TEST_F(CopyServiceTest, UnreadableSourceLeavesTheDestinationAlone) {
 // A FIFO has size 0 like the empty file already at the destination: it is refused all the same,
 // and the destination is left as it was.
 TEST_F(CopyServiceTest, ASourceThatIsNotARegularFileIsRefusedBeforeTheSkipRule) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a FIFO as the source";
+#else
     ASSERT_EQ(::mkfifo(src().c_str(), 0600), 0);
     write_file(dest(), "");
     const CopyResult result = copy(src(), dest(), true);
@@ -179,6 +182,7 @@ TEST_F(CopyServiceTest, ASourceThatIsNotARegularFileIsRefusedBeforeTheSkipRule) 
     EXPECT_EQ(result.error, "Source is not a regular file: " + src());
     EXPECT_TRUE(fs::is_regular_file(dest()));
     EXPECT_EQ(fs::file_size(dest()), 0u);
+#endif
 }
 
 // A reader that falls behind holds the copy back: while it has read only the first report, the

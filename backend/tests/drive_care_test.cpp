@@ -52,7 +52,9 @@ TEST(PreflightRules, NamesTheWindowsFileSystemsRefuse) {
         {"Who?/a*b.mkv", NameRules::exfat, "'?'"},
         {"Who?/a*b.mkv", NameRules::exfat, "'*'"},
         {"a<b>\"c|d.mkv", NameRules::ntfs, "'<', '>', '\"', '|'"},
+#ifndef _WIN32  // on Windows "\" separates folders
         {"back\\slash.mkv", NameRules::ntfs, "'\\'"},
+#endif
         {"tab\there.mkv", NameRules::fat32, "control character 9"},
         {"Mr. Robot./e.mkv", NameRules::fat32, "ends in a dot or a space"},
         {"Show /e.mkv", NameRules::exfat, "ends in a dot or a space"},

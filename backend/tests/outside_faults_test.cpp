@@ -61,7 +61,12 @@ std::vector<Row> rows(const std::string& elsewhere) {
         {"500", {.status = 500, .body = "boom"}, Seen::status, "500"},
         {"malformed", {.body_fault = fake::BodyFault::malformed}, Seen::broken_body, ""},
         {"truncated", {.body_fault = fake::BodyFault::truncated}, Seen::failure, "closed before the answer was"},
+#ifdef _WIN32
+        // Windows words a reset its own way, and Wine hands it over as the connection's end.
+        {"reset", {.body_fault = fake::BodyFault::reset}, Seen::failure, ""},
+#else
         {"reset", {.body_fault = fake::BodyFault::reset}, Seen::failure, "Connection reset"},
+#endif
         {"redirect", {.redirect = elsewhere}, Seen::status, "302"},
     };
 }

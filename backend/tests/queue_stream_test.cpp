@@ -200,7 +200,9 @@ TEST_F(QueueStreamTest, CopiesAgainWhenNotSkippingExisting) {
 TEST_F(QueueStreamTest, DestinationOutsideTheFolderIsAnErrorAndTheBatchGoesOn) {
     write_file(local / "a.mkv", "abc");
     write_file(local / "b.mkv", "def");
-    const auto escaping = (drive / "../escaped.mkv").string();
+    // as it reads inside the event's JSON string (Windows paths hold backslashes)
+    const std::string quoted = bj::serialize(bj::string((drive / "../escaped.mkv").string()));
+    const std::string escaping = quoted.substr(1, quoted.size() - 2);
     const bj::array items{item("movie-1", "A", (local / "a.mkv").string(), drive, "../escaped.mkv"),
                           item("movie-2", "B", (local / "b.mkv").string(), drive, "B/b.mkv")};
     const auto received = run({{"items", items}});

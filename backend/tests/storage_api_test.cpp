@@ -1,5 +1,6 @@
 // The storage endpoints over a loopback socket, against real folder trees.
 #include "log_capture.hpp"
+#include "platform/paths.hpp"
 #include "posix_only.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
@@ -33,7 +34,7 @@ protected:
         return bj::parse(response.body());
     }
     void tree(std::initializer_list<std::pair<const char*, std::size_t>> files) {
-        for (const auto& [relative, size] : files) write_file(root() / relative, size);
+        for (const auto& [relative, size] : files) write_file(root() / wayfold::platform::utf8_path(relative), size);
     }
     const fs::path& root() const { return dir_.path(); }
 
@@ -50,7 +51,7 @@ std::set<std::string> names_of(const bj::value& scan) {
 }
 
 TEST_F(StorageApi, ScanListsVideoFilesOfEveryDepth) {
-    SKIP_ON_WINDOWS("relative paths with "/"; WindowsFiles.NonAsciiNamesAreCopiedAndListedIntact");
+    SKIP_ON_WINDOWS("relative paths with \"/\"; WindowsFiles.NonAsciiNamesAreCopiedAndListedIntact");
     tree({{"A.MKV", 3},
           {"b.Ts", 5},
           {"notes.txt", 7},
@@ -85,7 +86,7 @@ TEST_F(StorageApi, ScanListsVideoFilesOfEveryDepth) {
 }
 
 TEST_F(StorageApi, ScanJoinsThePathAsGiven) {
-    SKIP_ON_WINDOWS(""/" as the separator");
+    SKIP_ON_WINDOWS("\"/\" as the separator");
     tree({{"Filmé/Amélie.mkv", 4}});
     const std::string given = (root() / "Filmé").string() + "/";
     const bj::value scan = get_json("scan", given);

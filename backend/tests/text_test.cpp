@@ -73,7 +73,7 @@ TEST(Text, CaseIsFoldedOneWayForNamesAndPrefixes) {
 }
 
 TEST(Paths, JoinLikeThePlatform) {
-    SKIP_ON_WINDOWS(""/" as the separator; WindowsPaths.JoinWithBackslashesAndDriveAnchors");
+    SKIP_ON_WINDOWS("\"/\" as the separator; WindowsPaths.JoinWithBackslashesAndDriveAnchors");
     struct Case {
         const char *first, *second, *joined;
     };

@@ -201,9 +201,9 @@ TEST(WindowsFiles, SettingsAreSavedWhileAnotherHandleReadsThem) {
     released.get();
     EXPECT_EQ(wayfold::load_config(path).storage.movies_path, "G:\\Films");
     // No temporary file is left beside it.
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
-    EXPECT_EQ(files, 1u);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path())) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"config.json"});
 }
 
 TEST(WindowsFiles, ErrorsReadInTheWindowsForm) {

@@ -98,7 +98,9 @@ def main():
         with open(arguments_file, encoding="utf-8") as f:
             opened = f.read().splitlines()
         if opened[1:3] != ["--app=http://127.0.0.1:7842/", "--user-data-dir=" + windows_temp + "\\wayfold-edge"]:
-            fail(f"Edge was opened with {opened}")
+            page = os.path.join(temp, "wayfold-pages", "main.html")
+            shown = open(page, encoding="utf-8", errors="replace").read() if os.path.exists(page) else ""
+            fail(f"Edge was opened with {opened}\n{shown}")
         if not healthy():
             fail("the window was opened before the backend answers")
         with open(os.path.join(temp, "wayfold-backend", "backend.exe"), "rb") as written, \

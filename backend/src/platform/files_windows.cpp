@@ -19,16 +19,29 @@ namespace {
 
 // A reader that opened the file without letting it be replaced (most programs do) holds it for a
 // moment only; so does a virus scanner that looks at the new file.
-bool held_by_another(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED; }
+bool held_by_another(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+           code == ERROR_UNABLE_TO_MOVE_REPLACEMENT || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+}
 
-// ReplaceFileW keeps what the old file carries (its permissions, its attributes).
+// A rename over the old file, atomic on one volume, does it where nobody has the old file open.
+// Past a reader that lets the file be deleted only ReplaceFileW gets; it sets the old file aside
+// under a name of ours (without one, Wine leaves an empty "rf*.tmp" per failed attempt), which
+// goes once the new file is in place, or back if the new one could not be moved in.
 DWORD replace(const std::filesystem::path& temp, const std::filesystem::path& path) {
-    if (::ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-        return ERROR_SUCCESS;
-    // Without an old file, or where the old one cannot be merged with (Wine), a plain move.
     if (::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return ERROR_SUCCESS;
-    return ::GetLastError();
+    DWORD code = ::GetLastError();
+    if (!held_by_another(code)) return code;
+    std::filesystem::path old = temp;
+    old += "-old";
+    if (::ReplaceFileW(path.c_str(), temp.c_str(), old.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        ::DeleteFileW(old.c_str());
+        return ERROR_SUCCESS;
+    }
+    code = ::GetLastError();
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) ::MoveFileExW(old.c_str(), path.c_str(), 0);
+    return code;
 }
 
 }  // namespace

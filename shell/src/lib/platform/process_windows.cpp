@@ -24,12 +24,15 @@ StartResult start_process(const std::filesystem::path& program, const std::vecto
     // and ends the backend, which would otherwise keep the port and its file.
     OwnedHandle job = kill_on_close_job();
     if (!job) return {std::nullopt, last_error()};
-    // Suspended until it is in the job, so that no moment of it runs outside.
+    // Suspended until it is in the job, so that no moment of it runs outside. Without a console
+    // window of its own: closing that window would end the backend under the shell's feet (and
+    // under Wine, a console made for a suspended child now and then never lets it start).
     const std::u8string program_text = program.u8string();
     std::vector<std::string> argv{std::string(program_text.begin(), program_text.end())};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     CreatedProcess created;
-    if (auto error = create_process(program, windows_command_line(argv), CREATE_SUSPENDED, created)) {
+    const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW;
+    if (auto error = create_process(program, windows_command_line(argv), flags, created)) {
         return {std::nullopt, error};
     }
     if (!AssignProcessToJobObject(job.get(), created.process.get())) {
