@@ -26,14 +26,25 @@ namespace {
 
 fs::path helper(const std::string& name) { return fs::path(SHELL_HELPERS_DIR) / (name + ".exe"); }
 
-std::string read_text(const fs::path& path) {
+// Opened as soon as it can be: a file just renamed into place may be held a moment longer by the
+// process that renamed it (Wine's rename keeps a handle open without sharing).
+std::ifstream open_when_free(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
+    for (int attempt = 0; !in.is_open() && attempt < 100; ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        in.open(path, std::ios::binary);
+    }
+    return in;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in = open_when_free(path);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::vector<std::string> read_lines(const fs::path& path) {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = open_when_free(path);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
