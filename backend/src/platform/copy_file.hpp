@@ -55,6 +55,14 @@ public:
 
 private:
     std::size_t copy_plain(std::size_t limit);
+    // The buffer of the plain copy, grown to `size` when smaller.
+    char* buffer_of(std::size_t size) {
+        if (buffer_size_ < size) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(size);
+            buffer_size_ = size;
+        }
+        return buffer_.get();
+    }
 
     std::filesystem::path source_path_, destination_path_;
 #ifdef _WIN32

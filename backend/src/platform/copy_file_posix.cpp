@@ -111,21 +111,18 @@ std::size_t FileCopy::copy_chunk(std::size_t limit) {
 }
 
 std::size_t FileCopy::copy_plain(std::size_t limit) {
-    if (buffer_size_ < limit) {
-        buffer_ = std::make_unique_for_overwrite<char[]>(limit);
-        buffer_size_ = limit;
-    }
+    char* const buffer = buffer_of(limit);
     std::size_t filled = 0;
     while (filled < limit) {
-        const ssize_t n = ::read(source_, buffer_.get() + filled, limit - filled);
+        const ssize_t n = ::read(source_, buffer + filled, limit - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail(errno, source_path_);
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
     }
-    if (on_bytes_ && filled > 0) on_bytes_(buffer_.get(), filled);
+    if (on_bytes_ && filled > 0) on_bytes_(buffer, filled);
     for (std::size_t written = 0; written < filled;) {
-        const ssize_t n = ::write(destination_, buffer_.get() + written, filled - written);
+        const ssize_t n = ::write(destination_, buffer + written, filled - written);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail(errno, destination_path_);
         written += static_cast<std::size_t>(n);

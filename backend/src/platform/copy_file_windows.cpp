@@ -82,24 +82,21 @@ FileCopy::~FileCopy() {
 std::size_t FileCopy::copy_chunk(std::size_t limit) { return copy_plain(limit); }
 
 std::size_t FileCopy::copy_plain(std::size_t limit) {
-    if (buffer_size_ < limit) {
-        buffer_ = std::make_unique_for_overwrite<char[]>(limit);
-        buffer_size_ = limit;
-    }
+    char* const buffer = buffer_of(limit);
     std::size_t filled = 0;
     while (filled < limit) {
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(limit - filled, 1u << 30));
         DWORD n = 0;
-        if (!::ReadFile(as_handle(source_), buffer_.get() + filled, wanted, &n, nullptr))
+        if (!::ReadFile(as_handle(source_), buffer + filled, wanted, &n, nullptr))
             fail(::GetLastError(), source_path_);
         if (n == 0) break;
         filled += n;
     }
-    if (on_bytes_ && filled > 0) on_bytes_(buffer_.get(), filled);
+    if (on_bytes_ && filled > 0) on_bytes_(buffer, filled);
     for (std::size_t written = 0; written < filled;) {
         DWORD n = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(filled - written, 1u << 30));
-        if (!::WriteFile(as_handle(destination_), buffer_.get() + written, wanted, &n, nullptr))
+        if (!::WriteFile(as_handle(destination_), buffer + written, wanted, &n, nullptr))
             fail(::GetLastError(), destination_path_);
         written += n;
     }
