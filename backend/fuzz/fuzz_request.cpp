@@ -45,10 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     auto target = parse_target(request.target());
     (void)check_host(request, 7842);
     (void)check_single_origin(request);
-    (void)check_api_origin(request, 7842);
-    if (is_preflight(request)) (void)answer_preflight(request);
-    Response response = text_response(200, "");
-    add_common_headers(request, true, response.base());
+    for (const bool dev : {false, true}) {
+        (void)check_api_origin(request, 7842, dev);
+        if (is_preflight(request)) (void)answer_preflight(request, dev);
+        Response response = text_response(200, "");
+        add_common_headers(request, true, dev, response.base());
+    }
     if (!target) return 0;
     for (const std::string& segment : target->segments)
         if (segment == "." || segment == "..") fuzz::require(!target->canonical, "a dot segment counts as canonical");

@@ -3,6 +3,7 @@
 #include "frontend_files.hpp"
 #include "http/router.hpp"
 #include "net/http_client.hpp"
+#include "services/folder_links.hpp"
 #include "shutdown.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -22,6 +23,9 @@ struct AppContext {
     // requests that must stay quick; empty: `worker`.
     boost::asio::any_io_executor copies;
     std::shared_ptr<Shutdown> shutdown = std::make_shared<Shutdown>();
+    // Whether the storage folders were links when saved: the delete endpoint follows no link that
+    // was swapped in for one since.
+    std::shared_ptr<services::FolderLinks> folder_links = std::make_shared<services::FolderLinks>();
     bool demo = false;                      // serving the demo library: the interface says so
     // The time-outs of every exchange with Radarr, Sonarr and Plex; empty: each client's own (30 s
     // and 60 s). Tests shorten them to try a server that stops answering.

@@ -1,7 +1,7 @@
 #include "logging.hpp"
 
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -84,8 +84,10 @@ void apply(spdlog::logger& log) {
 }  // namespace
 
 void configure_logging(const std::filesystem::path& log_file) {
-    // The native form: wide on Windows, where spdlog opens files by their wide names.
-    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.native(), false);
+    // The native form: wide on Windows, where spdlog opens files by their wide names. Rotated, so
+    // that neither a long run nor a hostile request can grow it without bound: app.log, then
+    // app.1.log and app.2.log.
+    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(log_file.native(), LOG_FILE_BYTES, LOG_FILES - 1);
     std::lock_guard lock(sinks_mutex);
     sinks() = {file, std::make_shared<spdlog::sinks::stderr_sink_mt>()};
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& log) { apply(*log); });

@@ -3,11 +3,16 @@
 #pragma once
 #include <spdlog/logger.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace wayfold {
+
+// The log file grows to this size, then moves aside (app.1.log); LOG_FILES files are kept in all.
+inline constexpr std::size_t LOG_FILE_BYTES = 5 * 1024 * 1024;
+inline constexpr std::size_t LOG_FILES = 3;
 
 // Opens `log_file` for appending (throws when it cannot) and sends every logger there and to
 // standard error. Before this is called, loggers write to standard error alone.

@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
     cli.allow_extras();
     int port = 7842;
     cli.add_option("--port", port, "TCP port on 127.0.0.1")->check(CLI::Range(0, 65535));
+    bool dev = false;
+    cli.add_flag("--dev", dev, "Also serve the frontend's development server (http://localhost:5173)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -114,6 +116,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.set_port(acceptor.local_endpoint().port());
+    app.set_dev(dev);
+    if (dev) logger("main")->warn("Development mode: requests from http://localhost:5173 are trusted");
     // Caught from before the first line that says we listen: a signal in between would otherwise end
     // the process at once, however idle.
     asio::signal_set signals(loop);

@@ -38,7 +38,8 @@ std::string read_text(const fs::path& path) {
 // started on a free port; with `open_files`, under that limit of open files (soft and hard).
 class BackendProcess {
 public:
-    explicit BackendProcess(const fs::path& folder, int open_files = 0) : log_(folder / "app.log") {
+    explicit BackendProcess(const fs::path& folder, int open_files = 0, std::vector<std::string> options = {})
+        : log_(folder / "app.log") {
         const fs::path exe = folder / "wayfold-backend";
         fs::copy_file(WAYFOLD_BACKEND_EXE, exe);
         posix_spawn_file_actions_t actions;
@@ -47,10 +48,12 @@ public:
         std::string path = exe.string(), option = "--port", port = "0";
         std::string shell = "/bin/sh", flag = "-c";
         std::string script = "ulimit -n " + std::to_string(open_files) + " && exec \"$0\" \"$@\"";
-        char* direct[] = {path.data(), option.data(), port.data(), nullptr};
+        std::vector<char*> direct{path.data(), option.data(), port.data()};
+        for (std::string& extra : options) direct.push_back(extra.data());
+        direct.push_back(nullptr);
         char* limited[] = {shell.data(), flag.data(), script.data(), path.data(), option.data(), port.data(), nullptr};
         const int failed = open_files > 0 ? posix_spawn(&pid_, shell.c_str(), &actions, nullptr, limited, environ)
-                                          : posix_spawn(&pid_, path.c_str(), &actions, nullptr, direct, environ);
+                                          : posix_spawn(&pid_, path.c_str(), &actions, nullptr, direct.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (failed) throw std::runtime_error("cannot start the backend");
         const std::string marker = "Listening on http://127.0.0.1:";
@@ -184,6 +187,47 @@ TEST(BackendProcess, LoggedValuesCannotForgeLines) {
     EXPECT_NE(log.find("[INFO] queue: [Film\\n" + forged + "\\r\\n" + forged + "\\t\\x7f] src_raw="), std::string::npos)
         << log;
     EXPECT_NE(log.find("gone\\n.mkv"), std::string::npos) << log;
+}
+
+// However much is logged, app.log moves aside at 5 MiB and three files are kept in all.
+TEST(BackendProcess, TheLogRotates) {
+    TempDir dir;
+    BackendProcess backend(dir.path());
+    for (int i = 0; i < 8; ++i) {
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        start_one_copy(socket, backend.port(), std::string(1 << 20, static_cast<char>('a' + i)), dir.path() / "gone.mkv",
+                       dir.path() / "drive");
+        boost::system::error_code ec;
+        char buffer[4096];
+        while (!ec) socket.read_some(asio::buffer(buffer), ec);
+    }
+    EXPECT_LE(fs::file_size(dir.path() / "app.log"), 5u << 20);
+    EXPECT_GT(fs::file_size(dir.path() / "app.1.log"), 4u << 20);
+    EXPECT_GT(fs::file_size(dir.path() / "app.2.log"), 4u << 20);
+    EXPECT_FALSE(fs::exists(dir.path() / "app.3.log"));
+    EXPECT_NE(backend.log().find(std::string(1 << 20, 'h')), std::string::npos) << "the newest lines are in app.log";
+}
+
+// The development server's origin is trusted only by a backend started with --dev.
+TEST(BackendProcess, OnlyADevelopmentBackendTrustsTheDevelopmentServer) {
+    for (const bool dev : {false, true}) {
+        TempDir dir;
+        BackendProcess backend(dir.path(), 0, dev ? std::vector<std::string>{"--dev"} : std::vector<std::string>{});
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        socket.connect({asio::ip::make_address("127.0.0.1"), backend.port()});
+        asio::write(socket, asio::buffer("OPTIONS /api/settings HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                         std::to_string(backend.port()) +
+                                         "\r\nOrigin: http://localhost:5173\r\nAccess-Control-Request-Method: POST"
+                                         "\r\nConnection: close\r\n\r\n"));
+        std::string answer;
+        boost::system::error_code ec;
+        char buffer[4096];
+        while (!ec) answer.append(buffer, socket.read_some(asio::buffer(buffer), ec));
+        EXPECT_EQ(answer.find("Access-Control-Allow-Origin: http://localhost:5173") != std::string::npos, dev) << answer;
+        EXPECT_TRUE(answer.starts_with(dev ? "HTTP/1.1 200" : "HTTP/1.1 403")) << answer;
+    }
 }
 
 // Files left by saves that were killed half-way go at the next start; the settings stay.

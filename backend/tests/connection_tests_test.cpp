@@ -63,6 +63,11 @@ TEST_F(ConnectionTests, InvalidRequestsAre422AndSendNothing) {
         {"radarr", R"({"host": "127.0.0.1", "port": "78x", "api_key": "fake-api-key"})"},
         {"sonarr", R"({"port": 8989, "api_key": "fake-api-key"})"},
         {"plex", R"({"host": "127.0.0.1", "port": )" + port(fake_.plex()) + "}"},
+        // Text no request could carry: a key of 100 KB once answered 500.
+        {"radarr", R"({"host": "127.0.0.1", "port": )" + p + R"(, "api_key": ")" + std::string(100 * 1024, 'k') + "\"}"},
+        {"radarr", R"({"host": "127.0.0.1\u0000evil", "port": )" + p + R"(, "api_key": "fake-api-key"})"},
+        {"sonarr", R"({"host": "127.0.0.1", "port": 8989, "api_key": "fake\r\nX-Injected: 1"})"},
+        {"plex", R"({"host": "127.0.0.1", "port": )" + port(fake_.plex()) + R"(, "token": "t\u0000"})"},
     };
     for (const auto& [server, body] : cases) {
         const auto r = post(server, body);

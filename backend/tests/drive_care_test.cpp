@@ -1,6 +1,8 @@
 // Pre-flight warnings and the TV folder's delete endpoint, over a real socket against real files,
 // and the file-system rules as tables.
 #include "config.hpp"
+#include "json/records.hpp"
+#include "log_capture.hpp"
 #include "platform/file_system_type.hpp"
 #include "posix_only.hpp"
 #include "services/preflight.hpp"
@@ -198,4 +200,92 @@ TEST_F(DriveCareTest, DeleteNeedsATvFolderInTheSettings) {
     EXPECT_NE(response.body().find("No TV folder is set"), std::string::npos);
 }
 
+// The endpoint frees episodes: videos and their subtitles go, any other kind of file stays.
+TEST_F(DriveCareTest, DeletesVideosAndSubtitlesOnly) {
+    struct Case {
+        std::string name;
+        bool deleted;
+    };
+    const std::vector<Case> cases{
+        {"e1.mkv", true},         {"e2.MP4", true},      {"e1.srt", true},      {"e1.en.forced.SRT", true},
+        {"e1.vtt", true},         {"notes.txt", false},  {"config.json", false}, {".mkv", false},
+        {"e1.mkv.part", false},   {"season.nfo", false}, {"folder.jpg", false},
+    };
+    bj::array files;
+    for (const Case& c : cases) {
+        write_file(tv / "Show" / c.name);
+        files.emplace_back("Show/" + c.name);
+    }
+    const auto answer = remove(files);
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(tv / "Show" / c.name), !c.deleted) << c.name;
+        const auto& failed = answer.at("failed").as_array();
+        const auto refusal = std::ranges::find_if(failed, [&](const bj::value& f) { return f.at("path") == "Show/" + c.name; });
+        EXPECT_EQ(refusal == failed.end(), c.deleted) << c.name;
+        if (refusal != failed.end()) EXPECT_EQ(refusal->at("message"), "Not a video or subtitle file") << c.name;
+    }
+}
+
+// A TV folder that would reach the whole disk or the backend's own folder is refused, though a
+// config.json written by hand may hold it; so is a request of more names than any season has.
+TEST_F(DriveCareTest, DeleteRefusesUnusableFoldersAndOverlongLists) {
+    write_file(dir.path() / "x" / "victim.mkv");
+    for (const std::string& folder : {std::string("/"), std::string("."), std::string("relative/tv"),
+                                      (dir.path() / "tv" / ".." / "x").string()}) {
+        std::ofstream(dir.path() / "config.json") << bj::serialize(bj::object{{"storage", bj::object{{"tv_path", folder}}}});
+        const auto response =
+            http_post(server.port(), "/api/storage/delete", R"({"files": ["x/victim.mkv", "victim.mkv"]})");
+        EXPECT_EQ(response.result_int(), 400) << folder;
+        EXPECT_NE(response.body().find("The TV folder"), std::string::npos) << response.body();
+    }
+    EXPECT_TRUE(fs::exists(dir.path() / "x" / "victim.mkv"));
+
+    SetUp();
+    write_file(tv / "e1.mkv");
+    bj::array files(10'001, bj::string("e1.mkv"));
+    auto response = http_post(server.port(), "/api/storage/delete", bj::serialize(bj::object{{"files", files}}));
+    EXPECT_EQ(response.result_int(), 422) << response.body();
+    EXPECT_TRUE(fs::exists(tv / "e1.mkv"));
+    files.resize(10'000);
+    EXPECT_EQ(remove(files).at("deleted").as_array().size(), 1u);
+}
+
+// However many names are refused, the request writes one line naming the first few.
+TEST_F(DriveCareTest, OneLogLinePerRequest) {
+    LogCapture log("storage");
+    write_file(tv / "e1.mkv");
+    bj::array files{"e1.mkv"};
+    for (int i = 0; i < 2000; ++i) files.emplace_back("../bad-" + std::to_string(i) + ".mkv");
+    remove(files);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Deleted 1 file(s) from"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("refused 2000: '../bad-0.mkv'"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("and 1995 more"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("bad-5.mkv"), std::string::npos) << lines[0];
+}
+
+// The TV folder was a real folder when first used: a link swapped in for it later is not followed.
+// One that was a link when saved is a choice of the user's, and is followed.
+TEST_F(DriveCareTest, ALinkSwappedInForTheTvFolderIsRefused) {
+    SKIP_ON_WINDOWS("symbolic links, which mingw's library does not make");
+    write_file(tv / "e1.mkv");
+    write_file(outside / "e1.mkv");
+    EXPECT_EQ(remove({"e1.mkv"}).at("deleted").as_array().size(), 1u);
+    fs::rename(tv, dir.path() / "tv-real");
+    fs::create_directory_symlink(outside, tv);
+    const auto response = http_post(server.port(), "/api/storage/delete", R"({"files": ["e1.mkv"]})");
+    EXPECT_EQ(response.result_int(), 400) << response.body();
+    EXPECT_NE(response.body().find("now a link"), std::string::npos) << response.body();
+    EXPECT_TRUE(fs::exists(outside / "e1.mkv"));
+
+    // Saved again through the settings while it is a link: taken as the user's choice.
+    wayfold::AppConfig config;
+    config.storage.tv_path = tv.string();
+    ASSERT_EQ(http_post(server.port(), "/api/settings", bj::serialize(wayfold::json::encode(config))).result_int(), 200);
+    EXPECT_EQ(remove({"e1.mkv"}).at("deleted").as_array().size(), 1u);
+    EXPECT_FALSE(fs::exists(outside / "e1.mkv"));
+}
+
 }  // namespace
+

@@ -90,7 +90,7 @@ TEST_F(HostileRequests, CanonicalPathsStillReachTheApiAndThePage) {
 
 // A request the server cannot read is answered 400 before the connection closes, and the answers
 // the server writes before any routing carry the same protective headers as every other.
-TEST_F(HostileRequests, MalformedRequestsAreAnswered400WithTheCommonHeaders) {
+TEST_F(HostileRequests, MalformedRequestsAreRefusedWithTheCommonHeaders) {
     const std::string host = "Host: " + server_.host() + "\r\n";
     struct Case {
         std::string name, bytes;
@@ -105,6 +105,18 @@ TEST_F(HostileRequests, MalformedRequestsAreAnswered400WithTheCommonHeaders) {
                                         "Content-Type: application/json\r\nContent-Length: 2\r\n"
                                         "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
               400},
+             // Read as plain chunked, these would hand a compressed or mis-framed body to the API.
+             {"gzip then chunked", "POST /api/settings HTTP/1.1\r\n" + host +
+                                       "Content-Type: application/json\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+                                       "2\r\n{}\r\n0\r\n\r\n",
+              501},
+             {"codings on two lines", "POST /api/settings HTTP/1.1\r\n" + host +
+                                          "Content-Type: application/json\r\nTransfer-Encoding: gzip\r\n"
+                                          "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+              501},
+             {"identity", "POST /api/settings HTTP/1.1\r\n" + host +
+                              "Content-Type: application/json\r\nTransfer-Encoding: identity\r\n\r\n{}",
+              501},
              {"space in the header name", "GET /api/health HTTP/1.1\r\n" + host + "Bad Name: x\r\n\r\n", 400},
              {"no version", "GET /api/health\r\n" + host + "\r\n", 400},
              {"oversized header", "GET /api/health HTTP/1.1\r\n" + host + "X-Big: " + std::string(20 * 1024, 'a') +

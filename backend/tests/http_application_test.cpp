@@ -183,36 +183,52 @@ TEST_F(HandleTest, OnlyLoopbackHostsOfThisPortAreServed) {
 TEST_F(HandleTest, CrossSiteApiRequestsAreRefused) {
     struct Case {
         std::string origin, fetch_site;
-        unsigned get_status, post_status;
+        unsigned status, dev_status;  // a shipped backend, and one started with --dev
     };
     const std::string own = "http://127.0.0.1:7842";
-    for (const Case& c : std::vector<Case>{
-             {"", "", 200, 200},  // curl and scripts send neither
-             {own, "same-origin", 200, 200},
-             {"http://localhost:7842", "same-origin", 200, 200},
-             {"", "none", 200, 200},  // typed into the address bar
-             {"http://localhost:5173", "cross-site", 200, 200},
-             {"http://localhost:5173", "same-site", 200, 200},
-             {"", "cross-site", 403, 403},
-             {"", "same-site", 403, 403},
-             {own, "cross-site", 403, 403},
-             {"http://evil.example", "", 403, 403},
-             {"http://evil.example", "cross-site", 403, 403},
-             {"http://localhost:3000", "same-site", 403, 403},
-             {"http://127.0.0.1:7843", "", 403, 403},
-             {"null", "", 403, 403},
-         }) {
-        std::vector<std::pair<std::string, std::string>> headers;
-        if (!c.origin.empty()) headers.emplace_back("Origin", c.origin);
-        if (!c.fetch_site.empty()) headers.emplace_back("Sec-Fetch-Site", c.fetch_site);
-        EXPECT_EQ(get("/api/things/1", headers).result_int(), c.get_status) << c.origin << " / " << c.fetch_site;
-        EXPECT_EQ(post("/api/things", R"({"name": "x"})", "application/json", headers).result_int(), c.post_status)
-            << c.origin << " / " << c.fetch_site;
+    for (const bool dev : {false, true}) {
+        app_.set_dev(dev);
+        for (const Case& c : std::vector<Case>{
+                 {"", "", 200, 200},  // curl and scripts send neither
+                 {own, "same-origin", 200, 200},
+                 {"http://localhost:7842", "same-origin", 200, 200},
+                 {"", "none", 200, 200},  // typed into the address bar
+                 {"http://localhost:5173", "", 403, 200},
+                 {"http://localhost:5173", "cross-site", 403, 200},
+                 {"http://localhost:5173", "same-site", 403, 200},
+                 {"", "cross-site", 403, 403},
+                 {"", "same-site", 403, 403},
+                 {own, "cross-site", 403, 403},
+                 {"http://evil.example", "", 403, 403},
+                 {"http://evil.example", "cross-site", 403, 403},
+                 {"http://localhost:3000", "same-site", 403, 403},
+                 {"http://127.0.0.1:7843", "", 403, 403},
+                 {"null", "", 403, 403},
+             }) {
+            std::vector<std::pair<std::string, std::string>> headers;
+            if (!c.origin.empty()) headers.emplace_back("Origin", c.origin);
+            if (!c.fetch_site.empty()) headers.emplace_back("Sec-Fetch-Site", c.fetch_site);
+            const unsigned expected = dev ? c.dev_status : c.status;
+            EXPECT_EQ(get("/api/things/1", headers).result_int(), expected) << dev << " " << c.origin << " / " << c.fetch_site;
+            EXPECT_EQ(post("/api/things", R"({"name": "x"})", "application/json", headers).result_int(), expected)
+                << dev << " " << c.origin << " / " << c.fetch_site;
+        }
     }
 }
 
-TEST_F(HandleTest, CorsIsGrantedToTheDevelopmentOriginOnly) {
-    auto r = get("/api/things/1", {{"Origin", "http://localhost:5173"}});
+TEST_F(HandleTest, CorsIsGrantedToTheDevelopmentOriginOnlyInDevelopment) {
+    Request preflight{Verb::options, "/api/things", 11};
+    preflight.set("Origin", "http://localhost:5173");
+    preflight.set("Access-Control-Request-Method", "POST");
+    preflight.set("Access-Control-Request-Headers", "content-type");
+
+    // Shipped: no page on the development port is trusted.
+    auto r = send(preflight);
+    EXPECT_EQ(r.result_int(), 403);
+    EXPECT_EQ(r.count("Access-Control-Allow-Origin"), 0u);
+
+    app_.set_dev(true);
+    r = get("/api/things/1", {{"Origin", "http://localhost:5173"}});
     EXPECT_EQ(r["Access-Control-Allow-Origin"], "http://localhost:5173");
     EXPECT_EQ(r["Vary"], "Origin");
     EXPECT_EQ(r["Cache-Control"], "no-store");
@@ -220,10 +236,6 @@ TEST_F(HandleTest, CorsIsGrantedToTheDevelopmentOriginOnly) {
     r = get("/api/things/1", {{"Origin", "http://127.0.0.1:7842"}});
     EXPECT_EQ(r.count("Access-Control-Allow-Origin"), 0u);
 
-    Request preflight{Verb::options, "/api/things", 11};
-    preflight.set("Origin", "http://localhost:5173");
-    preflight.set("Access-Control-Request-Method", "POST");
-    preflight.set("Access-Control-Request-Headers", "content-type");
     r = send(preflight);
     EXPECT_EQ(r.result_int(), 200);
     EXPECT_EQ(r["Access-Control-Allow-Origin"], "http://localhost:5173");

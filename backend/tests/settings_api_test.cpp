@@ -2,6 +2,8 @@
 #include "test_server.hpp"
 #include "temp_dir.hpp"
 
+#include "platform/paths.hpp"
+
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
@@ -49,6 +51,59 @@ TEST_F(SettingsApi, ARefusedBodyLeavesTheStoredFileByteForByte) {
         EXPECT_EQ(r.result_int(), 422) << body;
         EXPECT_EQ(read_file(config_), before) << body;
     }
+}
+
+// A storage folder is where copies are written and episodes deleted: only an absolute folder that
+// is not the system disk's root, and no host or key that no request could carry.
+TEST_F(SettingsApi, FoldersHostsAndKeysAreCheckedWhenSaved) {
+    const std::string root = wayfold::platform::utf8_text(wayfold::platform::system_root());
+    struct Case {
+        std::string section, field, value;
+        bool accepted;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"storage", "tv_path", "", true},
+             {"storage", "tv_path", root + "media/usb/TV", true},
+             {"storage", "tv_path", root + "media/usb/TV/", true},
+             {"storage", "movies_path", root + "mnt/Movies", true},
+             {"storage", "tv_path", root, false},
+             {"storage", "movies_path", root, false},
+             {"storage", "tv_path", root + "/", false},
+             {"storage", "tv_path", ".", false},
+             {"storage", "tv_path", "TV", false},
+             {"storage", "tv_path", root + "mnt/../etc", false},
+             {"storage", "tv_path", root + "mnt/./tv", false},
+             {"storage", "movies_path", root + "mnt/..", false},
+             {"storage", "tv_path", root + "mnt/tv" + std::string(1, '\0') + "x", false},
+             {"radarr", "host", "nas", true},
+             {"radarr", "host", std::string("nas") + '\0', false},
+             {"sonarr", "host", "nas\r\nX: 1", false},
+             {"plex", "host", "nas\t", false},
+             {"radarr", "api_key", std::string(4096, 'k'), true},
+             {"radarr", "api_key", std::string(4097, 'k'), false},
+             {"sonarr", "api_key", "key\n", false},
+             {"plex", "token", std::string("t") + '\x7f', false},
+         }) {
+        std::filesystem::remove(config_);
+        const std::string body =
+            bj::serialize(bj::object{{c.section, bj::object{{c.field, bj::string(c.value.data(), c.value.size())}}}});
+        const auto r = http_post(server_.port(), "/api/settings", body);
+        EXPECT_EQ(r.result_int(), c.accepted ? 200 : 422) << c.field << " = " << c.value;
+        EXPECT_EQ(fs::exists(config_), c.accepted) << c.field << " = " << c.value;
+        if (c.accepted) continue;
+        const bj::value detail = bj::parse(r.body()).at("detail").at(0);
+        EXPECT_EQ(detail.at("loc"), (bj::array{"body", bj::string(c.section), bj::string(c.field)})) << c.value;
+        if (c.field == "api_key" || c.field == "token")
+            EXPECT_EQ(r.body().find("kkkk"), std::string::npos) << "a key is not sent back";
+    }
+}
+
+// A folder written into config.json by hand still loads: the places that use it refuse it.
+TEST_F(SettingsApi, AHandWrittenRootFolderStillLoads) {
+    std::ofstream(config_) << R"({"storage": {"tv_path": "/", "movies_path": "."}})";
+    const auto r = http_get(server_.port(), "/api/settings");
+    ASSERT_EQ(r.result_int(), 200);
+    EXPECT_EQ(bj::parse(r.body()).at("storage").at("tv_path"), "/");
 }
 
 TEST_F(SettingsApi, ABrokenFileAnswers500UntilAPostRepairsIt) {

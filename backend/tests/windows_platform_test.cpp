@@ -150,7 +150,7 @@ TEST(WindowsFiles, NonAsciiNamesAreCopiedAndListedIntact) {
     EXPECT_EQ(scan.files[0].relativePath, folder + "\\" + name);
     EXPECT_EQ(scan.files[0].path, platform::utf8_text(destination));
 
-    platform::remove_file_below(dir.path() / "drive", folder + "/" + name);
+    platform::FolderBelow(dir.path() / "drive", false).remove_file(folder + "/" + name);
     EXPECT_FALSE(fs::exists(destination));
 }
 
@@ -225,8 +225,10 @@ TEST(WindowsFiles, ErrorsReadInTheWindowsForm) {
 TEST(WindowsFiles, RemovalRefusesDrivesStreamsAndBackslashes) {
     TempDir dir;
     write_file(dir.path() / "x.mkv", "x");
+    fs::create_directory(dir.path() / "inner");
+    const platform::FolderBelow inner(dir.path() / "inner", false);
     for (const char* relative : {"C:x.mkv", "x.mkv:stream", "..\\x.mkv", "a\\..\\x.mkv"}) {
-        EXPECT_THROW(platform::remove_file_below(dir.path() / "inner", relative), std::runtime_error) << relative;
+        EXPECT_THROW(inner.remove_file(relative), std::runtime_error) << relative;
     }
     EXPECT_TRUE(fs::exists(dir.path() / "x.mkv"));
 }

@@ -68,19 +68,19 @@ asio::awaitable<Reply> Application::handle(const Request& request, ClientGone go
         reply = std::move(*refused);
     } else if (auto repeated = check_single_origin(request)) {
         reply = std::move(*repeated);
-    } else if (auto cross_site = api ? check_api_origin(request, port_) : std::nullopt) {
+    } else if (auto cross_site = api ? check_api_origin(request, port_, dev_) : std::nullopt) {
         reply = std::move(*cross_site);
     } else if (is_preflight(request)) {
-        reply = answer_preflight(request);
+        reply = answer_preflight(request, dev_);
     } else {
         reply = co_await route(request, std::move(target), std::move(gone));
     }
     std::visit(
         [&](auto& r) {
             if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Response>)
-                add_common_headers(request, api, r.base());
+                add_common_headers(request, api, dev_, r.base());
             else
-                add_common_headers(request, api, r.headers);
+                add_common_headers(request, api, dev_, r.headers);
         },
         reply);
     co_return reply;

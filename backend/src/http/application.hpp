@@ -20,6 +20,8 @@ public:
     // The port that Host and Origin must name; set once the listener is bound.
     void set_port(unsigned short port) { port_ = port; }
     unsigned short port() const { return port_; }
+    // Trust the frontend's development server (DEV_ORIGIN): only for a backend started for development.
+    void set_dev(bool dev) { dev_ = dev; }
 
     // `gone` tells handlers when the client has left; without it they never learn.
     boost::asio::awaitable<Reply> handle(const Request& request, ClientGone gone = {}) const;
@@ -30,6 +32,7 @@ private:
     Router router_;
     boost::asio::any_io_executor pool_;
     unsigned short port_ = 0;
+    bool dev_ = false;
 };
 
 }  // namespace wayfold::http

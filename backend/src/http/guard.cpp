@@ -35,11 +35,11 @@ std::optional<Response> check_single_origin(const Request& request) {
     return std::nullopt;
 }
 
-std::optional<Response> check_api_origin(const Request& request, unsigned short port) {
+std::optional<Response> check_api_origin(const Request& request, unsigned short port, bool dev) {
     const auto origin_field = request.find(bhttp::field::origin);
     const bool has_origin = origin_field != request.end();
     const std::string_view origin = has_origin ? std::string_view(origin_field->value()) : std::string_view{};
-    const bool dev_origin = has_origin && origin == DEV_ORIGIN;
+    const bool dev_origin = dev && has_origin && origin == DEV_ORIGIN;
     if (has_origin && !dev_origin && !is_own_origin(origin, port))
         return error_response(403, "Cross-origin request refused");
     const auto site = request.find("Sec-Fetch-Site");
@@ -54,8 +54,8 @@ bool is_preflight(const Request& request) {
            request.count(bhttp::field::access_control_request_method);
 }
 
-Response answer_preflight(const Request& request) {
-    if (request[bhttp::field::origin] != DEV_ORIGIN) {
+Response answer_preflight(const Request& request, bool dev) {
+    if (!dev || request[bhttp::field::origin] != DEV_ORIGIN) {
         Response refused = text_response(400, "Disallowed CORS origin");
         refused.set(bhttp::field::vary, "Origin");
         return refused;
@@ -74,10 +74,10 @@ void add_security_headers(bhttp::fields& headers) {
     headers.set("Content-Security-Policy", "frame-ancestors 'none'");
 }
 
-void add_common_headers(const Request& request, bool is_api, bhttp::fields& headers) {
+void add_common_headers(const Request& request, bool is_api, bool dev, bhttp::fields& headers) {
     add_security_headers(headers);
     if (is_api) headers.set(bhttp::field::cache_control, "no-store");
-    if (request[bhttp::field::origin] == DEV_ORIGIN) {
+    if (dev && request[bhttp::field::origin] == DEV_ORIGIN) {
         headers.set(bhttp::field::access_control_allow_origin, DEV_ORIGIN);
         headers.set(bhttp::field::vary, "Origin");
     }

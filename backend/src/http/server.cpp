@@ -3,6 +3,7 @@
 #include "async.hpp"
 #include "http/guard.hpp"
 #include "logging.hpp"
+#include "text.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -185,6 +186,16 @@ std::optional<Response> refusal_for(const beast::error_code& ec) {
     return std::nullopt;
 }
 
+// A body framed by anything but chunked alone ("gzip, chunked") would be read as if plain chunked;
+// such requests are refused as not implemented, and the connection closes, its framing unknown.
+std::optional<Response> unsupported_framing(const Request& head) {
+    const auto codings = head.equal_range(bhttp::field::transfer_encoding);
+    if (codings.first == codings.second) return std::nullopt;
+    if (std::next(codings.first) == codings.second && text::iequals(codings.first->value(), "chunked"))
+        return std::nullopt;
+    return error_response(501, "Transfer-Encoding not supported");
+}
+
 asio::awaitable<void> session(tcp::socket socket, const Application& app, ServerLimits limits,
                               std::shared_ptr<Connections> connections) {
     beast::tcp_stream stream(std::move(socket));
@@ -196,9 +207,12 @@ asio::awaitable<void> session(tcp::socket socket, const Application& app, Server
         parser.body_limit(limits.body_bytes);
         stream.expires_after(limits.idle);
         entry.set_idle(true);
-        auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, nothrow);
+        auto [ec, n] = co_await bhttp::async_read_header(stream, buffer, parser, nothrow);
+        std::optional<Response> refused = ec ? std::nullopt : unsupported_framing(parser.get());
+        if (!ec && !refused) std::tie(ec, n) = co_await bhttp::async_read(stream, buffer, parser, nothrow);
         entry.set_idle(false);
-        if (auto refused = ec ? refusal_for(ec) : std::nullopt) {
+        if (ec) refused = refusal_for(ec);
+        if (refused) {
             add_security_headers(refused->base());
             refused->keep_alive(false);
             co_await bhttp::async_write(stream, *refused, nothrow);

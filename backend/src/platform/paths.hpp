@@ -18,4 +18,7 @@ std::string utf8_text(const std::filesystem::path& path);
 // with either or names a drive ("D:...") counts as absolute.
 std::string join_path(std::string_view first, std::string_view second);
 
+// The root of the disk the system runs from: "/", or on Windows the drive root of the Windows folder.
+std::filesystem::path system_root();
+
 }  // namespace wayfold::platform

@@ -9,4 +9,6 @@ std::string join_path(std::string_view first, std::string_view second) {
     return joined += second;
 }
 
+std::filesystem::path system_root() { return "/"; }
+
 }  // namespace wayfold::platform

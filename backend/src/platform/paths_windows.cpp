@@ -1,5 +1,7 @@
 #include "platform/paths.hpp"
 
+#include "platform/windows.hpp"
+
 namespace wayfold::platform {
 
 namespace {
@@ -17,6 +19,13 @@ std::string join_path(std::string_view first, std::string_view second) {
     std::string joined(first);
     if (!is_separator(joined.back())) joined += '\\';
     return joined += second;
+}
+
+std::filesystem::path system_root() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = ::GetSystemWindowsDirectoryW(folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) return L"C:\\";
+    return std::filesystem::path(folder).root_path();
 }
 
 }  // namespace wayfold::platform

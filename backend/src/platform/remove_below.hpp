@@ -1,4 +1,4 @@
-// Removing one file that must lie inside a given folder, whatever the names or links say.
+// Removing files that must lie inside a given folder, whatever the names or links say.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -7,11 +7,27 @@
 
 namespace wayfold::platform {
 
-// Removes the regular file `relative` ("/" between its names) below the folder `root`. Each
-// name is opened relative to the one before, and no link below `root` is followed, so neither
-// "..", an absolute path nor a link (swapped in at any moment) can reach a file outside it.
-// Throws std::runtime_error with a sentence naming the fault.
-void remove_file_below(const std::filesystem::path& root, std::string_view relative);
+// A folder held open for a run of removals: each name is resolved below the open folder, so the
+// folder is found once however its path changes meanwhile.
+class FolderBelow {
+public:
+    // Opens `root`; without `follow_link`, a link in its place is refused. Throws std::runtime_error
+    // with a sentence naming the fault.
+    FolderBelow(const std::filesystem::path& root, bool follow_link);
+    ~FolderBelow();
+    FolderBelow(const FolderBelow&) = delete;
+    FolderBelow& operator=(const FolderBelow&) = delete;
+
+    // Removes the regular file `relative` ("/" between its names). Each name is opened relative to
+    // the one before and no link below the folder is followed, so neither "..", an absolute path
+    // nor a link (swapped in at any moment) can reach a file outside it. Throws std::runtime_error
+    // with a sentence naming the fault.
+    void remove_file(std::string_view relative) const;
+
+private:
+    std::filesystem::path root_;
+    void* handle_ = nullptr;  // the open folder: a descriptor on POSIX, a HANDLE on Windows
+};
 
 // The names of `relative`, refused (std::runtime_error) when one would step out of the folder or
 // is no name at all; on Windows also a name holding "\" or ":" (a drive, a stream).

@@ -20,15 +20,29 @@ BY_HANDLE_FILE_INFORMATION info_of(const windows::Handle& handle) {
 
 // Windows opens no name relative to an open folder, so each folder on the way is held open without
 // sharing the right to rename or delete it: while held, no folder on the way can be swapped for a
-// link, and each is checked to be a real folder (no link, no junction) once held.
-void remove_file_below(const std::filesystem::path& root, std::string_view relative) {
+// link, and each is checked to be a real folder (no link, no junction) once held. The root is held
+// so for the life of the object.
+constexpr DWORD NO_RENAME = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+FolderBelow::FolderBelow(const std::filesystem::path& root, bool follow_link) : root_(root) {
+    windows::Handle held = windows::open(root, FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!held.valid()) throw std::runtime_error(os_error_text(static_cast<int>(::GetLastError()), root));
+    const DWORD attributes = info_of(held).dwFileAttributes;
+    if (!follow_link && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        throw std::runtime_error("The folder is now a link: " + utf8_text(root));
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw std::runtime_error("Not a folder: " + utf8_text(root));
+    handle_ = held.release();
+}
+
+FolderBelow::~FolderBelow() { windows::Handle closed(static_cast<HANDLE>(handle_)); }
+
+void FolderBelow::remove_file(std::string_view relative) const {
     const auto names = names_below(relative);
-    const std::filesystem::path shown = root / utf8_path(relative);
-    constexpr DWORD NO_RENAME = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const std::filesystem::path shown = root_ / utf8_path(relative);
     std::vector<windows::Handle> held;
-    held.push_back(windows::open(root, FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
-    if (!held.back().valid()) throw std::runtime_error(os_error_text(static_cast<int>(::GetLastError()), root));
-    std::filesystem::path folder = root;
+    std::filesystem::path folder = root_;
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         folder /= utf8_path(names[i]);
         held.push_back(windows::open(folder, FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING,

@@ -10,6 +10,7 @@
 #include "services/plex_client.hpp"
 #include "services/radarr.hpp"
 #include "services/sonarr.hpp"
+#include "settings_rules.hpp"
 
 #include <array>
 #include <optional>
@@ -42,6 +43,14 @@ BOOST_DESCRIBE_STRUCT(PlexTestRequest, (), (host, port, token))
 
 namespace {
 
+// Text no request could carry is refused before any server is tried.
+template <class T>
+void check_request(const T& request) {
+    std::vector<json::Issue> issues;
+    check_server_fields(request, bj::array{"body"}, issues);
+    if (!issues.empty()) throw json::ValidationError(std::move(issues));
+}
+
 http::Reply connected(bool flag) { return http::json_response(bj::object{{"connected", flag}}); }
 
 std::optional<http::Reply> invalid_field(const std::string& host, std::int64_t port, const std::string& base_url) {
@@ -54,6 +63,7 @@ std::optional<http::Reply> invalid_field(const std::string& host, std::int64_t p
 }
 
 asio::awaitable<http::Reply> test_radarr(const ArrTestRequest& request, net::Timeouts timeouts) {
+    check_request(request);
     if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
     services::RadarrClient client(request.host, request.port, request.api_key, request.base_url, timeouts);
     const bj::object result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
@@ -61,12 +71,14 @@ asio::awaitable<http::Reply> test_radarr(const ArrTestRequest& request, net::Tim
 }
 
 asio::awaitable<http::Reply> test_sonarr(const ArrTestRequest& request, net::Timeouts timeouts) {
+    check_request(request);
     if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
     services::SonarrClient client(request.host, request.port, request.api_key, request.base_url, timeouts);
     co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
 }
 
 asio::awaitable<http::Reply> test_plex(const PlexTestRequest& request, net::Timeouts timeouts) {
+    check_request(request);
     if (auto refused = invalid_field(request.host, request.port, {})) co_return std::move(*refused);
     services::PlexClient client(request.host, request.port, request.token, timeouts);
     co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));

@@ -1,6 +1,6 @@
 // POST /api/queue/preflight: what would make each item of a batch fail on its destination's file
-// system, told before a byte is copied. POST /api/storage/delete: files removed from the TV
-// folder of the saved settings, and from nowhere else.
+// system, told before a byte is copied. POST /api/storage/delete: videos and subtitles removed
+// from the TV folder of the saved settings, and from nowhere else.
 #include "config.hpp"
 #include "http/http_error.hpp"
 #include "json/records.hpp"
@@ -12,6 +12,8 @@
 #include "routers/queue_request.hpp"
 #include "routers/routers.hpp"
 #include "services/preflight.hpp"
+#include "services/storage_folder.hpp"
+#include "services/storage_walk.hpp"
 #include "services/subtitles.hpp"
 
 #include <boost/describe.hpp>
@@ -19,6 +21,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,20 +81,61 @@ bj::object preflight(const QueueStartRequest& request) {
     return {{"file_systems", std::move(types)}, {"warnings", std::move(warnings)}};
 }
 
-bj::object remove_files(const std::filesystem::path& config_path, const DeleteRequest& request) {
+// One request may not name more files than a season's worth many times over: the list is held,
+// checked and answered whole.
+constexpr std::size_t MAX_DELETE_NAMES = 10'000;
+// Refused names quoted in the request's log line; the rest are counted.
+constexpr std::size_t LOGGED_REFUSALS = 5;
+
+void check_delete_request(const DeleteRequest& request) {
+    if (request.files.size() <= MAX_DELETE_NAMES) return;
+    throw json::ValidationError({{"too_long", bj::array{"body", "files"},
+                                  "List should have at most " + std::to_string(MAX_DELETE_NAMES) +
+                                      " items after validation, not " + std::to_string(request.files.size()),
+                                  nullptr}});
+}
+
+// The feature frees watched episodes: only videos and the subtitles beside them may go.
+void check_deletable_name(std::string_view relative) {
+    const std::string_view name = relative.substr(relative.find_last_of('/') + 1);
+    if (!services::is_video_file(name) && !services::is_subtitle_file(name))
+        throw std::runtime_error("Not a video or subtitle file");
+}
+
+bj::object remove_files(const std::filesystem::path& config_path, services::FolderLinks& folder_links,
+                        const DeleteRequest& request) {
+    check_delete_request(request);
     const std::string root = load_config(config_path).storage.tv_path;
     if (root.empty()) throw http::HttpError(400, "No TV folder is set");
+    if (const auto fault = services::storage_folder_fault(root))
+        throw http::HttpError(400, "The TV folder " + *fault + ": " + root);
     const auto log = logger("storage");
+    std::optional<platform::FolderBelow> folder;
+    try {
+        folder.emplace(platform::utf8_path(root), folder_links.was_link(root));
+    } catch (const std::exception& error) {
+        log->warn("Nothing deleted from '{}': {}", root, error.what());
+        throw http::HttpError(400, std::string("Cannot open the TV folder: ") + error.what());
+    }
     bj::array deleted, failed;
+    std::string refusals;
     for (const std::string& file : request.files) {
         try {
-            platform::remove_file_below(platform::utf8_path(root), file);
-            log->info("Deleted '{}' from '{}'", file, root);
+            check_deletable_name(file);
+            folder->remove_file(file);
             deleted.emplace_back(file);
         } catch (const std::exception& error) {
-            log->warn("Not deleted '{}' from '{}': {}", file, root, error.what());
+            if (failed.size() < LOGGED_REFUSALS)
+                refusals += fmt::format("{}'{}': {}", refusals.empty() ? "" : "; ", file, error.what());
             failed.emplace_back(bj::object{{"path", file}, {"message", error.what()}});
         }
+    }
+    if (failed.empty()) {
+        log->info("Deleted {} file(s) from '{}'", deleted.size(), root);
+    } else {
+        const std::size_t more = failed.size() - std::min(failed.size(), LOGGED_REFUSALS);
+        log->warn("Deleted {} file(s) from '{}', refused {}: {}{}", deleted.size(), root, failed.size(), refusals,
+                  more ? fmt::format(" and {} more", more) : "");
     }
     return {{"deleted", std::move(deleted)}, {"failed", std::move(failed)}};
 }
@@ -112,8 +156,9 @@ void register_drive_care(http::Router& router, const AppContext& context) {
                  {"required", bj::array{"file_systems", "warnings"}}}));
     router.group("/api/storage").blocking<http::Body<DeleteRequest>>(
         Verb::post, "/delete",
-        [config_path = context.config_path](http::RequestContext&, const DeleteRequest& request) -> http::Reply {
-            return http::json_response(remove_files(config_path, request));
+        [config_path = context.config_path, links = context.folder_links](http::RequestContext&,
+                                                                          const DeleteRequest& request) -> http::Reply {
+            return http::json_response(remove_files(config_path, *links, request));
         })
         .doc("Remove files below the saved TV folder, and from nowhere else",
              http::answer_shaped(bj::object{{"type", "object"},

@@ -46,6 +46,11 @@ bool ends_with_subtitle_extension(std::string_view name) {
 
 }  // namespace
 
+bool is_subtitle_file(std::string_view name) {
+    // The extension alone (".srt") names no subtitle.
+    return name.find_first_not_of('.') < name.rfind('.') && ends_with_subtitle_extension(name);
+}
+
 bool is_subtitle_of(const std::string& name, const std::string& video_base, std::string& tail) {
     if (video_base.empty() || name.size() <= video_base.size() || !name.starts_with(video_base)) return false;
     const std::string_view rest = std::string_view(name).substr(video_base.size());

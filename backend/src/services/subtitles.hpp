@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wayfold::services {
@@ -23,6 +24,9 @@ struct SubtitleFile {
 // The subtitles of the video `source`, in name order, each with the path it takes beside
 // `destination`. A folder that cannot be read has none.
 std::vector<SubtitleFile> find_subtitles(const std::string& source, const std::string& destination);
+
+// Whether the name ends in one of the subtitle extensions (".srt", ".ass", ...), in any case.
+bool is_subtitle_file(std::string_view name);
 
 // Whether `name` is a subtitle of the video whose base name (its name without extension) is
 // `video_base`; on a match, `tail` receives the part after the base name (".en.forced.srt").
