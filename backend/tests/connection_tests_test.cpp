@@ -66,6 +66,7 @@ TEST_F(ConnectionTests, InvalidRequestsAre422AndSendNothing) {
         // Text no request could carry: a key of 100 KB once answered 500.
         {"radarr", R"({"host": "127.0.0.1", "port": )" + p + R"(, "api_key": ")" + std::string(100 * 1024, 'k') + "\"}"},
         {"radarr", R"({"host": "127.0.0.1\u0000evil", "port": )" + p + R"(, "api_key": "fake-api-key"})"},
+        {"plex", R"({"host": "nas\nX-Injected: 1", "port": )" + p + R"(, "token": "t"})"},
         {"sonarr", R"({"host": "127.0.0.1", "port": 8989, "api_key": "fake\r\nX-Injected: 1"})"},
         {"plex", R"({"host": "127.0.0.1", "port": )" + port(fake_.plex()) + R"(, "token": "t\u0000"})"},
     };
@@ -94,7 +95,6 @@ TEST_F(ConnectionTests, MalformedConnectionValuesAnswerNotConnectedNamingTheFiel
     for (const Case& c : std::vector<Case>{
              {"nas box", p, "", "host"},
              {"nas#x", p, "", "host"},
-             {"nas\nX-Injected: 1", p, "", "host"},
              {"127.0.0.1:" + trap_port + "/x?", p, "", "host"},
              {"user@127.0.0.1", p, "", "host"},
              {"127.0.0.1:" + trap_port, p, "", "host"},

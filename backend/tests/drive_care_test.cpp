@@ -220,9 +220,12 @@ TEST_F(DriveCareTest, DeletesVideosAndSubtitlesOnly) {
     for (const Case& c : cases) {
         EXPECT_EQ(fs::exists(tv / "Show" / c.name), !c.deleted) << c.name;
         const auto& failed = answer.at("failed").as_array();
-        const auto refusal = std::ranges::find_if(failed, [&](const bj::value& f) { return f.at("path") == "Show/" + c.name; });
+        const bj::value path(bj::string("Show/" + c.name));
+        const auto refusal = std::ranges::find_if(failed, [&](const bj::value& f) { return f.at("path") == path; });
         EXPECT_EQ(refusal == failed.end(), c.deleted) << c.name;
-        if (refusal != failed.end()) EXPECT_EQ(refusal->at("message"), "Not a video or subtitle file") << c.name;
+        if (refusal != failed.end()) {
+            EXPECT_EQ(refusal->at("message"), "Not a video or subtitle file") << c.name;
+        }
     }
 }
 

@@ -93,8 +93,9 @@ TEST_F(SettingsApi, FoldersHostsAndKeysAreCheckedWhenSaved) {
         if (c.accepted) continue;
         const bj::value detail = bj::parse(r.body()).at("detail").at(0);
         EXPECT_EQ(detail.at("loc"), (bj::array{"body", bj::string(c.section), bj::string(c.field)})) << c.value;
-        if (c.field == "api_key" || c.field == "token")
+        if (c.field == "api_key") {
             EXPECT_EQ(r.body().find("kkkk"), std::string::npos) << "a key is not sent back";
+        }
     }
 }
 

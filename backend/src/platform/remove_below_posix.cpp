@@ -41,8 +41,11 @@ int descriptor(void* handle) { return static_cast<int>(reinterpret_cast<std::int
 FolderBelow::FolderBelow(const std::filesystem::path& root, bool follow_link) : root_(root) {
     const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        if (errno == ELOOP && !follow_link) throw std::runtime_error("The folder is now a link: " + root.string());
-        throw std::runtime_error(os_error_text(errno, root));
+        const int error = errno;
+        struct stat info {};
+        if (!follow_link && ::lstat(root.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            throw std::runtime_error("The folder is now a link: " + root.string());
+        throw std::runtime_error(os_error_text(error, root));
     }
     handle_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
 }
