@@ -32,7 +32,7 @@ void check_folder_rule(const AppConfig& config) {
     const auto issues = settings_issues(config);
     const auto refused = [&](std::string_view field) {
         for (const auto& issue : issues)
-            if (issue.loc.size() == 3 && issue.loc[1] == "storage" && issue.loc[2] == field) return true;
+            if (issue.loc.size() == 3 && issue.loc[1] == "storage" && issue.loc[2].as_string() == field) return true;
         return false;
     };
     for (const auto& [field, folder] : {std::pair<std::string_view, const std::string&>{"movies_path", config.storage.movies_path},
