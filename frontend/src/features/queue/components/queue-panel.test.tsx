@@ -93,7 +93,7 @@ describe('QueuePanel', () => {
         .getAllByRole('definition')
         .map((figure) => figure.textContent),
     ).toEqual(['1', '1', '6.0 GB']);
-    expect(await panel().findByText('-10000 MB usable')).toHaveClass('text-danger-text');
+    expect(await panel().findByText('-10.0 GB usable')).toHaveClass('text-danger-text');
     expect(await panel().findByText('500.0 GB free')).toHaveClass('text-success-text');
     expect(panel().getByText('E:\\TV\\')).toBeInTheDocument();
     expect(panel().getByText('6.0 GB required')).toBeInTheDocument();
@@ -152,7 +152,7 @@ describe('QueuePanel', () => {
     await stream.send({ type: 'error', id: 'ep-52', message: 'Permission denied (os error 13): /x' });
     const overview = panel().getByRole('region', { name: 'Batch progress' });
     expect(overview).toHaveTextContent('1 of 4 files · 1 skipped · 1 failed');
-    expect(overview).toHaveTextContent('2.0 GB of 3.0 GB · 1.0 GB/s · 1 s left');
+    expect(overview).toHaveTextContent('2.0 GB of 3.0 GB · 1.0 GB/s · 1s left');
 
     const episodes = entry('Dark season 1');
     expect(episodes.getByText('skipped')).toBeInTheDocument();

@@ -1,10 +1,22 @@
+import { useState } from 'react';
+
 import { cn } from '@/utils/cn';
 
-export function Poster({ url, title, className }: { url: string | null; title: string; className: string }) {
+// The show's poster, or "📺" when there is none or its address cannot be reached. The image has
+// an empty alternative text: the card or row it sits in names the show.
+export function Poster({ url, className }: { url: string | null; className: string }) {
+  const [failed, setFailed] = useState<string | null>(null);
   return (
     <span className={cn('flex shrink-0 items-center justify-center overflow-hidden rounded-md bg-field', className)}>
-      {url ? (
-        <img src={url} alt={title} loading="lazy" decoding="async" className="size-full object-cover" />
+      {url && failed !== url ? (
+        <img
+          src={url}
+          alt=""
+          loading="lazy"
+          decoding="async"
+          onError={() => setFailed(url)}
+          className="size-full object-cover"
+        />
       ) : (
         <span aria-hidden="true">📺</span>
       )}
