@@ -47,9 +47,10 @@ test(
       const grid = page.getByRole('region', { name: 'Movie grid' });
       const counter = page.getByRole('region', { name: '🎬 Movies' }).getByRole('status');
       await counter.getByText(`${demo.movies - demo.moviesWatched} movies · 0 selected`).waitFor();
-      const poster = grid.getByRole('button', { name: 'Metropolis', exact: true }).getByRole('img');
+      const metropolis = grid.getByRole('button', { name: /^Metropolis, / });
+      const poster = metropolis.locator('img');
       await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await poster.elementHandle());
-      assert.match(await grid.getByRole('button', { name: 'Metropolis', exact: true }).textContent(), /41\.2 GB/);
+      assert.match(await metropolis.textContent(), /41\.2 GB/);
 
       await page.getByLabel('Genre').selectOption('Horror');
       await counter.getByText('6 movies · 0 selected').waitFor();

@@ -7,6 +7,7 @@ import path from 'node:path';
 import { after } from 'node:test';
 
 import { episodeFolders, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
+import { expectAccessible } from '../lib/axe.js';
 import { sonarrEpisode, sonarrSeries, writeFakeLibrary } from '../lib/library.js';
 
 const REMOTE = '/volume2/TV';
@@ -145,6 +146,7 @@ tvJourney(
     await openTv(page);
     await expectCards(page, ['Andor', 'Dark', 'The Wire']);
     assert.equal(await counter(page).textContent(), '3 shows · 0 seasons selected');
+    await expectAccessible(page, 'the TV tab');
 
     // Expanding loads the episodes once; collapsing and expanding again asks nothing more.
     const episodeRequests = () => requests.filter((r) => r === 'GET /api/shows/1/episodes').length;
@@ -155,6 +157,7 @@ tvJourney(
     await cardHeader(page, 'Dark').click();
     await season(page, 'Dark', 2).getByText('✓').first().waitFor();
     assert.equal(episodeRequests(), 1);
+    await expectAccessible(page, 'a show expanded');
 
     // Season 2 lies on the drive already: green on the season, amber on the card.
     assert.equal(await season(page, 'Dark', 2).getByTitle('All episodes on disk').count(), 1);
@@ -167,14 +170,14 @@ tvJourney(
     );
 
     // "Unwatched only" is on until pressed: off, then on again.
-    const unwatched = season(page, 'Dark', 1).getByRole('button', { name: 'Unwatched only' });
-    assert.equal(await unwatched.getAttribute('aria-pressed'), 'true');
+    const unwatched = season(page, 'Dark', 1).getByRole('switch', { name: 'Unwatched only, Season 1' });
+    assert.equal(await unwatched.getAttribute('aria-checked'), 'true');
     await unwatched.click();
-    assert.equal(await unwatched.getAttribute('aria-pressed'), 'false');
+    assert.equal(await unwatched.getAttribute('aria-checked'), 'false');
     // The switch never selects the season.
     assert.equal(await counter(page).textContent(), '3 shows · 0 seasons selected');
     await unwatched.click();
-    assert.equal(await unwatched.getAttribute('aria-pressed'), 'true');
+    assert.equal(await unwatched.getAttribute('aria-checked'), 'true');
 
     await season(page, 'Dark', 1).getByRole('button', { name: 'Season 1' }).click();
     await counter(page).getByText('3 shows · 1 season selected').waitFor();

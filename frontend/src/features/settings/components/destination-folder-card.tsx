@@ -36,7 +36,12 @@ function ScanListing({ scan, scanning, onRescan }: { scan: ScanRecord; scanning:
         <Tile figure={scan.fileCount} caption="Files" />
         <Tile figure={formatSize(scan.totalBytes)} caption="Total" />
       </div>
-      <ul aria-label="Files in this folder" className="max-h-36 overflow-y-auto text-small">
+      {/* A stop of its own, so that the keyboard scrolls it too. */}
+      <ul
+        aria-label="Files in this folder"
+        tabIndex={0}
+        className="focus-ring-inset max-h-36 overflow-y-auto text-small"
+      >
         {scan.files.map((file) => (
           <li key={file.path} className="flex justify-between gap-3 border-b border-line py-1 last:border-b-0">
             <span className="truncate">{file.name}</span>

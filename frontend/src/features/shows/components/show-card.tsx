@@ -126,7 +126,7 @@ function ShowCardView({
       >
         <Poster url={show.posterUrl} className="h-[72px] w-12 text-2xl" />
         <span className="min-w-0 flex-1">
-          <span className="block truncate font-bold">
+          <span className="line-clamp-2 font-bold">
             {show.title}
             <DiskMark status={loaded ? diskStatus(loaded, marks) : null} />
           </span>

@@ -112,7 +112,11 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
             </Button>
           }
         >
-          <ul className="mt-2 max-h-40 overflow-y-auto font-mono text-caption break-all text-muted">
+          <ul
+            tabIndex={0}
+            aria-label="Files to delete"
+            className="mt-2 max-h-40 overflow-y-auto font-mono text-caption break-all text-muted"
+          >
             {files.map((file) => (
               <li key={file}>{file}</li>
             ))}
