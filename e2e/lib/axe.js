@@ -16,7 +16,8 @@ export async function expectAccessible(page, state) {
   const grave = violations.filter(({ impact }) => impact === 'serious' || impact === 'critical');
   assert.deepEqual(
     grave.map(
-      ({ id, impact, help, nodes }) => `${impact} ${id}: ${help}\n    ${nodes.map((n) => n.target).join('\n    ')}`,
+      ({ id, impact, help, nodes }) =>
+        `${impact} ${id}: ${help}\n    ${nodes.map((n) => `${n.target} ${n.failureSummary} ${n.html.slice(0, 700)}`).join('\n    ')}`,
     ),
     [],
     `axe in ${state}`,

@@ -61,7 +61,7 @@ test(
 
       // A movie already on the drive is marked in the queue; the space check shows what is free.
       for (const title of ['Metropolis', 'The General', 'Carnival of Souls'])
-        await grid.getByRole('button', { name: title, exact: true }).click();
+        await grid.getByRole('button', { name: new RegExp(`^${title}, `) }).click();
       await entry(page, 'The General').getByText('✓ on disk').waitFor();
       await queuePanel(page)
         .getByText(/ free$/)

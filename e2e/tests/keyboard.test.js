@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after } from 'node:test';
 
 import { fakeSettings, journeyWithFolders, writeFileIn } from '../lib/harness.js';
+import { copyNews, focused, press, tabTo } from '../lib/keyboard.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
 import { pipeAt, take } from '../lib/slow-destination.js';
 
@@ -41,31 +42,6 @@ async function setUp() {
   };
 }
 
-// The focused element as a screen reader names it, and whether it shows its 2 px ring.
-const focused = (page) =>
-  page.evaluate(() => {
-    const element = document.activeElement;
-    const style = getComputedStyle(element);
-    return {
-      name: element.getAttribute('aria-label') ?? element.textContent.trim(),
-      ring: element.matches(':focus-visible') && style.outlineStyle === 'solid' && style.outlineWidth === '2px',
-      body: element === document.body,
-    };
-  });
-
-// Presses `key` and checks that the focus lands on something named `name` (a text or a pattern)
-// that shows its ring.
-async function press(page, key, name) {
-  await page.keyboard.press(key);
-  const now = await focused(page);
-  assert.ok(!now.body, `after ${key} the focus is on the page body`);
-  if (name instanceof RegExp) assert.match(now.name, name, `after ${key}`);
-  else assert.equal(now.name, name, `after ${key}`);
-  assert.ok(now.ring, `after ${key} "${now.name}" shows no focus ring`);
-}
-
-const news = (page) => page.getByTestId('copy-news');
-
 journeyWithFolders(
   'find, select, copy and stop with the keyboard alone',
   async ({ page, dirs }) => {
@@ -86,19 +62,20 @@ journeyWithFolders(
     await press(page, 'ArrowRight', /^Heat, /);
     await press(page, 'End', /^The Dark Knight, /);
     await press(page, 'Home', /^Akira, /);
-    await press(page, 'Shift+Tab', 'Search movies');
+    await tabTo(page, 'Search movies', 'Shift+Tab');
     await page.keyboard.type('knight');
-    await press(page, 'Enter', /^The Dark Knight, 2008, Bluray-1080p, 4\.2 MB, unwatched$/);
+    await press(page, 'Enter', /^The Dark Knight, 2008, Bluray-1080p, 4\.2 MB, Unwatched$/);
     await press(page, 'Space', /^The Dark Knight, .*, selected$/);
 
     // Out of the grid, on to the queue, and the copy.
     await press(page, 'Tab', 'Clear all');
     await press(page, 'Tab', 'Remove The Dark Knight');
     await press(page, 'Tab', '⬇ Start Download');
-    const reader = await open(dirs.knightDest, 'r');
     await press(page, 'Enter', /^(⬇ Start Download|✕ Abort)$/);
+    // Opening the pipe waits for the copy to open it.
+    const reader = await open(dirs.knightDest, 'r');
     await take(reader, MiB);
-    await news(page).getByText('Copy started: 1 file.').waitFor();
+    await copyNews(page).getByText('Copy started: 1 file.').waitFor();
     // The button under the focus turns into the abort button.
     assert.equal((await focused(page)).name, '✕ Abort');
     const bar = page.getByRole('progressbar', { name: 'The Dark Knight' });
@@ -107,7 +84,7 @@ journeyWithFolders(
     await press(page, 'Enter', /^(✕ Abort|⬇ Start Download)$/);
     await take(reader);
     await reader.close();
-    await news(page)
+    await copyNews(page)
       .getByText(/^Copy stopped: 0 of 1 file copied/)
       .waitFor();
     assert.equal((await focused(page)).name, '⬇ Start Download');

@@ -119,10 +119,10 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   await expectTitles(page, ['Akira', 'Amélie', 'Heat', 'Moon', 'The Dark Knight']);
   await page.getByRole('button', { name: 'Show all' }).waitFor();
   assert.match(await card(page, 'Moon').textContent(), /✓ Watched/);
-  assert.match(await card(page, 'Heat').textContent(), /Unwatched.*Heat1995 · Bluray-1080p3\.1 MB/);
-  assert.equal(await card(page, 'Heat').getAttribute('aria-label'), 'Heat, 1995, Bluray-1080p, 3.1 MB, unwatched');
-  assert.equal(await card(page, 'Moon').getAttribute('aria-label'), 'Moon, 2009, Bluray-1080p, 1.0 MB, watched');
-  assert.match(await card(page, 'Amélie').textContent(), /Amélie2001\d\.\d MB/);
+  assert.match(await card(page, 'Heat').textContent(), /Heat 1995 · Bluray-1080p 3\.1 MB Unwatched/);
+  assert.equal(await card(page, 'Heat').getAttribute('aria-label'), 'Heat, 1995, Bluray-1080p, 3.1 MB, Unwatched');
+  assert.equal(await card(page, 'Moon').getAttribute('aria-label'), 'Moon, 2009, Bluray-1080p, 1.0 MB, Watched');
+  assert.match(await card(page, 'Amélie').textContent(), /Amélie 2001 \d\.\d MB/);
   // The card's name says what the poster shows: its alternative text is empty.
   const poster = card(page, 'Akira').locator('img[alt=""]');
   assert.deepEqual(await poster.evaluate((img) => [img.getAttribute('src'), img.loading, img.decoding]), [

@@ -1,5 +1,5 @@
 import * as AlertDialog from '@radix-ui/react-alert-dialog';
-import type { ReactNode } from 'react';
+import { type ReactNode, useEffect, useRef, useState } from 'react';
 
 import { cn } from '@/utils/cn';
 
@@ -28,11 +28,29 @@ export function ConfirmDialog({
   backdrop,
   className,
 }: ConfirmDialogProps) {
+  // The primitive hides the rest of the page with aria-hidden once its content is in; inert also
+  // takes the controls there out of reach, so that nothing hidden can hold the focus.
+  const inerted = useRef<HTMLElement[]>([]);
+  // The control that opened the question, which the focus goes back to.
+  const [opener] = useState(() => document.activeElement);
+  const makeInert = () =>
+    requestAnimationFrame(() => {
+      inerted.current = [...document.querySelectorAll<HTMLElement>('[data-aria-hidden="true"]')];
+      for (const element of inerted.current) element.inert = true;
+    });
+  useEffect(() => () => inerted.current.forEach((element) => (element.inert = false)), []);
   return (
     <AlertDialog.Root open onOpenChange={(open) => !open && onCancel()}>
       <AlertDialog.Portal container={container}>
         {backdrop && <AlertDialog.Overlay className={backdrop} />}
-        <AlertDialog.Content className={cn('rounded-card border border-danger-bar bg-surface', className)}>
+        <AlertDialog.Content
+          onOpenAutoFocus={makeInert}
+          onCloseAutoFocus={(event) => {
+            event.preventDefault();
+            if (opener instanceof HTMLElement) opener.focus();
+          }}
+          className={cn('rounded-card border border-danger-bar bg-surface', className)}
+        >
           <AlertDialog.Title className="font-bold text-danger-text">{title}</AlertDialog.Title>
           <AlertDialog.Description asChild>
             <div>{children}</div>

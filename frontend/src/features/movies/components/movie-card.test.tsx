@@ -20,9 +20,9 @@ const renderCard = (movie: MovieRecord, selected = false, watched = false) =>
 
 describe('MovieCard', () => {
   it.each([
-    [HEAT, false, false, 'Heat, 1995, Bluray-1080p, 4.3 GB, unwatched'],
-    [HEAT, true, true, 'Heat, 1995, Bluray-1080p, 4.3 GB, watched, selected'],
-    [{ ...HEAT, quality: '' }, false, true, 'Heat, 1995, 4.3 GB, watched'],
+    [HEAT, false, false, 'Heat, 1995, Bluray-1080p, 4.3 GB, Unwatched'],
+    [HEAT, true, true, 'Heat, 1995, Bluray-1080p, 4.3 GB, Watched, selected'],
+    [{ ...HEAT, quality: '' }, false, true, 'Heat, 1995, 4.3 GB, Watched'],
   ])('is named after all it shows: %#', (movie, selected, watched, name) => {
     renderCard(movie, selected, watched);
     expect(screen.getByRole('button', { name, pressed: selected })).toBeInTheDocument();

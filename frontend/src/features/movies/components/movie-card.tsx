@@ -18,16 +18,6 @@ interface MovieCardProps {
   tabIndex: number;
 }
 
-// What a sighted user reads off the card, for a screen reader: the whole title, then year,
-// quality, size and whether it is watched and selected.
-export function movieCardName(movie: MovieRecord, watched: boolean, selected: boolean) {
-  const parts = [movie.title, String(movie.year)];
-  if (movie.quality) parts.push(movie.quality);
-  parts.push(formatSize(movie.fileSizeBytes), watched ? 'watched' : 'unwatched');
-  if (selected) parts.push('selected');
-  return parts.join(', ');
-}
-
 // The poster, or in its place (none given, or an address the machine cannot reach) "🎬" with
 // the title and year. The image has an empty alternative text: the card's name says what it is.
 function Poster({ movie, watched }: { movie: MovieRecord; watched: boolean }) {
@@ -63,7 +53,19 @@ function Poster({ movie, watched }: { movie: MovieRecord; watched: boolean }) {
   );
 }
 
-// Renders again only when one of its inputs changes.
+// What a sighted user reads off the card, for a screen reader: the whole title, then year,
+// quality, size, whether it is watched, and whether it is selected.
+export function movieCardName(movie: MovieRecord, watched: boolean, selected: boolean) {
+  const parts = [movie.title, String(movie.year)];
+  if (movie.quality) parts.push(movie.quality);
+  parts.push(formatSize(movie.fileSizeBytes), watched ? 'Watched' : 'Unwatched');
+  if (selected) parts.push('selected');
+  return parts.join(', ');
+}
+
+// Renders again only when one of its inputs changes. The markup follows the order of the card's
+// name, with blanks between its lines, so that what is seen reads as what is heard: the badges,
+// placed absolutely, come last.
 export const MovieCard = memo(function MovieCard({ movie, selected, watched, onToggle, tabIndex }: MovieCardProps) {
   const titleRef = useRef<HTMLSpanElement>(null);
   // The whole title shows above the caption on hover and focus, when two lines cut it short.
@@ -88,19 +90,6 @@ export const MovieCard = memo(function MovieCard({ movie, selected, watched, onT
         selected ? 'border-accent' : 'border-transparent hover:border-accent-deep',
       )}
     >
-      {selected && (
-        <span className="absolute top-2 left-2 z-10 flex size-6 items-center justify-center rounded-full bg-accent text-small font-bold text-white">
-          ✓
-        </span>
-      )}
-      <span
-        className={cn(
-          'absolute top-2 right-2 z-10 rounded-full px-2 py-0.5 text-tiny font-semibold',
-          watched ? 'border border-success bg-success-line text-success-text' : 'bg-page/90 text-muted',
-        )}
-      >
-        {watched ? '✓ Watched' : 'Unwatched'}
-      </span>
       <Poster movie={movie} watched={dimmed} />
       <span className="relative block w-full px-2.5 py-2" style={{ height: CAPTION_HEIGHT }}>
         {cutShort && (
@@ -113,13 +102,35 @@ export const MovieCard = memo(function MovieCard({ movie, selected, watched, onT
         )}
         <span ref={titleRef} className={cn('line-clamp-2 font-semibold', dimmed && 'text-muted')}>
           {movie.title}
-        </span>
+        </span>{' '}
         <span className="block truncate text-small text-muted">
           {movie.year}
           {movie.quality && ` · ${movie.quality}`}
-        </span>
+        </span>{' '}
         <span className="block text-small text-dim">{formatSize(movie.fileSizeBytes)}</span>
+      </span>{' '}
+      <span
+        className={cn(
+          'absolute top-2 right-2 z-10 rounded-full px-2 py-0.5 text-tiny font-semibold',
+          watched ? 'border border-success bg-success-line text-success-text' : 'bg-page/90 text-muted',
+        )}
+      >
+        {watched ? (
+          <>
+            <span aria-hidden="true">✓ </span>Watched
+          </>
+        ) : (
+          'Unwatched'
+        )}
       </span>
+      {selected && (
+        <span
+          aria-hidden="true"
+          className="absolute top-2 left-2 z-10 flex size-6 items-center justify-center rounded-full bg-accent text-small font-bold text-white"
+        >
+          ✓
+        </span>
+      )}
     </button>
   );
 });

@@ -89,7 +89,7 @@ export const SeasonRow = memo(function SeasonRow({
             <span className="block truncate font-semibold">
               Season {seasonNumber}
               <DiskMark status={onDisk} />
-            </span>
+            </span>{' '}
             <span className="block truncate text-small text-muted">
               {season.episodeFileCount} episodes · {formatSize(season.sizeOnDisk)}
               {runtime && ` · ${runtime}`}
