@@ -113,6 +113,30 @@ describe('QueuePanel', () => {
     expect(panel().queryByRole('button', { name: '⬇ Start Download' })).toBeNull();
   });
 
+  it('moves the focus to the next entry, the one before, then the panel as entries go', async () => {
+    route('POST /api/queue/check', check(0));
+    for (const [id, title] of [
+      [1, 'Heat'],
+      [2, 'Ran'],
+      [3, 'Alien'],
+    ] as const)
+      useAppStore.getState().addMovie(movie(id, title, 1e9));
+    useAppStore.getState().addSeason(season);
+    render(<QueuePanel config={config('')} />);
+    const user = userEvent.setup();
+    const remove = (name: string) => panel().getByRole('button', { name: `Remove ${name}` });
+
+    await user.click(remove('Ran'));
+    expect(remove('Alien')).toHaveFocus();
+    await user.click(remove('Dark season 1'));
+    expect(remove('Alien')).toHaveFocus();
+    await user.keyboard('{Enter}');
+    expect(remove('Heat')).toHaveFocus();
+    await user.click(panel().getByRole('button', { name: 'Clear all' }));
+    expect(panel().getByText('Nothing selected')).toBeInTheDocument();
+    expect(screen.getByRole('region', { name: '📋 Download Queue' })).toHaveFocus();
+  });
+
   it('does nothing on a second press while the first waits for its check', async () => {
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     route('POST /api/queue/check', check(0));
