@@ -1,5 +1,6 @@
 import { memo, useRef, useState } from 'react';
 
+import { PosterImage } from '@/components/ui/poster-image';
 import type { MovieRecord } from '@/types/records';
 import { cn } from '@/utils/cn';
 import { formatSize } from '@/utils/format';
@@ -18,11 +19,8 @@ interface MovieCardProps {
   tabIndex: number;
 }
 
-// The poster, or in its place (none given, or an address the machine cannot reach) "🎬" with
-// the title and year. The image has an empty alternative text: the card's name says what it is.
+// The poster, or in its place "🎬", with the title and year when the poster did not load.
 function Poster({ movie, watched }: { movie: MovieRecord; watched: boolean }) {
-  const [failed, setFailed] = useState<string | null>(null);
-  const url = movie.posterUrl;
   return (
     <span
       className={cn(
@@ -30,25 +28,19 @@ function Poster({ movie, watched }: { movie: MovieRecord; watched: boolean }) {
         watched && 'opacity-50',
       )}
     >
-      {url && failed !== url ? (
-        <img
-          src={url}
-          alt=""
-          loading="lazy"
-          decoding="async"
-          onError={() => setFailed(url)}
-          className="size-full object-cover"
-        />
-      ) : (
-        <span aria-hidden="true" className="flex flex-col items-center gap-2 px-3 text-center">
-          <span className="text-5xl">🎬</span>
-          {url && (
-            <span className="line-clamp-3 text-small text-muted">
-              {movie.title} ({movie.year})
-            </span>
-          )}
-        </span>
-      )}
+      <PosterImage
+        url={movie.posterUrl}
+        fallback={
+          <span aria-hidden="true" className="flex flex-col items-center gap-2 px-3 text-center">
+            <span className="text-5xl">🎬</span>
+            {movie.posterUrl && (
+              <span className="line-clamp-3 text-small text-muted">
+                {movie.title} ({movie.year})
+              </span>
+            )}
+          </span>
+        }
+      />
     </span>
   );
 }

@@ -1,9 +1,9 @@
-import { defaultRangeExtractor, useVirtualizer } from '@tanstack/react-virtual';
-import { type KeyboardEvent, memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 
 import { CAPTION_HEIGHT, CARD_BORDER, MovieCard } from '@/features/movies/components/movie-card';
+import { useRangeKeeping, useRovingStop } from '@/hooks/use-roving-stop';
 import type { MovieRecord } from '@/types/records';
-import { rovingTarget } from '@/utils/roving-target';
 
 const MIN_CARD_WIDTH = 140;
 const GAP = 12;
@@ -43,12 +43,7 @@ export const MovieGrid = memo(function MovieGrid({ movies, selectedIds, watchedI
   const cardWidth = (inner - (columns - 1) * GAP) / columns;
   const rowHeight = (cardWidth - 2 * CARD_BORDER) * 1.5 + 2 * CARD_BORDER + CAPTION_HEIGHT;
 
-  // The movie that holds the tab stop; the first one when it is filtered away.
-  const [stopId, setStopId] = useState<number | null>(null);
-  const found = stopId === null ? -1 : movies.findIndex(({ id }) => id === stopId);
-  const stop = found === -1 ? 0 : found;
-  const stopRow = Math.floor(stop / columns);
-  const focusPending = useRef(false);
+  const roving = useRovingStop(movies, 'data-movie-id', columns, scrollRef);
 
   // The virtualiser hands out fresh positions on every render; nothing here memoises them.
   // eslint-disable-next-line react-hooks/incompatible-library
@@ -56,42 +51,12 @@ export const MovieGrid = memo(function MovieGrid({ movies, selectedIds, watchedI
     count: Math.ceil(movies.length / columns),
     getScrollElement: () => scrollRef.current,
     estimateSize: useCallback(() => rowHeight, [rowHeight]),
-    rangeExtractor: useCallback(
-      (range: Parameters<typeof defaultRangeExtractor>[0]) => {
-        const rows = defaultRangeExtractor(range);
-        if (stopRow >= range.count || rows.includes(stopRow)) return rows;
-        return [...rows, stopRow].sort((a, b) => a - b);
-      },
-      [stopRow],
-    ),
+    rangeExtractor: useRangeKeeping(Math.floor(roving.stop / columns)),
     gap: GAP,
     paddingStart: PADDING,
     paddingEnd: PADDING,
     overscan: 2,
   });
-
-  // After a key moved the stop, the card it reached is in the page: focus it.
-  useEffect(() => {
-    if (!focusPending.current || stopId === null) return;
-    focusPending.current = false;
-    scrollRef.current?.querySelector<HTMLElement>(`[data-movie-id="${stopId}"]`)?.focus();
-  }, [stopId]);
-
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (!(event.target instanceof HTMLElement) || !event.target.dataset.movieId) return;
-    const next = rovingTarget(event.key, stop, movies.length, columns);
-    if (next === null) return;
-    event.preventDefault();
-    virtualizer.scrollToIndex(Math.floor(next / columns), { align: 'auto' });
-    focusPending.current = true;
-    setStopId(movies[next].id);
-  };
-
-  // A card focused by the mouse or by Tab takes the stop.
-  const onFocus = (event: React.FocusEvent) => {
-    const id = event.target instanceof HTMLElement ? event.target.dataset.movieId : undefined;
-    if (id !== undefined && Number(id) !== stopId) setStopId(Number(id));
-  };
 
   return (
     <section ref={scrollRef} aria-label="Movie grid" className="min-h-0 flex-1 overflow-y-auto">
@@ -101,8 +66,12 @@ export const MovieGrid = memo(function MovieGrid({ movies, selectedIds, watchedI
           aria-label="Movies"
           aria-rowcount={virtualizer.options.count}
           aria-colcount={columns}
-          onKeyDown={onKeyDown}
-          onFocus={onFocus}
+          onKeyDown={(event) =>
+            roving.onKeyDown(event, (index) =>
+              virtualizer.scrollToIndex(Math.floor(index / columns), { align: 'auto' }),
+            )
+          }
+          onFocus={roving.onFocus}
           className="relative w-full"
           style={{ height: virtualizer.getTotalSize() }}
         >
@@ -129,7 +98,7 @@ export const MovieGrid = memo(function MovieGrid({ movies, selectedIds, watchedI
                     selected={selectedIds.has(movie.id)}
                     watched={watchedIds.has(movie.tmdbId)}
                     onToggle={onToggle}
-                    tabIndex={row.index * columns + column === stop ? 0 : -1}
+                    tabIndex={row.index * columns + column === roving.stop ? 0 : -1}
                   />
                 </div>
               ))}

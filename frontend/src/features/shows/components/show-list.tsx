@@ -1,11 +1,11 @@
-import { defaultRangeExtractor, useVirtualizer } from '@tanstack/react-virtual';
-import { type FocusEvent, type KeyboardEvent, memo, useCallback, useEffect, useRef, useState } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { memo, useRef } from 'react';
 
 import { type CardMemory, ShowCard } from '@/features/shows/components/show-card';
+import { useRangeKeeping, useRovingStop } from '@/hooks/use-roving-stop';
 import type { SeasonSelection } from '@/stores/app-store';
 import type { EpisodeRecord, ShowRecord } from '@/types/records';
 import type { StorageConfig } from '@/types/settings';
-import { rovingTarget } from '@/utils/roving-target';
 
 const GAP = 12;
 const PADDING = 20;
@@ -29,19 +29,9 @@ interface ShowListProps {
 // move the focus from show to show, and the card that holds the stop stays in the page.
 export const ShowList = memo(function ShowList({ shows, selections, ...cardProps }: ShowListProps) {
   const scrollRef = useRef<HTMLElement>(null);
-  const [stopId, setStopId] = useState<number | null>(null);
-  const found = stopId === null ? -1 : shows.findIndex(({ id }) => id === stopId);
-  const stop = found === -1 ? 0 : found;
-  const focusPending = useRef(false);
+  const roving = useRovingStop(shows, 'data-show-id', 1, scrollRef);
   const virtualizer = useVirtualizer({
-    rangeExtractor: useCallback(
-      (range: Parameters<typeof defaultRangeExtractor>[0]) => {
-        const items = defaultRangeExtractor(range);
-        if (stop >= range.count || items.includes(stop)) return items;
-        return [...items, stop].sort((a, b) => a - b);
-      },
-      [stop],
-    ),
+    rangeExtractor: useRangeKeeping(roving.stop),
     count: shows.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => COLLAPSED_HEIGHT,
@@ -52,35 +42,12 @@ export const ShowList = memo(function ShowList({ shows, selections, ...cardProps
     overscan: 4,
   });
 
-  // After a key moved the stop, the header it reached is in the page: focus it.
-  useEffect(() => {
-    if (!focusPending.current || stopId === null) return;
-    focusPending.current = false;
-    scrollRef.current?.querySelector<HTMLElement>(`[data-show-id="${stopId}"]`)?.focus();
-  }, [stopId]);
-
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (!(event.target instanceof HTMLElement) || !event.target.dataset.showId) return;
-    const next = rovingTarget(event.key, stop, shows.length);
-    if (next === null) return;
-    event.preventDefault();
-    virtualizer.scrollToIndex(next, { align: 'auto' });
-    focusPending.current = true;
-    setStopId(shows[next].id);
-  };
-
-  // A header focused by the mouse or by Tab takes the stop.
-  const onFocus = (event: FocusEvent) => {
-    const id = event.target instanceof HTMLElement ? event.target.dataset.showId : undefined;
-    if (id !== undefined && Number(id) !== stopId) setStopId(Number(id));
-  };
-
   return (
     <section
       ref={scrollRef}
       aria-label="Show list"
-      onKeyDown={onKeyDown}
-      onFocus={onFocus}
+      onKeyDown={(event) => roving.onKeyDown(event, (index) => virtualizer.scrollToIndex(index, { align: 'auto' }))}
+      onFocus={roving.onFocus}
       className="min-h-0 flex-1 overflow-y-auto"
     >
       {shows.length === 0 ? (
@@ -100,7 +67,7 @@ export const ShowList = memo(function ShowList({ shows, selections, ...cardProps
                 <ShowCard
                   show={show}
                   selectedSeasons={selections.get(show.id) ?? NO_SELECTION}
-                  tabStop={item.index === stop}
+                  tabStop={item.index === roving.stop}
                   {...cardProps}
                 />
               </div>
