@@ -16,7 +16,13 @@ const REMOTE = '/volume1/Media/Movies';
 const MiB = 1024 * 1024;
 const movie = (id, title, year) =>
   radarrMovie({ id, title, year, size: 4 * MiB, path: `${REMOTE}/${title} (${year})/${title}.mkv` });
-const MOVIES = [movie(1, 'Heat', 1995), movie(2, 'Akira', 1988), movie(3, 'The Dark Knight', 2008)];
+const LONG = 'Harry Potter and the Deathly Hallows: Part 2 (Extended Edition)';
+const MOVIES = [
+  movie(1, 'Heat', 1995),
+  movie(2, 'Akira', 1988),
+  movie(3, 'The Dark Knight', 2008),
+  movie(4, LONG, 2011),
+];
 const KNIGHT = MOVIES[2];
 
 const library = await writeFakeLibrary({ movies: MOVIES });
@@ -59,6 +65,11 @@ journeyWithFolders(
     // The grid is one stop too, moved through with the arrows, Home and End.
     await press(page, 'Tab', 'Search movies');
     await press(page, 'Enter', /^Akira, 1988, /);
+    // A title cut after two lines shows whole above the card that has the focus.
+    await press(page, 'ArrowRight', new RegExp(`^${LONG.replace(/[()]/g, '\\$&')}, 2011, `));
+    const whole = grid.getByText(LONG, { exact: true });
+    await whole.nth(1).waitFor();
+    assert.deepEqual(await whole.evaluateAll((spans) => spans.map((span) => span.checkVisibility())), [true, true]);
     await press(page, 'ArrowRight', /^Heat, /);
     await press(page, 'End', /^The Dark Knight, /);
     await press(page, 'Home', /^Akira, /);
