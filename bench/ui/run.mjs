@@ -3,10 +3,14 @@
 // real backend and the fake media servers, measured in the same run:
 //   - tab shown to first painted cards (catalogue warm in the backend's cache), 10,000 vs 100;
 //   - keystroke in the search box to the next paint, and to the paint of the filtered grid;
-//   - gzipped JavaScript the page loads, against the 150 KB budget.
+//   - gzipped JavaScript the page loads, against the 150 KB budget;
+//   - key presses from the page's first load to the focus on "Start Download" with one movie
+//     picked, at 10,000 movies, with the search and with the skip link.
 // Usage: node bench/ui/run.mjs [turns]   (after scripts/build; uses e2e/node_modules)
 import { gzipSync } from 'node:zlib';
-import { rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 
 import { fakeSettings, launchBrowser, saveSettings, startBackend, startFakeServers } from '../../e2e/lib/harness.js';
 import { radarrMovie, writeFakeLibrary } from '../../e2e/lib/library.js';
@@ -76,11 +80,13 @@ function instrument() {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-async function setUp(count) {
+// With `folders`, the destinations are set, as for a user past the setup: no banner.
+async function setUp(count, { folders = false } = {}) {
   const data = await writeFakeLibrary({ movies: catalogue(count), watchedTmdbIds: [1001, 1002] });
   const servers = await startFakeServers({ data });
   const backend = await startBackend();
-  await saveSettings(backend, fakeSettings(servers));
+  const dest = folders ? await mkdtemp(path.join(tmpdir(), 'wayfold-bench-dest-')) : '';
+  await saveSettings(backend, fakeSettings(servers, { movies_path: dest, tv_path: dest }));
   for (const path of ['/api/movies', '/api/plex/watched']) await (await fetch(backend.url + path)).arrayBuffer();
   return {
     backend,
@@ -88,6 +94,7 @@ async function setUp(count) {
       await backend.stop();
       await servers.stop();
       await rm(data, { recursive: true, force: true });
+      if (dest) await rm(dest, { recursive: true, force: true });
     },
   };
 }
@@ -127,6 +134,51 @@ async function scriptBytes(page) {
   return gzipped;
 }
 
+// The keyboard journeys: each key press counted, typed letters included. `tabTo` presses `key`
+// until the focus is on what `wanted(name)` accepts.
+async function keyJourneys(page, url) {
+  let presses = 0;
+  const press = async (key) => {
+    presses++;
+    await page.keyboard.press(key);
+  };
+  const focusName = () =>
+    page.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent);
+  async function tabTo(wanted, key = 'Tab') {
+    for (let i = 0; i < 60; i++) {
+      await press(key);
+      if (wanted(await focusName())) return;
+    }
+    throw new Error(`${key} never reached the control`);
+  }
+  const isStart = (name) => name === '⬇ Start Download';
+  const open = async () => {
+    presses = 0;
+    await page.goto(url);
+    await page.waitForSelector('[aria-label="Movie grid"] button');
+  };
+
+  // With the search: to the search box, the title's number, Enter to the results, Space to pick.
+  await open();
+  await tabTo((name) => name === 'Search movies');
+  for (const char of '4321') await press(char);
+  await press('Enter');
+  await page.waitForFunction(() => document.activeElement.getAttribute('aria-label')?.includes(' 4321, '));
+  await press('Space');
+  await tabTo(isStart);
+  const search = presses;
+
+  // With the skip link: to the queue, back one stop to the grid's first card, Space to pick.
+  await open();
+  await tabTo((name) => name === 'Skip to queue');
+  await press('Enter');
+  await press('Shift+Tab');
+  if (!(await focusName()).includes(', ')) throw new Error('Shift+Tab from the queue is not on a card');
+  await press('Space');
+  await tabTo(isStart);
+  return { search, skip: presses };
+}
+
 const sizes = [100, 10_000];
 const setups = {};
 for (const count of sizes) setups[count] = await setUp(count);
@@ -144,6 +196,8 @@ try {
     for (let turn = 0; turn < TURNS; turn++) keys[count].push(...(await keystrokes(browser.page, 'night 1')));
   }
   const js = await scriptBytes(browser.page);
+  const keyed = await setUp(10_000, { folders: true });
+  const presses = await keyJourneys(browser.page, keyed.backend.url).finally(() => keyed.stop());
 
   const cards = { small: median(first[100]), large: median(first[10000]) };
   console.log(`tab shown to first painted cards (median of ${TURNS}):`);
@@ -160,6 +214,9 @@ try {
   }
   const ratio = median(keys[10000].map((key) => key.next)) / median(keys[100].map((key) => key.next));
   console.log(`  next paint, 10,000 against 100: ratio ${ratio.toFixed(2)}x (goal: under 50 ms absolute)`);
+  console.log('key presses from first load to "Start Download" with one movie picked, 10,000 movies:');
+  console.log(`  with the search     ${presses.search} (goal < 15)`);
+  console.log(`  with the skip link  ${presses.skip} (goal < 10)`);
   console.log(
     `gzipped JavaScript loaded: ${(js / 1024).toFixed(1)} KB, ${((js / BUDGET) * 100).toFixed(0)}% of the 150 KB budget`,
   );

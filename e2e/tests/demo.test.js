@@ -47,9 +47,10 @@ test(
       const grid = page.getByRole('region', { name: 'Movie grid' });
       const counter = page.getByRole('region', { name: '🎬 Movies' }).getByRole('status');
       await counter.getByText(`${demo.movies - demo.moviesWatched} movies · 0 selected`).waitFor();
-      const poster = grid.getByRole('button', { name: 'Metropolis', exact: true }).getByRole('img');
+      const metropolis = grid.getByRole('button', { name: /^Metropolis, / });
+      const poster = metropolis.locator('img');
       await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await poster.elementHandle());
-      assert.match(await grid.getByRole('button', { name: 'Metropolis', exact: true }).textContent(), /41\.2 GB/);
+      assert.match(await metropolis.textContent(), /41\.2 GB/);
 
       await page.getByLabel('Genre').selectOption('Horror');
       await counter.getByText('6 movies · 0 selected').waitFor();
@@ -60,7 +61,7 @@ test(
 
       // A movie already on the drive is marked in the queue; the space check shows what is free.
       for (const title of ['Metropolis', 'The General', 'Carnival of Souls'])
-        await grid.getByRole('button', { name: title, exact: true }).click();
+        await grid.getByRole('button', { name: new RegExp(`^${title}, `) }).click();
       await entry(page, 'The General').getByText('✓ on disk').waitFor();
       await queuePanel(page)
         .getByText(/ free$/)

@@ -7,6 +7,7 @@ import path from 'node:path';
 import { after } from 'node:test';
 
 import { episodeFolders, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
+import { expectAccessible } from '../lib/axe.js';
 import { sonarrEpisode, sonarrSeries, writeFakeLibrary } from '../lib/library.js';
 
 const REMOTE = '/volume2/TV';
@@ -97,9 +98,16 @@ driveJourney(
     assert.match(await card(page).getByRole('group', { name: 'Season 2' }).textContent(), /1 of \d+ episodes picked/);
 
     await topUp.getByRole('button', { name: /^Free / }).click();
-    const dialog = topUp.getByRole('alertdialog', { name: 'Delete watched episodes' });
+    const dialog = topUp.getByRole('alertdialog', { name: /^Delete these files from / });
     assert.deepEqual(await dialog.getByRole('listitem').allTextContents(), ['Dark/Season 1/Dark - S01E01.mkv']);
     await screenshot(page, 'drive-care-confirm-delete');
+    await expectAccessible(page, 'the delete confirmation');
+    // Modal: Escape cancels and the focus goes back to the button that asked.
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.match(await page.evaluate(() => document.activeElement.textContent), /^Free /);
+    await topUp.getByRole('button', { name: /^Free / }).click();
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Cancel');
     await dialog.getByRole('button', { name: 'Delete 1 file' }).click();
     await topUp.getByText('Deleted 1 file').waitFor();
     await topUp.getByText(/watched episode on the drive/).waitFor({ state: 'detached' });
@@ -125,7 +133,7 @@ driveJourney(
     // The card asks the drive about the episodes once they are in: the toggle has settled by then.
     const checked = page.waitForResponse((response) => response.url().endsWith('/api/queue/check'));
     await card(page).getByRole('button').first().click();
-    const season2 = card(page).getByRole('button', { name: 'Season 2', exact: true });
+    const season2 = card(page).getByRole('button', { name: /^Season 2, / });
     await season2.dblclick();
     await loaded;
     await checked;

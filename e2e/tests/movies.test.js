@@ -1,16 +1,16 @@
 // The movie journey: the catalogue with Plex's watched marks, filters, the queue with on-disk
 // marks, and copy batches against real files in temporary folders.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdir, mkdtemp, open, readFile, rm, stat, statfs, truncate, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
-import { promisify } from 'node:util';
 
 import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
+import { expectAccessible } from '../lib/axe.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
+import { pipeAt, take } from '../lib/slow-destination.js';
 
 const REMOTE = '/volume1/Media/Movies';
 const MiB = 1024 * 1024;
@@ -62,21 +62,7 @@ const writeSource = (dirs, m) => writeFileIn(dirs.sourceOf(m), randomBytes(m.mov
 // A destination that takes only what the journey reads from it, so a batch can be caught mid-copy.
 async function slowDestination(dirs, m) {
   await writeSource(dirs, m);
-  const file = dirs.destOf(m);
-  await mkdir(path.dirname(file), { recursive: true });
-  await promisify(execFile)('mkfifo', [file]);
-}
-
-// Reads `size` bytes from the slow destination, or all it gets until the copy closes it.
-async function take(reader, size = Infinity) {
-  const buffer = Buffer.alloc(256 * 1024);
-  let total = 0;
-  while (total < size) {
-    const { bytesRead } = await reader.read(buffer, 0, Math.min(buffer.length, size - total));
-    if (bytesRead === 0) break;
-    total += bytesRead;
-  }
-  return total;
+  await pipeAt(dirs.destOf(m));
 }
 
 // A journey with the catalogue above; `prepare(dirs)` runs before the page opens.
@@ -92,7 +78,8 @@ function movieJourney(name, run, prepare = async () => {}) {
 }
 
 const grid = (page) => page.getByRole('region', { name: 'Movie grid' });
-const card = (page, title) => grid(page).getByRole('button', { name: title, exact: true });
+// A card's name starts with its title, then tells year, size and state.
+const card = (page, title) => grid(page).getByRole('button', { name: new RegExp(`^${title}, `) });
 const counter = (page) => page.getByRole('region', { name: '🎬 Movies' }).getByRole('status');
 const queuePanel = (page) => page.getByRole('region', { name: '📋 Download Queue' });
 const entry = (page, title) => queuePanel(page).getByRole('listitem', { name: title, exact: true });
@@ -102,14 +89,16 @@ const abortButton = (page) => queuePanel(page).getByRole('button', { name: '✕ 
 const gridTitles = (page) =>
   grid(page)
     .getByRole('button')
-    .evaluateAll((cards) => cards.map((element) => element.getAttribute('aria-label')));
+    .evaluateAll((cards) => cards.map((element) => element.getAttribute('aria-label').split(', ')[0]));
 
 async function expectTitles(page, titles) {
   await page
     .waitForFunction(
       (expected) =>
         JSON.stringify(
-          [...document.querySelectorAll('[aria-label="Movie grid"] button')].map((b) => b.getAttribute('aria-label')),
+          [...document.querySelectorAll('[aria-label="Movie grid"] button')].map(
+            (b) => b.getAttribute('aria-label').split(', ')[0],
+          ),
         ) === expected,
       JSON.stringify(titles),
       { timeout: 5000 },
@@ -130,22 +119,28 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   await expectTitles(page, ['Akira', 'Amélie', 'Heat', 'Moon', 'The Dark Knight']);
   await page.getByRole('button', { name: 'Show all' }).waitFor();
   assert.match(await card(page, 'Moon').textContent(), /✓ Watched/);
-  assert.match(await card(page, 'Heat').textContent(), /Unwatched.*Heat1995 · Bluray-1080p3 MB/);
-  assert.match(await card(page, 'Amélie').textContent(), /Amélie2001\d MB/);
-  const poster = card(page, 'Akira').getByRole('img', { name: 'Akira' });
+  assert.match(await card(page, 'Heat').textContent(), /Heat 1995 · Bluray-1080p 3\.1 MB Unwatched/);
+  assert.equal(await card(page, 'Heat').getAttribute('aria-label'), 'Heat, 1995, Bluray-1080p, 3.1 MB, Unwatched');
+  assert.equal(await card(page, 'Moon').getAttribute('aria-label'), 'Moon, 2009, Bluray-1080p, 1.0 MB, Watched');
+  assert.match(await card(page, 'Amélie').textContent(), /Amélie 2001 \d\.\d MB/);
+  // The card's name says what the poster shows: its alternative text is empty.
+  const poster = card(page, 'Akira').locator('img[alt=""]');
   assert.deepEqual(await poster.evaluate((img) => [img.getAttribute('src'), img.loading, img.decoding]), [
     POSTER,
     'lazy',
     'async',
   ]);
-  assert.equal(await card(page, 'Heat').getByRole('img').count(), 0);
+  assert.equal(await card(page, 'Heat').locator('img').count(), 0);
   assert.match(await card(page, 'Heat').textContent(), /🎬/);
+  // A watched card is dimmed by colour: its text keeps its contrast.
   await page.waitForFunction(
-    (element) => getComputedStyle(element).opacity === '0.5',
-    await card(page, 'Moon').elementHandle(),
+    (element) => getComputedStyle(element).color === 'rgb(148, 163, 184)',
+    await card(page, 'Moon').getByText('Moon', { exact: true }).elementHandle(),
     { timeout: 2000 },
   );
+  assert.equal(await card(page, 'Moon').evaluate((element) => getComputedStyle(element).opacity), '1');
   await screenshot(page, 'movies-catalogue');
+  await expectAccessible(page, 'the movies tab');
 
   const sort = page.getByLabel('Sort');
   await sort.selectOption({ label: 'Newest first' });
@@ -183,10 +178,10 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   await page.getByLabel('Tag').selectOption('');
   await select(page, 'Moon');
   assert.equal(await card(page, 'Moon').getAttribute('aria-pressed'), 'true');
-  // Opacity eases over 150 ms.
+  // Colours ease over 150 ms.
   await page.waitForFunction(
-    (element) => getComputedStyle(element).opacity === '1',
-    await card(page, 'Moon').elementHandle(),
+    (element) => getComputedStyle(element).color === 'rgb(226, 232, 240)',
+    await card(page, 'Moon').getByText('Moon', { exact: true }).elementHandle(),
     { timeout: 2000 },
   );
   assert.equal(await counter(page).textContent(), '5 movies · 3 selected');
@@ -246,8 +241,9 @@ movieJourney(
     await entry(page, 'Akira').getByText('Skipped', { exact: true }).waitFor();
     await startButton(page).waitFor();
     const overview = queuePanel(page).getByRole('region', { name: 'Batch progress' });
-    assert.match(await overview.textContent(), /^2 of 3 files · 1 skipped7 MB of 7 MB/);
+    assert.match(await overview.textContent(), /^2 of 3 files · 1 skipped7\.3 MB of 7\.3 MB/);
     await screenshot(page, 'movies-batch-done');
+    await expectAccessible(page, 'the queue after a batch');
 
     for (const m of [HEAT, KNIGHT]) {
       assert.ok((await readFile(dirs.destOf(m))).equals(await readFile(dirs.sourceOf(m))), m.title);
@@ -290,6 +286,7 @@ movieJourney(
     const reader = await open(dirs.destOf(HEAT), 'r');
     let copied = await take(reader, 2 * MiB);
     await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
+    await expectAccessible(page, 'the queue during a batch');
 
     await abortButton(page).click();
     await startButton(page).waitFor();
@@ -365,6 +362,13 @@ movieJourney(
       /Not enough space\d+(\.\d)? (GB|TB) needed but only \d+(\.\d)? (GB|TB) usable\.1 file will be skipped \(already on disk\)\./,
     );
     await screenshot(page, 'movies-space-warning');
+    await expectAccessible(page, 'the space warning');
+    // Modal: the focus is inside, Escape cancels and the focus goes back to the start button.
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Cancel');
+    await page.keyboard.press('Escape');
+    await warning.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), '⬇ Start Download');
+    await startButton(page).click();
     await warning.getByRole('button', { name: 'Cancel' }).click();
     await warning.waitFor({ state: 'detached' });
     assert.equal(await entry(page, 'Heat').getByRole('progressbar').count(), 0);

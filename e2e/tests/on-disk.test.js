@@ -13,14 +13,14 @@ journey(
     try {
       const panel = page.getByRole('region', { name: '🎬 On Disk' });
       const lines = () => panel.getByRole('listitem').allTextContents();
-      await panel.getByRole('status').getByText('3 files · 3 MB').waitFor();
-      assert.deepEqual(await lines(), ['Heat.mkv1 MB', 'Heat.mkv2 MB', 'Zodiac.mkv0 MB']);
+      await panel.getByRole('status').getByText('3 files · 3.0 MB').waitFor();
+      assert.deepEqual(await lines(), ['Heat.mkv1.0 MB', 'Heat.mkv2.0 MB', 'Zodiac.mkv10 B']);
 
       // A folder that is gone scans as empty.
       await rm(path.join(root, 'movies'), { recursive: true });
       await panel.getByRole('button', { name: '↺ Rescan' }).click();
       await panel.getByText('No video files found').waitFor();
-      assert.equal(await panel.getByRole('status').textContent(), '0 files · 0 MB');
+      assert.equal(await panel.getByRole('status').textContent(), '0 files · 0 B');
 
       // A scan that fails leaves the panel without figures, lines or message.
       await page.route('**/api/storage/scan?*', (route) => route.abort());

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { FAKE_API_KEY, FAKE_PLEX_TOKEN, journey, screenshot } from '../lib/harness.js';
+import { expectAccessible } from '../lib/axe.js';
 
 const CARDS = ['Plex Media Server', 'Sonarr', 'Radarr'];
 
@@ -30,6 +31,7 @@ journey(
       await cardStatus(page, card, 'Connected').waitFor();
     }
     await screenshot(page, 'settings-connections-connected');
+    await expectAccessible(page, 'the Connections settings');
 
     // A card shown anew has forgotten its test.
     await openSettings(page, '📁 Storage');
@@ -101,11 +103,12 @@ journey(
       await movies.getByText(`${folder}: drive`, { exact: true }).waitFor();
       await movies.getByText(/ free after queue$/).waitFor();
       assert.deepEqual((await movies.getByRole('listitem').allTextContents()).sort(), [
-        'Alien.MP41000 B',
+        'Alien.MP41.0 kB',
         'Heat (1995).mkv2.5 MB',
       ]);
       assert.equal(await movies.getByText('Files', { exact: true }).locator('xpath=..').textContent(), '2Files');
       await screenshot(page, 'settings-storage-scanned');
+      await expectAccessible(page, 'the Storage settings');
 
       await page.waitForTimeout(500);
       assert.deepEqual(asked.sort(), [`/api/storage/disk ${folder}`, `/api/storage/scan ${folder}`]);

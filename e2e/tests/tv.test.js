@@ -7,6 +7,8 @@ import path from 'node:path';
 import { after } from 'node:test';
 
 import { episodeFolders, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
+import { expectAccessible } from '../lib/axe.js';
+import { copyNews, press, tabTo } from '../lib/keyboard.js';
 import { sonarrEpisode, sonarrSeries, writeFakeLibrary } from '../lib/library.js';
 
 const REMOTE = '/volume2/TV';
@@ -145,6 +147,7 @@ tvJourney(
     await openTv(page);
     await expectCards(page, ['Andor', 'Dark', 'The Wire']);
     assert.equal(await counter(page).textContent(), '3 shows · 0 seasons selected');
+    await expectAccessible(page, 'the TV tab');
 
     // Expanding loads the episodes once; collapsing and expanding again asks nothing more.
     const episodeRequests = () => requests.filter((r) => r === 'GET /api/shows/1/episodes').length;
@@ -155,6 +158,7 @@ tvJourney(
     await cardHeader(page, 'Dark').click();
     await season(page, 'Dark', 2).getByText('✓').first().waitFor();
     assert.equal(episodeRequests(), 1);
+    await expectAccessible(page, 'a show expanded');
 
     // Season 2 lies on the drive already: green on the season, amber on the card.
     assert.equal(await season(page, 'Dark', 2).getByTitle('All episodes on disk').count(), 1);
@@ -167,14 +171,14 @@ tvJourney(
     );
 
     // "Unwatched only" is on until pressed: off, then on again.
-    const unwatched = season(page, 'Dark', 1).getByRole('button', { name: 'Unwatched only' });
-    assert.equal(await unwatched.getAttribute('aria-pressed'), 'true');
+    const unwatched = season(page, 'Dark', 1).getByRole('switch', { name: 'Unwatched only, Season 1' });
+    assert.equal(await unwatched.getAttribute('aria-checked'), 'true');
     await unwatched.click();
-    assert.equal(await unwatched.getAttribute('aria-pressed'), 'false');
+    assert.equal(await unwatched.getAttribute('aria-checked'), 'false');
     // The switch never selects the season.
     assert.equal(await counter(page).textContent(), '3 shows · 0 seasons selected');
     await unwatched.click();
-    assert.equal(await unwatched.getAttribute('aria-pressed'), 'true');
+    assert.equal(await unwatched.getAttribute('aria-checked'), 'true');
 
     await season(page, 'Dark', 1).getByRole('button', { name: 'Season 1' }).click();
     await counter(page).getByText('3 shows · 1 season selected').waitFor();
@@ -230,19 +234,19 @@ tvJourney(
     const lines = await listing(page);
     lines.splice(5, 2, ...lines.slice(5, 7).sort());
     assert.deepEqual(lines, [
-      '▾Andor0 MB',
-      'Season 10 MB',
-      'Andor - S01E02.mkv0 MB',
-      '▾Dark0 MB',
-      'Season 10 MB',
-      'Dark - S01E02.mkv0 MB',
-      'Dark - S01E04.mkv0 MB',
-      'Season 20 MB',
-      'Dark - S02E01.mkv0 MB',
-      'Dark - S02E02.mkv0 MB',
+      '▾Andor10 B',
+      'Season 110 B',
+      'Andor - S01E02.mkv10 B',
+      '▾Dark12.3 kB',
+      'Season 16.2 kB',
+      'Dark - S01E02.mkv3.1 kB',
+      'Dark - S01E04.mkv3.1 kB',
+      'Season 26.1 kB',
+      'Dark - S02E01.mkv3.1 kB',
+      'Dark - S02E02.mkv3.1 kB',
     ]);
     // notes.mkv fits no show but still counts.
-    assert.equal(await onDisk(page).getByRole('status').textContent(), '6 files · 0 MB');
+    assert.equal(await onDisk(page).getByRole('status').textContent(), '6 files · 12.3 kB');
     await screenshot(page, 'tv-after-copy');
   },
   {
@@ -324,4 +328,39 @@ tvJourney('an unreachable Sonarr shows the error', async ({ page, servers }) => 
   await servers.sonarr.setFault({ path: '*', drop: true });
   await openTv(page);
   await page.getByText('Error: GET /shows failed: 502. Check Sonarr settings.').waitFor();
+});
+
+tvJourney('a season is found, selected and copied with the keyboard alone', async ({ page, dirs }) => {
+  await page.getByRole('tab', { name: '🎬 Movies', selected: true }).waitFor();
+  await press(page, 'Tab', 'Skip to queue');
+  // Past the setup banner: this journey has no movie folder.
+  await tabTo(page, '🎬 Movies');
+  await press(page, 'ArrowRight', '📺 TV Shows');
+  await showList(page).getByRole('article').first().waitFor();
+
+  // The show list is one stop, moved through with the arrows, Home and End.
+  await tabTo(page, /Andor2022/);
+  await press(page, 'ArrowDown', /Dark/);
+  await press(page, 'End', /The Wire/);
+  await press(page, 'Home', /Andor/);
+  await press(page, 'ArrowDown', /Dark/);
+  await press(page, 'Enter', /Dark/);
+  await season(page, 'Dark', 2).waitFor();
+  await press(page, 'Tab', /^Season 1, 4 episodes, /);
+  await press(page, 'Tab', 'Unwatched only, Season 1');
+  await press(page, 'Tab', /^Season 2, 2 episodes, .*, none on disk$/);
+  await press(page, 'Shift+Tab', 'Unwatched only, Season 1');
+  await press(page, 'Space', 'Unwatched only, Season 1');
+  assert.equal(
+    await page.getByRole('switch', { name: 'Unwatched only, Season 1' }).getAttribute('aria-checked'),
+    'false',
+  );
+  await press(page, 'Shift+Tab', /^Season 1, /);
+  await press(page, 'Space', /^Season 1, /);
+  await queuePanel(page).getByRole('listitem', { name: 'Dark season 1' }).waitFor();
+
+  await tabTo(page, '⬇ Start Download');
+  await press(page, 'Enter', /^(⬇ Start Download|✕ Abort)$/);
+  await copyNews(page).getByText('Copy finished: 4 of 4 files copied, 0 skipped, 0 failed.').waitFor();
+  assert.equal((await readdir(path.join(dirs.dest, 'Dark/Season 1'))).length, 4);
 });

@@ -176,6 +176,6 @@ describe('tabs', () => {
     await user.click(screen.getByRole('tab', { name: '📺 TV Shows' }));
     expect(screen.queryByRole('region', { name: '🎬 Movies' })).toBeNull();
     expect(screen.getByRole('region', { name: '📺 TV Shows' })).toBeInTheDocument();
-    expect(await screen.findByRole('region', { name: '📺 On Disk' })).toHaveTextContent('0 files · 0 MB');
+    expect(await screen.findByRole('region', { name: '📺 On Disk' })).toHaveTextContent('0 files · 0 B');
   });
 });

@@ -6,8 +6,10 @@ import { missingSetupItems } from '@/app/missing-setup';
 import { NavBar } from '@/app/nav-bar';
 import { SettingsTab } from '@/app/settings-tab';
 import { SetupBanner } from '@/app/setup-banner';
-import type { SettingsSection, Tab } from '@/app/tabs';
+import { type SettingsSection, type Tab, tabId, tabPanelId } from '@/app/tabs';
 import { useSettings } from '@/app/use-settings';
+import { BatchAnnouncer } from '@/features/queue/components/batch-announcer';
+import { QUEUE_ID } from '@/features/queue/components/queue-panel';
 
 // Only the current tab's views exist; the store and the settings record outlive a tab switch.
 export function App() {
@@ -18,10 +20,16 @@ export function App() {
 
   return (
     <div className="flex h-full flex-col overflow-hidden">
+      {tab !== 'settings' && <SkipToQueue />}
       <DemoBanner />
       <SetupBanner items={missing} onGoToSettings={() => setTab('settings')} />
       <NavBar tab={tab} onTabChange={setTab} />
-      <main className="flex min-h-0 flex-1 overflow-hidden">
+      <main
+        id={tabPanelId(tab)}
+        role="tabpanel"
+        aria-labelledby={tabId(tab)}
+        className="flex min-h-0 flex-1 overflow-hidden"
+      >
         {tab === 'movies' && <MoviesTab config={config} />}
         {tab === 'shows' && <ShowsTab config={config} />}
         {tab === 'settings' && (
@@ -36,6 +44,23 @@ export function App() {
           />
         )}
       </main>
+      <BatchAnnouncer />
     </div>
+  );
+}
+
+// The first stop of the page: past the banners, the tabs and the catalogue, straight to the queue.
+function SkipToQueue() {
+  return (
+    <a
+      href={`#${QUEUE_ID}`}
+      onClick={(event) => {
+        event.preventDefault();
+        document.getElementById(QUEUE_ID)?.focus();
+      }}
+      className="sr-only rounded-control bg-primary px-4 py-2 font-semibold text-white focus:not-sr-only focus:absolute focus:top-3 focus:left-3 focus:z-50"
+    >
+      Skip to queue
+    </a>
   );
 }

@@ -7,6 +7,9 @@ export const TABS: { id: Tab; label: string }[] = [
   { id: 'settings', label: '⚙️ Settings' },
 ];
 
+export const tabId = (tab: Tab) => `tab-${tab}`;
+export const tabPanelId = (tab: Tab) => `tabpanel-${tab}`;
+
 export const SETTINGS_SECTIONS: { id: SettingsSection; label: string }[] = [
   { id: 'connections', label: '🔗 Connections' },
   { id: 'storage', label: '📁 Storage' },

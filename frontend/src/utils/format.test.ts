@@ -2,55 +2,58 @@ import { describe, expect, it } from 'vitest';
 
 import {
   episodeCode,
-  formatDiskSize,
   formatDuration,
-  formatSeasonSize,
+  formatSeconds,
   formatSize,
+  formatSpeed,
   seasonCode,
   seasonEpisodeCode,
 } from '@/utils/format';
 
 describe('formatSize', () => {
   it.each([
-    [0, '0 MB'],
-    [400_000, '0 MB'],
-    [500_000, '1 MB'],
-    [-1, '0 MB'],
-    [999_499_999, '999 MB'],
-    [999_999_999, '1000 MB'],
-    [1_000_000_000, '1.0 GB'],
-    [1_450_000_000, '1.5 GB'],
-    [1_449_999_999, '1.4 GB'],
+    [0, '0 B'],
+    [999, '999 B'],
+    [1_000, '1.0 kB'],
+    [400_000, '400.0 kB'],
+    [949_999, '950.0 kB'],
+    [950_000, '1.0 MB'],
+    [1_000_000, '1.0 MB'],
+    [1_449_999, '1.4 MB'],
+    [1_450_000, '1.5 MB'],
+    [5_600_000, '5.6 MB'],
+    [949_949_999, '949.9 MB'],
+    [949_950_000, '950.0 MB'],
+    [950_000_000, '1.0 GB'],
     [1_500_000_000, '1.5 GB'],
-    [999_950_000_000, '1000.0 GB'],
-    [1_000_000_000_000, '1.0 TB'],
+    [4_294_967_295, '4.3 GB'],
+    [25_123_456_789, '25.1 GB'],
+    [999_950_000_000, '1.0 TB'],
     [2_350_000_000_000, '2.4 TB'],
-    [12_345_678_901_234, '12.3 TB'],
-    [-2_500_000, '-2 MB'],
-    [-5_000_000_000, '-5000 MB'],
+    [2_500_000_000_000, '2.5 TB'],
+    [18_000_000_000_000, '18.0 TB'],
+    [1_500_000_000_000_000, '1500.0 TB'],
+    [-1, '-1 B'],
+    [-2_500_000, '-2.5 MB'],
+    [-10_000_000_000, '-10.0 GB'],
   ])('%d bytes show as %s', (bytes, text) => {
     expect(formatSize(bytes)).toBe(text);
   });
 });
 
-describe('formatDiskSize', () => {
+describe('formatSpeed', () => {
   it.each([
-    [0, '0 B'],
-    [999_999, '999999 B'],
-    [1_000_000, '1.0 MB'],
-    [2_500_000, '2.5 MB'],
-    [1_449_999, '1.4 MB'],
-    [1_450_000, '1.5 MB'],
-    [999_949_999, '999.9 MB'],
-    [999_950_000, '1000.0 MB'],
-    [1_000_000_000, '1.0 GB'],
-    [4_000_000_000, '4.0 GB'],
-    [25_123_456_789, '25.1 GB'],
-    [1_000_000_000_000, '1.0 TB'],
-    [2_350_000_000_000, '2.4 TB'],
-    [18_000_000_000_000, '18.0 TB'],
-  ])('%d bytes show as %s', (bytes, text) => {
-    expect(formatDiskSize(bytes)).toBe(text);
+    [0, '0.0 kB/s'],
+    [49, '0.0 kB/s'],
+    [50, '0.1 kB/s'],
+    [512_000, '512.0 kB/s'],
+    [949_999, '950.0 kB/s'],
+    [950_000, '1.0 MB/s'],
+    [1_000_000, '1.0 MB/s'],
+    [87_650_000, '87.7 MB/s'],
+    [1_200_000_000, '1.2 GB/s'],
+  ])('%d bytes a second show as %s', (speed, text) => {
+    expect(formatSpeed(speed)).toBe(text);
   });
 });
 
@@ -69,22 +72,7 @@ describe('season and episode codes', () => {
   });
 });
 
-describe('formatSeasonSize', () => {
-  it.each([
-    [0, '0 MB'],
-    [499_999, '0 MB'],
-    [999_999_999, '1000 MB'],
-    [1_000_000_000, '1.0 GB'],
-    [1_450_000_000, '1.5 GB'],
-    [12_340_000_000, '12.3 GB'],
-    // no TB step
-    [2_500_000_000_000, '2500.0 GB'],
-  ])('%d bytes show as %s', (bytes, text) => {
-    expect(formatSeasonSize(bytes)).toBe(text);
-  });
-});
-
-describe('formatDuration', () => {
+describe('formatDuration and formatSeconds', () => {
   it.each([
     [0, ''],
     [undefined, ''],
@@ -97,5 +85,23 @@ describe('formatDuration', () => {
     [600, '10h'],
   ])('%s minutes show as "%s"', (minutes, text) => {
     expect(formatDuration(minutes)).toBe(text);
+  });
+
+  it.each([
+    [0, '0s'],
+    [-3, '0s'],
+    [0.4, '0s'],
+    [44.5, '45s'],
+    [44.6, '45s'],
+    [59.4, '59s'],
+    [60, '1m'],
+    [185, '3m 5s'],
+    [3599, '59m 59s'],
+    [3600, '1h'],
+    [7625, '2h 7m'],
+    [7_259, '2h'],
+    [90_000, '25h'],
+  ])('%s seconds show as "%s"', (seconds, text) => {
+    expect(formatSeconds(seconds)).toBe(text);
   });
 });

@@ -1,37 +1,47 @@
-const TB = 1e12;
-const GB = 1e9;
-const MB = 1e6;
+// Decimal units, as the drive makers and the copy engine count: 1 kB is 1000 bytes. Windows
+// Explorer writes binary units under the same names, so its figures read lower.
+const UNITS: [number, string][] = [
+  [1e12, 'TB'],
+  [1e9, 'GB'],
+  [1e6, 'MB'],
+  [1e3, 'kB'],
+];
 
-// Rounding the quotient of the byte count keeps exact halves exact (1.45 GB shows as 1.5 GB).
-const oneDecimal = (bytes: number, unit: number) => (Math.round(bytes / (unit / 10)) / 10).toFixed(1);
+// Tenths of `unit` in `magnitude`, rounded half up; rounding the quotient of the byte count keeps
+// exact halves exact (1.45 GB shows as 1.5 GB).
+const tenths = (magnitude: number, unit: number) => Math.round(magnitude / (unit / 10));
 
-// Decimal units, rounded half up; anything below 1 GB, negatives included, shows in whole MB.
+// One rule for every size: whole bytes below 1 kB, otherwise one decimal in the largest unit the
+// size reaches, after rounding (999,960 bytes show as 1.0 MB, not 1000.0 kB). A negative size
+// reads as its magnitude with a minus sign.
 export function formatSize(bytes: number): string {
-  if (bytes >= TB) return `${oneDecimal(bytes, TB)} TB`;
-  if (bytes >= GB) return `${oneDecimal(bytes, GB)} GB`;
-  return `${Math.round(bytes / MB)} MB`;
+  const sign = bytes < 0 ? '-' : '';
+  const magnitude = Math.abs(bytes);
+  if (magnitude < 1e3) return `${sign}${Math.round(magnitude)} B`;
+  const [unit, name] = UNITS.find(([unit]) => tenths(magnitude, unit) >= 10) ?? UNITS[UNITS.length - 1];
+  return `${sign}${(tenths(magnitude, unit) / 10).toFixed(1)} ${name}`;
 }
 
-// Decimal units with no TB step: 1500 GB stays 1500.0 GB.
-export function formatSeasonSize(bytes: number): string {
-  if (bytes >= GB) return `${oneDecimal(bytes, GB)} GB`;
-  return `${Math.round(bytes / MB)} MB`;
+// A copy speed: below 1 MB/s in kB/s, so that a slow copy never reads as nothing.
+export function formatSpeed(bytesPerSecond: number): string {
+  if (tenths(bytesPerSecond, 1e6) >= 10) return `${formatSize(bytesPerSecond)}/s`;
+  return `${(tenths(Math.max(0, bytesPerSecond), 1e3) / 10).toFixed(1)} kB/s`;
 }
 
-// 45m, 1h, 2h 15m; nothing for 0.
+// One form for every duration: the largest unit and, when not zero, the next one: 45s, 3m 5s,
+// 2h 15m, 1h. Running times and times left alike.
+export function formatSeconds(seconds: number): string {
+  const whole = Math.max(0, Math.round(seconds));
+  const [hours, minutes, rest] = [Math.floor(whole / 3600), Math.floor(whole / 60) % 60, whole % 60];
+  if (hours > 0) return minutes > 0 ? `${hours}h ${minutes}m` : `${hours}h`;
+  if (minutes > 0) return rest > 0 ? `${minutes}m ${rest}s` : `${minutes}m`;
+  return `${rest}s`;
+}
+
+// A running time in minutes, as Sonarr gives it; nothing for 0 or none.
 export function formatDuration(minutes: number | undefined): string {
   if (!minutes) return '';
-  if (minutes < 60) return `${minutes}m`;
-  const rest = minutes % 60;
-  return `${Math.floor(minutes / 60)}h${rest > 0 ? ` ${rest}m` : ''}`;
-}
-
-// Drive and folder sizes: decimal units with one decimal down to MB, then whole bytes.
-export function formatDiskSize(bytes: number): string {
-  if (bytes >= TB) return `${oneDecimal(bytes, TB)} TB`;
-  if (bytes >= GB) return `${oneDecimal(bytes, GB)} GB`;
-  if (bytes >= MB) return `${oneDecimal(bytes, MB)} MB`;
-  return `${bytes} B`;
+  return formatSeconds(minutes * 60);
 }
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');

@@ -3,7 +3,7 @@ import type { ButtonHTMLAttributes } from 'react';
 import { cn } from '@/utils/cn';
 
 const variants = {
-  primary: 'bg-primary text-white hover:bg-accent',
+  primary: 'bg-primary text-white hover:bg-primary-hover',
   danger: 'bg-danger text-white hover:bg-danger-hover',
   outline: 'border border-line-strong text-muted hover:border-accent hover:text-accent-text',
   ghost: 'text-dim hover:text-fg',

@@ -1,8 +1,8 @@
-import type { ButtonHTMLAttributes } from 'react';
+import type { ComponentProps } from 'react';
 
 import { cn } from '@/utils/cn';
 
-interface NavItemProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+interface NavItemProps extends ComponentProps<'button'> {
   active: boolean;
 }
 

@@ -1,7 +1,6 @@
 import { cn } from '@/utils/cn';
 
-export const toolbarControl =
-  'rounded-control border border-line-strong bg-surface px-3 py-1.5 text-fg outline-none focus:border-accent';
+export const toolbarControl = 'rounded-control border border-edge bg-surface px-3 py-1.5 text-fg focus:border-accent';
 
 interface ToolbarSelectProps {
   label: string;
@@ -50,6 +49,8 @@ interface ToolbarSearchProps {
   placeholder: string;
   value: string;
   onChange: (value: string) => void;
+  // Enter: on to the results.
+  onEnter?: () => void;
 }
 
 export function ToolbarSearch(props: ToolbarSearchProps) {
@@ -60,6 +61,11 @@ export function ToolbarSearch(props: ToolbarSearchProps) {
       placeholder={props.placeholder}
       value={props.value}
       onChange={(event) => props.onChange(event.target.value)}
+      onKeyDown={(event) => {
+        if (event.key !== 'Enter' || !props.onEnter) return;
+        event.preventDefault();
+        props.onEnter();
+      }}
       className={cn(toolbarControl, 'w-52')}
     />
   );

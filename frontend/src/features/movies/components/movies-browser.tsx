@@ -1,4 +1,4 @@
-import { useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 
 import { Spinner } from '@/components/ui/spinner';
 import { MovieGrid } from '@/features/movies/components/movie-grid';
@@ -24,6 +24,16 @@ export function MoviesBrowser() {
   const [filters, setFilters] = useState(INITIAL_FILTERS);
   // Typing stays responsive: the grid follows the search text when React has time for it.
   const search = useDeferredValue(filters.search);
+  const sectionRef = useRef<HTMLElement>(null);
+  // Enter in the search box moves on to the grid's tab stop, once the grid shows the search typed.
+  const [gridWanted, setGridWanted] = useState(false);
+  useEffect(() => {
+    if (!gridWanted || search !== filters.search) return;
+    sectionRef.current?.querySelector<HTMLElement>('[role="grid"] [tabindex="0"]')?.focus();
+    // The request is answered at once or never: an empty grid has no stop to take it.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    setGridWanted(false);
+  }, [gridWanted, search, filters.search]);
 
   const load = useCallback(async (refresh: boolean) => {
     setLoading(true);
@@ -87,6 +97,7 @@ export function MoviesBrowser() {
           hideWatched={hideWatched}
           onHideWatchedChange={setHideWatched}
           onRefresh={() => void load(true)}
+          onSearchEnter={() => setGridWanted(true)}
         />
         <MovieGrid movies={visible} selectedIds={selectedIds} watchedIds={watchedMovies} onToggle={onToggle} />
       </>
@@ -94,7 +105,7 @@ export function MoviesBrowser() {
   }
 
   return (
-    <section aria-label="🎬 Movies" className="flex h-full min-h-0 flex-col">
+    <section ref={sectionRef} aria-label="🎬 Movies" className="flex h-full min-h-0 flex-col">
       {body}
     </section>
   );

@@ -20,6 +20,7 @@ interface MoviesToolbarProps {
   hideWatched: boolean;
   onHideWatchedChange: (hideWatched: boolean) => void;
   onRefresh: () => void;
+  onSearchEnter: () => void;
 }
 
 const SORTS: { value: SortKey; label: string }[] = [
@@ -38,6 +39,7 @@ export function MoviesToolbar({
   hideWatched,
   onHideWatchedChange,
   onRefresh,
+  onSearchEnter,
 }: MoviesToolbarProps) {
   return (
     // One row where the column is wide enough; beside both side panels it wraps rather than scrolls.
@@ -47,6 +49,7 @@ export function MoviesToolbar({
         placeholder="Search movies…"
         value={filters.search}
         onChange={(search) => onFiltersChange({ search })}
+        onEnter={onSearchEnter}
       />
       <ToolbarSelect
         label="Genre"

@@ -129,7 +129,14 @@ function Lines({ lines, onToggleShow }: { lines: Line[]; onToggleShow: (name: st
   });
 
   return (
-    <div ref={scrollRef} role="list" aria-label="Files on disk" className="min-h-0 flex-1 overflow-y-auto">
+    // A stop of its own, so that the keyboard scrolls it too.
+    <div
+      ref={scrollRef}
+      role="list"
+      aria-label="Files on disk"
+      tabIndex={0}
+      className="focus-ring-inset min-h-0 flex-1 overflow-y-auto"
+    >
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
         {virtualizer.getVirtualItems().map((item) => (
           <div
@@ -155,7 +162,7 @@ function LineView({ line, onToggleShow }: { line: Line; onToggleShow: (name: str
         type="button"
         aria-expanded={line.expanded}
         onClick={() => onToggleShow(line.show.name)}
-        className={cn(row, 'w-full text-left text-small hover:bg-line')}
+        className={cn(row, 'focus-ring-inset w-full text-left text-small hover:bg-line')}
       >
         <span aria-hidden="true" className="text-dim">
           {line.expanded ? '▾' : '▸'}

@@ -1,8 +1,8 @@
 import { useEffect, useState } from 'react';
 
-import { formatDuration, smoothedSpeed, summariseBatch } from '@/features/queue/utils/batch-progress';
+import { smoothedSpeed, summariseBatch } from '@/features/queue/utils/batch-progress';
 import { useAppStore } from '@/stores/app-store';
-import { formatSize } from '@/utils/format';
+import { formatSeconds, formatSize, formatSpeed } from '@/utils/format';
 
 // The whole batch at a glance: files, bytes, speed and time left, from the events and queued sizes.
 export function BatchOverview() {
@@ -31,13 +31,20 @@ export function BatchOverview() {
         {summary.skipped > 0 && ` · ${summary.skipped} skipped`}
         {summary.failed > 0 && <span className="text-danger-text"> · {summary.failed} failed</span>}
       </p>
-      <div className="my-1.5 h-1 overflow-hidden rounded-full bg-field">
+      <div
+        role="progressbar"
+        aria-label="All files"
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={Math.round(percent)}
+        className="my-1.5 h-1 overflow-hidden rounded-full bg-field"
+      >
         <div className="h-full rounded-full bg-accent" style={{ width: `${percent}%` }} />
       </div>
       <p>
         {formatSize(summary.copiedBytes)} of {formatSize(summary.totalBytes)}
-        {speed !== null && ` · ${formatSize(speed)}/s`}
-        {speed !== null && speed > 0 && ` · ${formatDuration(remaining / speed)} left`}
+        {speed !== null && ` · ${formatSpeed(speed)}`}
+        {speed !== null && speed > 0 && ` · ${formatSeconds(remaining / speed)} left`}
       </p>
     </section>
   );

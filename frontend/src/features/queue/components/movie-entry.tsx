@@ -32,14 +32,20 @@ export function MovieEntry({ movie, onDisk, progress, warnings, onRemove }: Movi
         {onDisk && <span className="text-success-text"> ✓ on disk</span>}
       </p>
       {!progress && <PreflightNotes warnings={warnings} />}
-      {progress && <MovieProgress entry={progress} />}
+      {progress && <MovieProgress entry={progress} label={movie.title} />}
     </li>
   );
 }
 
 export function RemoveButton({ label, onClick }: { label: string; onClick: () => void }) {
   return (
-    <button type="button" aria-label={label} onClick={onClick} className="shrink-0 text-faint hover:text-danger-text">
+    <button
+      type="button"
+      data-remove
+      aria-label={label}
+      onClick={onClick}
+      className="shrink-0 rounded-sm text-faint hover:text-danger-text"
+    >
       ✕
     </button>
   );

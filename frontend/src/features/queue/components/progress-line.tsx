@@ -8,10 +8,11 @@ const BAR_COLOUR: Partial<Record<ProgressEntry['status'], string>> = {
 
 // A 4 px bar filled to the entry's percentage; red for an error, pulsing amber while the copy is
 // read back.
-export function ProgressBar({ entry }: { entry: ProgressEntry }) {
+export function ProgressBar({ entry, label }: { entry: ProgressEntry; label: string }) {
   return (
     <div
       role="progressbar"
+      aria-label={label}
       aria-valuemin={0}
       aria-valuemax={100}
       aria-valuenow={entry.pct}
@@ -26,11 +27,11 @@ export function ProgressBar({ entry }: { entry: ProgressEntry }) {
 }
 
 // A movie's bar, its status word (Copying, Verifying, Done, Skipped, Error) and any error message.
-export function MovieProgress({ entry }: { entry: ProgressEntry }) {
+export function MovieProgress({ entry, label }: { entry: ProgressEntry; label: string }) {
   const failed = entry.status === 'error';
   return (
     <div className="mt-2 space-y-1">
-      <ProgressBar entry={entry} />
+      <ProgressBar entry={entry} label={label} />
       <p className={cn('text-caption', failed ? 'text-danger-text' : 'text-muted')}>
         {entry.status[0].toUpperCase() + entry.status.slice(1)}
       </p>

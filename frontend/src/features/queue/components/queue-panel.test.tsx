@@ -93,7 +93,7 @@ describe('QueuePanel', () => {
         .getAllByRole('definition')
         .map((figure) => figure.textContent),
     ).toEqual(['1', '1', '6.0 GB']);
-    expect(await panel().findByText('-10000 MB usable')).toHaveClass('text-danger-text');
+    expect(await panel().findByText('-10.0 GB usable')).toHaveClass('text-danger-text');
     expect(await panel().findByText('500.0 GB free')).toHaveClass('text-success-text');
     expect(panel().getByText('E:\\TV\\')).toBeInTheDocument();
     expect(panel().getByText('6.0 GB required')).toBeInTheDocument();
@@ -111,6 +111,30 @@ describe('QueuePanel', () => {
     act(() => useAppStore.getState().clearQueue());
     expect(panel().getByText('Nothing selected')).toBeInTheDocument();
     expect(panel().queryByRole('button', { name: '⬇ Start Download' })).toBeNull();
+  });
+
+  it('moves the focus to the next entry, the one before, then the panel as entries go', async () => {
+    route('POST /api/queue/check', check(0));
+    for (const [id, title] of [
+      [1, 'Heat'],
+      [2, 'Ran'],
+      [3, 'Alien'],
+    ] as const)
+      useAppStore.getState().addMovie(movie(id, title, 1e9));
+    useAppStore.getState().addSeason(season);
+    render(<QueuePanel config={config('')} />);
+    const user = userEvent.setup();
+    const remove = (name: string) => panel().getByRole('button', { name: `Remove ${name}` });
+
+    await user.click(remove('Ran'));
+    expect(remove('Alien')).toHaveFocus();
+    await user.click(remove('Dark season 1'));
+    expect(remove('Alien')).toHaveFocus();
+    await user.keyboard('{Enter}');
+    expect(remove('Heat')).toHaveFocus();
+    await user.click(panel().getByRole('button', { name: 'Clear all' }));
+    expect(panel().getByText('Nothing selected')).toBeInTheDocument();
+    expect(screen.getByRole('region', { name: '📋 Download Queue' })).toHaveFocus();
   });
 
   it('does nothing on a second press while the first waits for its check', async () => {
@@ -152,7 +176,7 @@ describe('QueuePanel', () => {
     await stream.send({ type: 'error', id: 'ep-52', message: 'Permission denied (os error 13): /x' });
     const overview = panel().getByRole('region', { name: 'Batch progress' });
     expect(overview).toHaveTextContent('1 of 4 files · 1 skipped · 1 failed');
-    expect(overview).toHaveTextContent('2.0 GB of 3.0 GB · 1.0 GB/s · 1 s left');
+    expect(overview).toHaveTextContent('2.0 GB of 3.0 GB · 1.0 GB/s · 1s left');
 
     const episodes = entry('Dark season 1');
     expect(episodes.getByText('skipped')).toBeInTheDocument();

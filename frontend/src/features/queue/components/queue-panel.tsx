@@ -1,4 +1,4 @@
-import { useEffect, useEffectEvent, useRef, useState } from 'react';
+import { type MouseEvent, useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from 'react';
 
 import { Button } from '@/components/ui/button';
 import { BatchOverview } from '@/features/queue/components/batch-overview';
@@ -15,6 +15,9 @@ import type { DiskRecord } from '@/types/records';
 import type { AppConfig } from '@/types/settings';
 import { movieItemId } from '@/utils/copy-items';
 import { formatSize } from '@/utils/format';
+
+// The panel's element, which the page's skip link moves the focus to.
+export const QUEUE_ID = 'queue';
 
 interface QueuePanelProps {
   config: AppConfig;
@@ -45,6 +48,21 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const [preflight, setPreflight] = useState<Record<string, string[]>>({});
   const [warning, setWarning] = useState<(SpaceShortfall & { pending: PlannedBatch }) | null>(null);
   const checking = useRef(false);
+  const [panel, setPanel] = useState<HTMLElement | null>(null);
+  // Where the focus goes once an entry has gone: the remove button now in its place, else the one
+  // before it, else (and after "Clear all") the panel itself. -1 for the panel.
+  const refocus = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const at = refocus.current;
+    if (at === null || !panel) return;
+    refocus.current = null;
+    const buttons = panel.querySelectorAll<HTMLElement>('[data-remove]');
+    (at >= 0 && buttons.length > 0 ? buttons[Math.min(at, buttons.length - 1)] : panel).focus();
+  }, [queue, panel]);
+  const noteRemoval = (event: MouseEvent) => {
+    const button = (event.target as HTMLElement).closest('[data-remove]');
+    if (button && panel) refocus.current = [...panel.querySelectorAll('[data-remove]')].indexOf(button);
+  };
 
   const empty = queue.movies.length === 0 && queue.seasons.length === 0;
   const total = queuedSize(queue);
@@ -101,13 +119,23 @@ export function QueuePanel({ config }: QueuePanelProps) {
 
   return (
     <section
+      ref={setPanel}
+      id={QUEUE_ID}
+      tabIndex={-1}
       aria-label="📋 Download Queue"
-      className="relative flex h-full min-h-0 flex-col border-l border-line bg-panel"
+      className="focus-ring-inset relative flex h-full min-h-0 flex-col border-l border-line bg-panel"
     >
       <header className="flex shrink-0 items-center justify-between px-4 py-3">
         <h2 className="font-bold">📋 Download Queue</h2>
         {!empty && (
-          <button type="button" onClick={clearQueue} className="text-small text-dim hover:text-danger-text">
+          <button
+            type="button"
+            onClick={() => {
+              refocus.current = -1;
+              clearQueue();
+            }}
+            className="rounded-sm text-small text-dim hover:text-danger-text"
+          >
             Clear all
           </button>
         )}
@@ -123,7 +151,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
             <Stat caption="Size" value={formatSize(total)} />
           </dl>
           <BatchOverview />
-          <ul aria-label="Queued" className="min-h-0 flex-1 space-y-2 overflow-y-auto p-3">
+          <ul aria-label="Queued" onClickCapture={noteRemoval} className="min-h-0 flex-1 space-y-2 overflow-y-auto p-3">
             {queue.movies.map((movie) => (
               <MovieEntry
                 key={movie.id}
@@ -162,7 +190,9 @@ export function QueuePanel({ config }: QueuePanelProps) {
         </>
       )}
 
-      {warning && <SpaceWarning shortfall={warning} onCancel={() => setWarning(null)} onProceed={proceedAnyway} />}
+      {warning && (
+        <SpaceWarning shortfall={warning} onCancel={() => setWarning(null)} onProceed={proceedAnyway} panel={panel} />
+      )}
     </section>
   );
 }

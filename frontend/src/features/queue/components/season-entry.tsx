@@ -4,7 +4,7 @@ import { RemoveButton } from '@/features/queue/components/movie-entry';
 import { type ProgressEntry, type SeasonSelection, useAppStore, watchedEpisodeKey } from '@/stores/app-store';
 import { episodeItemId } from '@/utils/copy-items';
 import { cn } from '@/utils/cn';
-import { episodeCode } from '@/utils/format';
+import { episodeCode, seasonEpisodeCode } from '@/utils/format';
 
 interface SeasonEntryProps {
   selection: SeasonSelection;
@@ -84,7 +84,12 @@ export function SeasonEntry({ selection, onDisk, progress, warnings = {}, onRemo
                 <span className="text-success-text">✓ on disk</span>
               )}
             </div>
-            {entry && <ProgressBar entry={entry} />}
+            {entry && (
+              <ProgressBar
+                entry={entry}
+                label={`${seriesTitle} ${seasonEpisodeCode(seasonNumber, episode.episodeNumber)}`}
+              />
+            )}
             {entry?.message && <p className="font-mono text-micro break-all text-danger-text">{entry.message}</p>}
           </div>
         );

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { formatDuration, smoothedSpeed, summariseBatch, trimSamples } from '@/features/queue/utils/batch-progress';
+import { smoothedSpeed, summariseBatch, trimSamples } from '@/features/queue/utils/batch-progress';
 import type { ProgressEntry } from '@/stores/app-store';
 
 const items = [
@@ -64,21 +64,5 @@ describe('speed', () => {
     expect(trimSamples(samples, 8000)).toEqual(samples.slice(1));
     expect(trimSamples(samples, 13000)).toEqual(samples.slice(3));
     expect(trimSamples([], 1)).toEqual([]);
-  });
-});
-
-describe('formatDuration', () => {
-  it.each([
-    [0, '0 s'],
-    [44.6, '45 s'],
-    [59.4, '59 s'],
-    [60, '1 min 00 s'],
-    [185, '3 min 05 s'],
-    [3599, '59 min 59 s'],
-    [3600, '1 h 00 min'],
-    [7650, '2 h 07 min'],
-    [-3, '0 s'],
-  ])('%s s reads %s', (seconds, text) => {
-    expect(formatDuration(seconds)).toBe(text);
   });
 });

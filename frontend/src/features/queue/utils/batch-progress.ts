@@ -49,12 +49,3 @@ export function smoothedSpeed(samples: Sample[], now: number): number | null {
   if (span < 1000) return null;
   return ((window.at(-1)!.bytes - window[0].bytes) * 1000) / span;
 }
-
-// "45 s", "3 min 05 s", "2 h 07 min".
-export function formatDuration(seconds: number): string {
-  const whole = Math.max(0, Math.round(seconds));
-  const pad = (value: number) => String(value).padStart(2, '0');
-  if (whole < 60) return `${whole} s`;
-  if (whole < 3600) return `${Math.floor(whole / 60)} min ${pad(whole % 60)} s`;
-  return `${Math.floor(whole / 3600)} h ${pad(Math.floor(whole / 60) % 60)} min`;
-}

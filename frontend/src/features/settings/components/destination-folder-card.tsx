@@ -6,7 +6,7 @@ import { useFolderAnswer } from '@/features/settings/hooks/use-folder-answer';
 import { api } from '@/lib/api';
 import type { ScanRecord } from '@/types/records';
 import type { SettingsFormProps } from '@/types/settings';
-import { formatDiskSize } from '@/utils/format';
+import { formatSize } from '@/utils/format';
 
 interface DestinationFolderCardProps extends SettingsFormProps {
   icon: string;
@@ -34,13 +34,18 @@ function ScanListing({ scan, scanning, onRescan }: { scan: ScanRecord; scanning:
       </div>
       <div className="grid grid-cols-2 gap-2">
         <Tile figure={scan.fileCount} caption="Files" />
-        <Tile figure={formatDiskSize(scan.totalBytes)} caption="Total" />
+        <Tile figure={formatSize(scan.totalBytes)} caption="Total" />
       </div>
-      <ul aria-label="Files in this folder" className="max-h-36 overflow-y-auto text-small">
+      {/* A stop of its own, so that the keyboard scrolls it too. */}
+      <ul
+        aria-label="Files in this folder"
+        tabIndex={0}
+        className="focus-ring-inset max-h-36 overflow-y-auto text-small"
+      >
         {scan.files.map((file) => (
           <li key={file.path} className="flex justify-between gap-3 border-b border-line py-1 last:border-b-0">
             <span className="truncate">{file.name}</span>
-            <span className="shrink-0 text-dim">{formatDiskSize(file.sizeBytes)}</span>
+            <span className="shrink-0 text-dim">{formatSize(file.sizeBytes)}</span>
           </li>
         ))}
       </ul>

@@ -2,7 +2,7 @@ import { useFolderAnswer } from '@/features/settings/hooks/use-folder-answer';
 import { diskUsage, driveLabel, freeAfterQueueWarns, USED_SEGMENT_COLOURS } from '@/features/settings/utils/disk-usage';
 import { api } from '@/lib/api';
 import { cn } from '@/utils/cn';
-import { formatDiskSize } from '@/utils/format';
+import { formatSize } from '@/utils/format';
 
 interface DiskUsageBarProps {
   path: string;
@@ -13,7 +13,7 @@ function LegendItem({ label, bytes, swatch }: { label: string; bytes: number; sw
   return (
     <span className="flex items-center gap-1">
       <span aria-hidden="true" className={cn('inline-block size-2 rounded-xs', swatch)} />
-      {label} {formatDiskSize(bytes)}
+      {label} {formatSize(bytes)}
     </span>
   );
 }
@@ -30,7 +30,7 @@ export function DiskUsageBar({ path, queueBytes = 0 }: DiskUsageBarProps) {
       <div className="flex justify-between gap-3 text-small text-muted">
         <span className="truncate">{driveLabel(disk.path)}</span>
         <span className={cn('shrink-0', freeAfterQueueWarns(level) ? 'text-warning' : 'text-success-text')}>
-          {formatDiskSize(freeAfterQueue)} free after queue
+          {formatSize(freeAfterQueue)} free after queue
         </span>
       </div>
       <div className="flex h-2.5 overflow-hidden rounded-full bg-field">

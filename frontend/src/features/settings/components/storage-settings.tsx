@@ -32,6 +32,10 @@ export function StorageSettings({ config, onChange }: SettingsFormProps) {
       {FOLDERS.map((folder) => (
         <DestinationFolderCard key={folder.pathKey} {...folder} config={config} onChange={onChange} />
       ))}
+      <p className="text-caption text-muted">
+        Sizes are in decimal units: 1 GB is 1,000,000,000 bytes. Windows Explorer shows binary units under the same
+        names, so it reads about 7% lower (a 4.3 GB file shows there as 4 GB).
+      </p>
       {MAPPINGS.map(({ icon, title, remoteKey, localKey }) => (
         <SettingsCard key={title} icon={icon} title={title}>
           {prefixField('Server path prefix', remoteKey, 'e.g. /data/media')}

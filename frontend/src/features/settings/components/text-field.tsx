@@ -41,7 +41,7 @@ export function TextField({
           autoComplete="off"
           onChange={(event) => onChange(event.target.value)}
           className={cn(
-            'w-full rounded-control border border-line-strong px-3 py-2 font-mono text-fg outline-none focus:border-accent',
+            'w-full rounded-control border border-edge px-3 py-2 font-mono text-fg focus:border-accent',
             secret && 'pr-16',
             inputClassName ?? 'bg-field',
           )}

@@ -1,13 +1,11 @@
+import { PosterImage } from '@/components/ui/poster-image';
 import { cn } from '@/utils/cn';
 
-export function Poster({ url, title, className }: { url: string | null; title: string; className: string }) {
+// The show's poster, or "📺" in its place.
+export function Poster({ url, className }: { url: string | null; className: string }) {
   return (
     <span className={cn('flex shrink-0 items-center justify-center overflow-hidden rounded-md bg-field', className)}>
-      {url ? (
-        <img src={url} alt={title} loading="lazy" decoding="async" className="size-full object-cover" />
-      ) : (
-        <span aria-hidden="true">📺</span>
-      )}
+      <PosterImage url={url} fallback={<span aria-hidden="true">📺</span>} />
     </span>
   );
 }

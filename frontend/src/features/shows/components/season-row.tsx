@@ -6,7 +6,7 @@ import { diskStatus, isWatched, seasonValues } from '@/features/shows/utils/show
 import type { EpisodeRecord, SeasonRecord, ShowRecord } from '@/types/records';
 import { episodeItemId } from '@/utils/copy-items';
 import { cn } from '@/utils/cn';
-import { episodeCode, formatSeasonSize } from '@/utils/format';
+import { episodeCode, formatSize } from '@/utils/format';
 
 interface SeasonRowProps {
   show: ShowRecord;
@@ -44,6 +44,22 @@ export const SeasonRow = memo(function SeasonRow({
     (episode) => !unwatchedOnly || !isWatched(show, episode, watchedEpisodes),
   );
   const runtime = fmtDuration(values.runtime);
+  const onDisk = diskStatus(values.episodes, episodeDiskStatus);
+  // The disk state is told once a check has answered; before that the row shows none either.
+  const checked = Object.keys(episodeDiskStatus).length > 0;
+  const name = [
+    `Season ${seasonNumber}`,
+    `${season.episodeFileCount} episodes`,
+    formatSize(season.sizeOnDisk),
+    ...(runtime ? [runtime] : []),
+    ...(onDisk === 'full'
+      ? ['all on disk']
+      : onDisk === 'partial'
+        ? ['some on disk']
+        : checked
+          ? ['none on disk']
+          : []),
+  ].join(', ');
 
   return (
     <div
@@ -55,7 +71,7 @@ export const SeasonRow = memo(function SeasonRow({
         <button
           type="button"
           aria-pressed={selected}
-          aria-label={`Season ${seasonNumber}`}
+          aria-label={name}
           onClick={() => onToggle(seasonNumber)}
           className="flex min-w-0 flex-1 items-center gap-3 text-left"
         >
@@ -68,21 +84,23 @@ export const SeasonRow = memo(function SeasonRow({
           >
             {selected && '✓'}
           </span>
-          <Poster url={show.posterUrl} title={show.title} className="h-[54px] w-9 text-lg" />
+          <Poster url={show.posterUrl} className="h-[54px] w-9 text-lg" />
           <span className="min-w-0 flex-1">
             <span className="block truncate font-semibold">
               Season {seasonNumber}
-              <DiskMark status={diskStatus(values.episodes, episodeDiskStatus)} />
-            </span>
+              <DiskMark status={onDisk} />
+            </span>{' '}
             <span className="block truncate text-small text-muted">
-              {season.episodeFileCount} episodes · {formatSeasonSize(season.sizeOnDisk)}
+              {season.episodeFileCount} episodes · {formatSize(season.sizeOnDisk)}
               {runtime && ` · ${runtime}`}
             </span>
           </span>
         </button>
         <button
           type="button"
-          aria-pressed={unwatchedOnly}
+          role="switch"
+          aria-checked={unwatchedOnly}
+          aria-label={`Unwatched only, Season ${seasonNumber}`}
           onClick={() => onUnwatchedToggle(seasonNumber)}
           className="flex shrink-0 items-center gap-2 rounded-full border border-line-strong px-2.5 py-1 text-caption text-muted"
         >
@@ -111,7 +129,7 @@ export const SeasonRow = memo(function SeasonRow({
             </span>
             <span className="text-muted">{values.watched} watched</span>
           </div>
-          <div className="my-1.5 h-1 overflow-hidden rounded-full bg-field">
+          <div aria-hidden="true" className="my-1.5 h-1 overflow-hidden rounded-full bg-field">
             <div className="h-full bg-accent" style={{ width: `${values.watchedShare}%` }} />
           </div>
           <ul aria-label={`Season ${seasonNumber} episodes`}>

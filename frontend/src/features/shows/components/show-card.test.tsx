@@ -13,6 +13,7 @@ const show = (id: number, title: string) =>
   showRecord(id, title, {
     year: 2017,
     tvdbId: 700 + id,
+    posterUrl: title,
     network: null,
     runtimeMinutes: 50,
     seasons: [
@@ -22,13 +23,14 @@ const show = (id: number, title: string) =>
   });
 const episode = episodeRecord;
 
-// Every render of a card draws its poster: the titles drawn tell which cards rendered.
+// Every render of a card draws its poster: the posters drawn (named after their shows) tell which
+// cards rendered.
 const drawn = vi.hoisted(() => [] as string[]);
 vi.mock('@/features/shows/components/poster', async (importOriginal) => {
   const { Poster } = await importOriginal<typeof import('@/features/shows/components/poster')>();
   return {
     Poster: (props: Parameters<typeof Poster>[0]) => {
-      drawn.push(props.title);
+      drawn.push(props.url ?? '');
       return Poster(props);
     },
   };
@@ -102,14 +104,17 @@ describe('ShowCard', () => {
     const user = userEvent.setup();
     await user.click(dark.getByRole('button', { expanded: false }));
     const season1 = within(dark.getByRole('group', { name: 'Season 1' }));
-    expect(season1.getByRole('button', { name: 'Season 1' })).toHaveTextContent('2 episodes · 2.5 GB · 1h 40m');
-    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900 MB · 50m');
+    expect(season1.getByRole('button', { name: /^Season 1,/ })).toHaveTextContent('2 episodes · 2.5 GB · 1h 40m');
+    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900.0 MB · 50m');
 
     await act(async () => rerender(<Cards episodes={{ 1: EPISODES }} onSeasonToggle={onSeasonToggle} />));
     expect(await season1.findByTitle('All episodes on disk')).toBeInTheDocument();
     expect(dark.getByTitle('Some episodes on disk')).toBeInTheDocument();
-    expect(season1.getByRole('button', { name: 'Season 1' })).toHaveTextContent('2 episodes · 2.5 GB · 1h 21m');
-    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900 MB');
+    expect(season1.getByRole('button', { name: /^Season 1,/ })).toHaveTextContent('2 episodes · 2.5 GB · 1h 21m');
+    // A screen reader hears what the row shows: count, size, running time and disk state.
+    season1.getByRole('button', { name: 'Season 1, 2 episodes, 2.5 GB, 1h 21m, all on disk' });
+    season1.getByRole('switch', { name: 'Unwatched only, Season 1', checked: true });
+    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900.0 MB');
     expect(dark.getByRole('group', { name: 'Season 2' })).not.toHaveTextContent('50m');
     expect(JSON.parse(requests[0].body!).items.map(({ id }: { id: string }) => id)).toEqual([
       'ep-11',
@@ -118,11 +123,11 @@ describe('ShowCard', () => {
     ]);
 
     // The switch's first press turns "unwatched only" off; the toggle passes the choice along.
-    await user.click(season1.getByRole('button', { name: 'Unwatched only' }));
-    await user.click(season1.getByRole('button', { name: 'Season 1' }));
+    await user.click(season1.getByRole('switch', { name: /^Unwatched only/ }));
+    await user.click(season1.getByRole('button', { name: /^Season 1,/ }));
     expect(onSeasonToggle).toHaveBeenLastCalledWith(DARK, 1, false);
-    await user.click(season1.getByRole('button', { name: 'Unwatched only' }));
-    await user.click(season1.getByRole('button', { name: 'Season 1' }));
+    await user.click(season1.getByRole('switch', { name: /^Unwatched only/ }));
+    await user.click(season1.getByRole('button', { name: /^Season 1,/ }));
     expect(onSeasonToggle).toHaveBeenLastCalledWith(DARK, 1, true);
   });
 
@@ -189,13 +194,13 @@ describe('ShowCard', () => {
     expect(row(2)).toHaveTextContent('1 of 2 episodes picked');
 
     // Season 1's switch was on: pressed, the queued season takes every episode, and the row says so.
-    await userEvent.click(within(row(1)).getByRole('button', { name: 'Unwatched only' }));
+    await userEvent.click(within(row(1)).getByRole('switch', { name: /^Unwatched only/ }));
     expect(queued(1).unwatchedOnly).toBe(false);
     expect(row(1)).toHaveTextContent('2 total episodes1 watched');
     expect(lines(1)).toEqual(['E01Episode 140m', 'E02Episode 241m']);
     // Season 2's pick was made with the switch off; pressed, it turns on for the pick.
-    expect(within(row(2)).getByRole('button', { name: 'Unwatched only' })).toHaveAttribute('aria-pressed', 'false');
-    await userEvent.click(within(row(2)).getByRole('button', { name: 'Unwatched only' }));
+    expect(within(row(2)).getByRole('switch', { name: /^Unwatched only/ })).not.toBeChecked();
+    await userEvent.click(within(row(2)).getByRole('switch', { name: /^Unwatched only/ }));
     expect(queued(2)).toMatchObject({ unwatchedOnly: true, episodes: [episode(22, 2, 2, 30)] });
     expect(row(2)).toHaveTextContent('1 of 2 episodes picked');
     store.clearQueue();

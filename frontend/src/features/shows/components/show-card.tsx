@@ -26,6 +26,8 @@ interface ShowCardProps {
   onExpand: (seriesId: number) => void;
   storageConfig: StorageConfig;
   memory: Map<number, CardMemory>;
+  // Whether the header holds the list's one Tab stop.
+  tabStop?: boolean;
 }
 
 function subtitle(show: ShowRecord, runtime: number) {
@@ -64,6 +66,7 @@ function ShowCardView({
   onExpand,
   storageConfig,
   memory,
+  tabStop = true,
 }: ShowCardProps) {
   const remembered = memory.get(show.id);
   const [expanded, setExpanded] = useState(remembered?.expanded ?? false);
@@ -112,16 +115,18 @@ function ShowCardView({
     >
       <button
         type="button"
+        data-show-id={show.id}
+        tabIndex={tabStop ? 0 : -1}
         aria-expanded={expanded}
         onClick={() => {
           if (!expanded) onExpand(show.id);
           setExpanded(!expanded);
         }}
-        className="flex w-full items-center gap-3.5 px-4 py-3 text-left hover:bg-line"
+        className="focus-ring-inset flex w-full items-center gap-3.5 rounded-t-[10px] px-4 py-3 text-left hover:bg-line"
       >
-        <Poster url={show.posterUrl} title={show.title} className="h-[72px] w-12 text-2xl" />
+        <Poster url={show.posterUrl} className="h-[72px] w-12 text-2xl" />
         <span className="min-w-0 flex-1">
-          <span className="block truncate font-bold">
+          <span className="line-clamp-2 font-bold">
             {show.title}
             <DiskMark status={loaded ? diskStatus(loaded, marks) : null} />
           </span>
@@ -184,5 +189,6 @@ export const ShowCard = memo(
     before.onSeasonToggle === after.onSeasonToggle &&
     before.onExpand === after.onExpand &&
     before.storageConfig === after.storageConfig &&
-    before.memory === after.memory,
+    before.memory === after.memory &&
+    before.tabStop === after.tabStop,
 );

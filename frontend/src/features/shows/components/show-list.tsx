@@ -2,6 +2,7 @@ import { useVirtualizer } from '@tanstack/react-virtual';
 import { memo, useRef } from 'react';
 
 import { type CardMemory, ShowCard } from '@/features/shows/components/show-card';
+import { useRangeKeeping, useRovingStop } from '@/hooks/use-roving-stop';
 import type { SeasonSelection } from '@/stores/app-store';
 import type { EpisodeRecord, ShowRecord } from '@/types/records';
 import type { StorageConfig } from '@/types/settings';
@@ -24,10 +25,13 @@ interface ShowListProps {
 }
 
 // Only the cards near the viewport are in the page; each is measured, since an expanded card
-// grows with its seasons.
+// grows with its seasons. The card headers are one Tab stop: the up and down arrows, Home and End
+// move the focus from show to show, and the card that holds the stop stays in the page.
 export const ShowList = memo(function ShowList({ shows, selections, ...cardProps }: ShowListProps) {
   const scrollRef = useRef<HTMLElement>(null);
+  const roving = useRovingStop(shows, 'data-show-id', 1, scrollRef);
   const virtualizer = useVirtualizer({
+    rangeExtractor: useRangeKeeping(roving.stop),
     count: shows.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => COLLAPSED_HEIGHT,
@@ -39,7 +43,13 @@ export const ShowList = memo(function ShowList({ shows, selections, ...cardProps
   });
 
   return (
-    <section ref={scrollRef} aria-label="Show list" className="min-h-0 flex-1 overflow-y-auto">
+    <section
+      ref={scrollRef}
+      aria-label="Show list"
+      onKeyDown={(event) => roving.onKeyDown(event, (index) => virtualizer.scrollToIndex(index, { align: 'auto' }))}
+      onFocus={roving.onFocus}
+      className="min-h-0 flex-1 overflow-y-auto"
+    >
       {shows.length === 0 ? (
         <p className="p-10 text-center text-muted">No shows match your search</p>
       ) : (
@@ -54,7 +64,12 @@ export const ShowList = memo(function ShowList({ shows, selections, ...cardProps
                 className="absolute"
                 style={{ top: 0, left: PADDING, right: PADDING, transform: `translateY(${item.start}px)` }}
               >
-                <ShowCard show={show} selectedSeasons={selections.get(show.id) ?? NO_SELECTION} {...cardProps} />
+                <ShowCard
+                  show={show}
+                  selectedSeasons={selections.get(show.id) ?? NO_SELECTION}
+                  tabStop={item.index === roving.stop}
+                  {...cardProps}
+                />
               </div>
             );
           })}

@@ -70,7 +70,7 @@ describe('TopUp', () => {
     const user = userEvent.setup();
 
     await user.click(view.getByRole('button', { name: 'Free 2.0 GB' }));
-    let dialog = within(view.getByRole('alertdialog', { name: 'Delete watched episodes' }));
+    let dialog = within(view.getByRole('alertdialog', { name: 'Delete these files from /mnt/usb/TV?' }));
     expect(dialog.getByText('Delete these files from /mnt/usb/TV?')).toBeInTheDocument();
     expect(dialog.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
       'Show/Season 1/e1.mkv',
@@ -80,7 +80,7 @@ describe('TopUp', () => {
     expect(requests).toHaveLength(0);
 
     await user.click(view.getByRole('button', { name: 'Free 2.0 GB' }));
-    dialog = within(view.getByRole('alertdialog', { name: 'Delete watched episodes' }));
+    dialog = within(view.getByRole('alertdialog', { name: 'Delete these files from /mnt/usb/TV?' }));
     await user.click(dialog.getByRole('button', { name: 'Delete 2 files' }));
     expect(JSON.parse(requests[0].body!)).toEqual({ files: ['Show/Season 1/e1.mkv', 'Show/Season 2/e1.mkv'] });
     expect(await view.findByText(/Deleted 1 file/)).toHaveTextContent('Show/Season 2/e1.mkv: Not a regular file: x');

@@ -1,6 +1,7 @@
 import { useId, useState } from 'react';
 
 import { Button } from '@/components/ui/button';
+import { ConfirmDialog } from '@/components/ui/confirm-dialog';
 import { nextUnwatched, pathBelowTvFolder, watchedOnDrive } from '@/features/shows/utils/top-up';
 import { api } from '@/lib/api';
 import { useAppStore } from '@/stores/app-store';
@@ -26,6 +27,7 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
   const [confirming, setConfirming] = useState(false);
   const [outcome, setOutcome] = useState<DeleteResponse | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
+  const [frame, setFrame] = useState<HTMLElement | null>(null);
   const watched = watchedOnDrive(show, episodes, watchedEpisodes, onDrive);
   const files = watched.map((episode) => pathBelowTvFolder(episode, storage));
   const bytes = watched.reduce((sum, episode) => sum + episode.fileSizeBytes, 0);
@@ -48,7 +50,11 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
   }
 
   return (
-    <section aria-label="Keep topped up" className="space-y-2 rounded-control border border-line bg-panel px-3 py-2">
+    <section
+      ref={setFrame}
+      aria-label="Keep topped up"
+      className="space-y-2 rounded-control border border-line bg-panel px-3 py-2"
+    >
       <div className="flex items-center gap-2 text-small">
         <label htmlFor={inputId} className="text-muted">
           Keep the next
@@ -59,7 +65,7 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
           min={1}
           value={count}
           onChange={(event) => setCount(event.target.value)}
-          className="w-14 rounded-control border border-line-strong bg-surface px-1.5 py-0.5"
+          className="w-14 rounded-control border border-edge bg-surface px-1.5 py-0.5 focus:border-accent"
         />
         <span className="text-muted">unwatched</span>
         <Button size="sm" disabled={!(wanted > 0)} onClick={queueNext}>
@@ -89,26 +95,33 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
       )}
       {failure && <p className="text-caption text-danger-text">Delete failed: {failure}</p>}
       {confirming && (
-        <div
-          role="alertdialog"
-          aria-label="Delete watched episodes"
-          className="rounded-control border border-danger-bar bg-surface p-3"
+        // Drawn where the question arises, in the card, but modal all the same.
+        <ConfirmDialog
+          title={`Delete these files from ${storage.tv_path}?`}
+          container={frame}
+          className="p-3"
+          onCancel={() => setConfirming(false)}
+          cancel={
+            <Button variant="outline" size="sm" className="flex-1">
+              Cancel
+            </Button>
+          }
+          confirm={
+            <Button variant="danger" size="sm" className="flex-1" onClick={() => void remove()}>
+              Delete {files.length} file{files.length > 1 && 's'}
+            </Button>
+          }
         >
-          <p className="font-bold text-danger-text">Delete these files from {storage.tv_path}?</p>
-          <ul className="mt-2 max-h-40 overflow-y-auto font-mono text-caption break-all text-muted">
+          <ul
+            tabIndex={0}
+            aria-label="Files to delete"
+            className="mt-2 max-h-40 overflow-y-auto font-mono text-caption break-all text-muted"
+          >
             {files.map((file) => (
               <li key={file}>{file}</li>
             ))}
           </ul>
-          <div className="mt-3 flex gap-2">
-            <Button variant="outline" size="sm" className="flex-1" onClick={() => setConfirming(false)}>
-              Cancel
-            </Button>
-            <Button variant="danger" size="sm" className="flex-1" onClick={() => void remove()}>
-              Delete {files.length} file{files.length > 1 && 's'}
-            </Button>
-          </div>
-        </div>
+        </ConfirmDialog>
       )}
     </section>
   );

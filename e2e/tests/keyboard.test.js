@@ -1,0 +1,116 @@
+// The copy journey with the keyboard alone: find a movie, select it, start the copy, follow it and
+// stop it, with the focus visible at every step and never lost to the page.
+import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
+import { mkdtemp, open, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after } from 'node:test';
+
+import { fakeSettings, journeyWithFolders, writeFileIn } from '../lib/harness.js';
+import { copyNews, focused, press, tabTo } from '../lib/keyboard.js';
+import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
+import { pipeAt, take } from '../lib/slow-destination.js';
+
+const REMOTE = '/volume1/Media/Movies';
+const MiB = 1024 * 1024;
+const movie = (id, title, year) =>
+  radarrMovie({ id, title, year, size: 4 * MiB, path: `${REMOTE}/${title} (${year})/${title}.mkv` });
+const LONG = 'Harry Potter and the Deathly Hallows: Part 2 (Extended Edition)';
+const MOVIES = [
+  movie(1, 'Heat', 1995),
+  movie(2, 'Akira', 1988),
+  movie(3, 'The Dark Knight', 2008),
+  movie(4, LONG, 2011),
+];
+const KNIGHT = MOVIES[2];
+
+const library = await writeFakeLibrary({ movies: MOVIES });
+after(() => rm(library, { recursive: true, force: true }));
+
+async function setUp() {
+  const root = await mkdtemp(path.join(tmpdir(), 'wayfold-keyboard-'));
+  const source = path.join(root, 'source');
+  const dest = path.join(root, 'dest');
+  const placed = (base, m) => path.join(base, path.relative(REMOTE, m.movieFile.path));
+  for (const m of MOVIES) await writeFileIn(placed(source, m), randomBytes(m.movieFile.size));
+  await pipeAt(placed(dest, KNIGHT));
+  return {
+    root,
+    knightDest: placed(dest, KNIGHT),
+    settings: (servers) =>
+      fakeSettings(servers, {
+        movies_path: dest,
+        tv_path: dest,
+        radarr_remote_prefix: REMOTE,
+        radarr_local_prefix: source,
+      }),
+  };
+}
+
+journeyWithFolders(
+  'find, select, copy and stop with the keyboard alone',
+  async ({ page, dirs }) => {
+    const grid = page.getByRole('region', { name: 'Movie grid' });
+    await grid.getByRole('button').first().waitFor();
+
+    await press(page, 'Tab', 'Skip to queue');
+    await press(page, 'Tab', '🎬 Movies');
+    // The tabs are one stop; the arrows move along them and show each tab.
+    await press(page, 'ArrowRight', '📺 TV Shows');
+    await page.getByRole('tabpanel', { name: '📺 TV Shows' }).waitFor();
+    await press(page, 'ArrowLeft', '🎬 Movies');
+    await grid.getByRole('button').first().waitFor();
+
+    // The grid is one stop too, moved through with the arrows, Home and End.
+    await press(page, 'Tab', 'Search movies');
+    await press(page, 'Enter', /^Akira, 1988, /);
+    // A title cut after two lines shows whole above the card that has the focus.
+    await press(page, 'ArrowRight', new RegExp(`^${LONG.replace(/[()]/g, '\\$&')}, 2011, `));
+    const whole = grid.getByText(LONG, { exact: true });
+    await whole.nth(1).waitFor();
+    assert.deepEqual(await whole.evaluateAll((spans) => spans.map((span) => span.checkVisibility())), [true, true]);
+    await press(page, 'ArrowRight', /^Heat, /);
+    await press(page, 'End', /^The Dark Knight, /);
+    await press(page, 'Home', /^Akira, /);
+    await tabTo(page, 'Search movies', 'Shift+Tab');
+    await page.keyboard.type('knight');
+    await press(page, 'Enter', /^The Dark Knight, 2008, Bluray-1080p, 4\.2 MB, Unwatched$/);
+    await press(page, 'Space', /^The Dark Knight, .*, selected$/);
+
+    // Out of the grid, on to the queue, and the copy.
+    await press(page, 'Tab', 'Clear all');
+    await press(page, 'Tab', 'Remove The Dark Knight');
+    await press(page, 'Tab', '⬇ Start Download');
+    await press(page, 'Enter', /^(⬇ Start Download|✕ Abort)$/);
+    // Opening the pipe waits for the copy to open it.
+    const reader = await open(dirs.knightDest, 'r');
+    await take(reader, MiB);
+    await copyNews(page).getByText('Copy started: 1 file.').waitFor();
+    // The button under the focus turns into the abort button.
+    assert.equal((await focused(page)).name, '✕ Abort');
+    const bar = page.getByRole('progressbar', { name: 'The Dark Knight' });
+    await bar.waitFor();
+
+    await press(page, 'Enter', /^(✕ Abort|⬇ Start Download)$/);
+    await take(reader);
+    await reader.close();
+    await copyNews(page)
+      .getByText(/^Copy stopped: 0 of 1 file copied/)
+      .waitFor();
+    assert.equal((await focused(page)).name, '⬇ Start Download');
+
+    // Removing the last entry leaves the focus on the queue, not on the page.
+    await press(page, 'Shift+Tab', 'Remove The Dark Knight');
+    await press(page, 'Enter', '📋 Download Queue');
+    await page.getByText('Nothing selected').waitFor();
+
+    // And the skip link reaches the queue from the top of the page.
+    await page.reload();
+    await grid.getByRole('button').first().waitFor();
+    await press(page, 'Tab', 'Skip to queue');
+    assert.ok(await page.getByRole('link', { name: 'Skip to queue' }).isVisible());
+    await press(page, 'Enter', '📋 Download Queue');
+  },
+  { data: library, setUp },
+);
