@@ -20,8 +20,9 @@ struct CopyItem {
     static constexpr std::array required_fields{std::string_view("id"), std::string_view("label"),
                                                 std::string_view("src_path"), std::string_view("dest_dir"),
                                                 std::string_view("relative_path")};
-    static constexpr std::array path_fields{std::string_view("src_path"), std::string_view("dest_dir"),
-                                            std::string_view("relative_path")};
+    // Texts the system would read only up to a NUL; the id names files in logs and events.
+    static constexpr std::array path_fields{std::string_view("id"), std::string_view("src_path"),
+                                            std::string_view("dest_dir"), std::string_view("relative_path")};
 };
 BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
 
@@ -54,12 +55,50 @@ struct QueueCheckResponse {
 };
 BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists))
 
+// The body of POST /api/queue/stop: "now" stops the copy under way between two chunks and removes
+// its unfinished file; "after_current" lets it end. Either way no later item starts.
+struct QueueStopRequest {
+    std::string when;
+    static constexpr std::array required_fields{std::string_view("when")};
+};
+BOOST_DESCRIBE_STRUCT(QueueStopRequest, (), (when))
+
+struct QueueStopResponse {
+    bool stopping = true;
+};
+BOOST_DESCRIBE_STRUCT(QueueStopResponse, (), (stopping))
+
+// One copy being written, watched or not.
+struct CopyInFlight {
+    std::string id;
+    std::string label;
+    std::string dest_path;
+    std::int64_t copied_bytes = 0;
+    std::int64_t total_bytes = 0;
+};
+BOOST_DESCRIBE_STRUCT(CopyInFlight, (), (id, label, dest_path, copied_bytes, total_bytes))
+
+// The answer of GET /api/queue/activity: empty once nothing is being written to any drive.
+struct QueueActivity {
+    std::vector<CopyInFlight> copying;
+};
+BOOST_DESCRIBE_STRUCT(QueueActivity, (), (copying))
+
 // dest_dir joined with relative_path, or with the bare file name of src_path.
 std::string destination_path(const CopyItem& item, bool preserve_structure);
 
 // Whether that path lies below dest_dir: the names come from the media servers' file paths, so a
 // "..", an absolute path or an empty name must not place a file elsewhere on the machine.
 bool destination_stays_inside(const CopyItem& item, bool preserve_structure);
+
+// Whether dest_dir names a folder wherever the backend runs: a relative one would land beside the
+// executable, on the system disk.
+bool destination_folder_is_absolute(const CopyItem& item);
+
+// The names below dest_dir of the destination path: its folders, then the file's name. Empty names
+// and "." are left out; none when the path ends in a separator (it names no file). Only for a
+// destination that stays inside.
+std::vector<std::string> destination_names(const CopyItem& item, bool preserve_structure);
 
 // src_path remapped with the pair of prefixes the item's kind selects.
 std::string source_path(const CopyItem& item, const QueueStartRequest& request);
