@@ -314,7 +314,7 @@ TEST_F(CopyServiceTest, StopNowRemovesTheUnfinishedCopyAfterCurrentLetsItEnd) {
 TEST_F(CopyServiceTest, ACopyIsListedAsInFlightUntilItEnds) {
     write_file(src(), pattern(4 * MiB));
     const auto activity = std::make_shared<CopyActivity>();
-    std::vector<ActiveCopy> seen;
+    std::vector<CopyInFlight> seen;
     run(job("Film/dest.mkv"), {.activity = activity}, [&](const ItemFeed::Event& event) {
         if (seen.empty() && std::holds_alternative<CopyProgress>(event)) seen = activity->list();
     });

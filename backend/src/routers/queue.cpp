@@ -182,14 +182,6 @@ http::Reply stop_batches(QueueState& state, const QueueStopRequest& request) {
     return record_response(QueueStopResponse{});
 }
 
-QueueActivity activity_of(const services::CopyActivity& activity) {
-    QueueActivity answer;
-    for (auto& copy : activity.list())
-        answer.copying.push_back({std::move(copy.id), std::move(copy.label), std::move(copy.dest_path),
-                                  copy.copied_bytes, copy.total_bytes});
-    return answer;
-}
-
 }  // namespace
 
 void register_queue(http::RouteGroup group, const AppContext& context) {
@@ -224,7 +216,7 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
              http::answer<QueueStopResponse>(), {409});
     group.async(Verb::get, "/activity",
                 [state](http::RequestContext&) -> asio::awaitable<http::Reply> {
-                    co_return record_response(activity_of(*state->activity));
+                    co_return record_response(QueueActivity{state->activity->list()});
                 })
         .doc("The copies still being written, watched or not; empty once a drive may be removed",
              http::answer<QueueActivity>());

@@ -1,5 +1,7 @@
 // The copy queue's records, and how each item's source and destination paths follow from them.
 #pragma once
+#include "services/batch_control.hpp"
+
 #include <boost/describe.hpp>
 #include <boost/json/value.hpp>
 
@@ -68,19 +70,9 @@ struct QueueStopResponse {
 };
 BOOST_DESCRIBE_STRUCT(QueueStopResponse, (), (stopping))
 
-// One copy being written, watched or not.
-struct CopyInFlight {
-    std::string id;
-    std::string label;
-    std::string dest_path;
-    std::int64_t copied_bytes = 0;
-    std::int64_t total_bytes = 0;
-};
-BOOST_DESCRIBE_STRUCT(CopyInFlight, (), (id, label, dest_path, copied_bytes, total_bytes))
-
 // The answer of GET /api/queue/activity: empty once nothing is being written to any drive.
 struct QueueActivity {
-    std::vector<CopyInFlight> copying;
+    std::vector<services::CopyInFlight> copying;
 };
 BOOST_DESCRIBE_STRUCT(QueueActivity, (), (copying))
 

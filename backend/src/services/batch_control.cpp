@@ -63,8 +63,8 @@ std::shared_ptr<CopyActivity::Entry> CopyActivity::add(std::string id, std::stri
     return entry;
 }
 
-std::vector<ActiveCopy> CopyActivity::list() const {
-    std::vector<ActiveCopy> copies;
+std::vector<CopyInFlight> CopyActivity::list() const {
+    std::vector<CopyInFlight> copies;
     std::lock_guard lock(mutex_);
     for (const auto& known : entries_)
         if (const auto entry = known.lock())

@@ -1,6 +1,8 @@
 // What the copy queue shares between a batch, its copies and the requests about them: a stop asked
 // for, the drives as they were when the batch began, and the copies still being written.
 #pragma once
+#include <boost/describe.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -58,14 +60,15 @@ private:
     std::map<std::string, Seen> seen_;
 };
 
-// One copy in flight as GET /api/queue/activity reports it.
-struct ActiveCopy {
+// One copy being written, watched or not, as GET /api/queue/activity reports it.
+struct CopyInFlight {
     std::string id;
     std::string label;
     std::string dest_path;
     std::int64_t copied_bytes = 0;
     std::int64_t total_bytes = 0;
 };
+BOOST_DESCRIBE_STRUCT(CopyInFlight, (), (id, label, dest_path, copied_bytes, total_bytes))
 
 // The copies being written, watched or not. Each registers while it writes and counts its bytes.
 class CopyActivity {
@@ -77,7 +80,7 @@ public:
     };
     // Listed until the returned handle goes.
     std::shared_ptr<Entry> add(std::string id, std::string label, std::string dest_path, std::int64_t total);
-    std::vector<ActiveCopy> list() const;
+    std::vector<CopyInFlight> list() const;
 
 private:
     mutable std::mutex mutex_;
