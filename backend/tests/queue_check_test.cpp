@@ -3,6 +3,8 @@
 #include "test_server.hpp"
 
 #include <boost/json.hpp>
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -89,7 +91,9 @@ TEST_F(QueueCheckTest, AnUnfinishedCopyIsNotThere) {
     const bj::array items{item("movie-1", local / "a.mkv", drive, "Film/a.mkv")};
     const auto check = http_post(server.port(), "/api/queue/check", bj::serialize(bj::object{{"items", items}}));
     EXPECT_EQ(check.body(), R"({"needed_bytes":10,"skipped_bytes":0,"skipped_count":0,"item_exists":{"movie-1":false}})");
-    const auto scan = bj::parse(http_get(server.port(), "/api/storage/scan?path=" + drive.string()).body());
+    const auto scan = bj::parse(
+        http_get(server.port(), "/api/storage/scan?path=" + boost::urls::encode(drive.string(), boost::urls::unreserved_chars))
+            .body());
     EXPECT_EQ(scan.at("fileCount"), 0);
 }
 
