@@ -7,6 +7,7 @@
 // checked from outside (backend/tests/blackbox.py).
 TEST(BackendProcess, PosixOnly) { GTEST_SKIP() << "POSIX signals, posix_spawn and ulimit"; }
 #else
+#include "backend_process.hpp"
 #include "temp_dir.hpp"
 
 #include <boost/asio.hpp>
@@ -33,67 +34,6 @@ std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// A copy of the backend in a folder of its own (it writes config.json and app.log beside itself),
-// started on a free port; with `open_files`, under that limit of open files (soft and hard).
-class BackendProcess {
-public:
-    explicit BackendProcess(const fs::path& folder, int open_files = 0, std::vector<std::string> options = {})
-        : log_(folder / "app.log") {
-        const fs::path exe = folder / "wayfold-backend";
-        fs::copy_file(WAYFOLD_BACKEND_EXE, exe);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::string path = exe.string(), option = "--port", port = "0";
-        std::string shell = "/bin/sh", flag = "-c";
-        std::string script = "ulimit -n " + std::to_string(open_files) + " && exec \"$0\" \"$@\"";
-        std::vector<char*> direct{path.data(), option.data(), port.data()};
-        for (std::string& extra : options) direct.push_back(extra.data());
-        direct.push_back(nullptr);
-        char* limited[] = {shell.data(), flag.data(), script.data(), path.data(), option.data(), port.data(), nullptr};
-        const int failed = open_files > 0 ? posix_spawn(&pid_, shell.c_str(), &actions, nullptr, limited, environ)
-                                          : posix_spawn(&pid_, path.c_str(), &actions, nullptr, direct.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) throw std::runtime_error("cannot start the backend");
-        const std::string marker = "Listening on http://127.0.0.1:";
-        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
-            const std::string log = read_text(log_);
-            if (const auto at = log.find(marker); at != std::string::npos) {
-                port_ = static_cast<unsigned short>(std::stoi(log.substr(at + marker.size())));
-                return;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        throw std::runtime_error("the backend did not start");
-    }
-    ~BackendProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    unsigned short port() const { return port_; }
-    void signal(int number) const { ::kill(pid_, number); }
-    // The exit status, or -1 when it did not exit on its own within the time.
-    int wait_exit() {
-        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-    std::string log() const { return read_text(log_); }
-
-private:
-    fs::path log_;
-    pid_t pid_ = -1;
-    unsigned short port_ = 0;
-};
 
 void write_source(const fs::path& path, std::size_t mebibytes) {
     std::ofstream out(path, std::ios::binary);

@@ -1,5 +1,6 @@
-// copy_file_with_progress on real files: chunking and progress, the skip rule, the failures that
-// become results and the one that does not, and a reader that falls behind, leaves or outlasts the process.
+// copy_item on real files: chunking and progress, the skip rule, the temporary name and the rename,
+// links on the drive, a stop asked for, resuming an interrupted copy, the copies in flight, a reader
+// that falls behind, leaves or outlasts the process.
 #include "posix_only.hpp"
 #include "services/copy_service.hpp"
 #include "temp_dir.hpp"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t MiB = 1048576;
-using Reports = std::vector<CopyProgress>;
+using Events = std::vector<ItemFeed::Event>;
 
 // Every byte depends on its offset and its chunk, so a lost, doubled or reordered chunk shows.
 std::string pattern(std::int64_t size) {
@@ -30,65 +31,97 @@ std::string pattern(std::int64_t size) {
     return content;
 }
 
+CopyProgress progress(std::int64_t copied, std::int64_t total) { return {copied, total}; }
+ItemResult result(Outcome outcome, std::string message = {}) { return {outcome, std::move(message)}; }
+
 class CopyServiceTest : public ::testing::Test {
 protected:
-    // One copy on an event loop of its own, the file work on a pool, as the server runs it; every
-    // report is read as it comes.
-    CopyResult copy(const fs::path& src, const fs::path& dest, bool skip_existing = false) {
+    // The job of copying src.mkv to `below` ("/" between names) under the drive folder.
+    CopyJob job(const std::string& below, const fs::path& source = {}) const {
+        CopyJob job{"movie-1", "Film", (source.empty() ? dir.path() / "src.mkv" : source).string(), drive.string()};
+        for (std::size_t start = 0; start <= below.size();) {
+            const auto end = std::min(below.find('/', start), below.size());
+            job.folders.push_back(below.substr(start, end - start));
+            start = end + 1;
+        }
+        job.name = job.folders.back();
+        job.folders.pop_back();
+        job.dest = (drive / below).string();
+        return job;
+    }
+
+    // One item on an event loop of its own, the file work on a pool, as the server runs it; every
+    // event is read as it comes, and `on_event` may act on each.
+    Events run(CopyJob job, CopyOptions options = {},
+               const std::function<void(const ItemFeed::Event&)>& on_event = {}) {
         asio::io_context loop;
-        std::optional<CopyResult> result;
+        options.loop = loop.get_executor();
+        options.files = pool.get_executor();
+        Events events;
         std::exception_ptr failure;
         asio::co_spawn(
             loop,
-            [&]() -> asio::awaitable<CopyResult> {
-                CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src.string(),
-                                                        dest.string(), skip_existing);
-                while (true) {
-                    CopyFeed::Event event = co_await feed.next();
-                    if (auto* outcome = std::get_if<CopyResult>(&event)) co_return std::move(*outcome);
-                    reports.push_back(std::get<CopyProgress>(event));
+            [&]() -> asio::awaitable<void> {
+                ItemFeed feed = copy_item(std::move(job), std::move(options));
+                while (events.empty() || !std::holds_alternative<ItemResult>(events.back())) {
+                    events.push_back(co_await feed.next());
+                    if (on_event) on_event(events.back());
                 }
             },
-            [&](std::exception_ptr e, CopyResult r) {
-                failure = e;
-                result = std::move(r);
-            });
+            [&](std::exception_ptr e) { failure = e; });
         loop.run();
         if (failure) std::rethrow_exception(failure);
-        return *result;
+        return events;
     }
+    ItemResult outcome_of(const Events& events) const { return std::get<ItemResult>(events.back()); }
 
-    std::string src() const { return (dir.path() / "src.mkv").string(); }
-    std::string dest() const { return (dir.path() / "dest.mkv").string(); }
+    fs::path src() const { return dir.path() / "src.mkv"; }
+    fs::path dest() const { return drive / "dest.mkv"; }
+    fs::path part() const { return drive / "dest.mkv.wayfold-part"; }
 
     TempDir dir;
+    fs::path drive = dir.path() / "drive";
     asio::thread_pool pool{2};
-    Reports reports;
 };
 
-TEST_F(CopyServiceTest, CopiesInChunksWithOneCallPerChunk) {
+TEST_F(CopyServiceTest, CopiesInChunksWithOneReportPerChunk) {
     struct Case {
         std::int64_t size;
-        Reports reports;
+        Events events;
     };
     const Case cases[] = {
-        {0, {}},
-        {MiB, {{MiB, MiB}}},
-        {5 * MiB / 2, {{MiB, 5 * MiB / 2}, {2 * MiB, 5 * MiB / 2}, {5 * MiB / 2, 5 * MiB / 2}}},
-        {3 * MiB, {{MiB, 3 * MiB}, {2 * MiB, 3 * MiB}, {3 * MiB, 3 * MiB}}},
+        {0, {result(Outcome::copied)}},
+        {MiB, {progress(MiB, MiB), result(Outcome::copied)}},
+        {5 * MiB / 2,
+         {progress(MiB, 5 * MiB / 2), progress(2 * MiB, 5 * MiB / 2), progress(5 * MiB / 2, 5 * MiB / 2),
+          result(Outcome::copied)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        reports.clear();
         const std::string content = pattern(c.size);
-        write_file(dir.path() / "src.mkv", content);
-        const CopyResult result = copy(dir.path() / "src.mkv", dir.path() / "dest.mkv");
-        EXPECT_TRUE(result.success);
-        EXPECT_FALSE(result.skipped);
-        EXPECT_EQ(result.error, "");
-        EXPECT_EQ(reports, c.reports);
-        EXPECT_TRUE(read_file(dir.path() / "dest.mkv") == content);
+        write_file(src(), content);
+        EXPECT_EQ(run(job("dest.mkv")), c.events);
+        EXPECT_TRUE(read_file(dest()) == content);
+        EXPECT_FALSE(fs::exists(part()));
     }
+}
+
+// The file takes its final name only once whole: while it is written, only the part file is there.
+TEST_F(CopyServiceTest, WritesUnderATemporaryNameAndRenamesOnceWhole) {
+    const std::string content = pattern(4 * MiB);
+    write_file(src(), content);
+    write_file(dest(), "old");
+    bool final_name_held_old = false, part_seen = false;
+    const Events events = run(job("dest.mkv"), {}, [&](const ItemFeed::Event& event) {
+        if (!std::holds_alternative<CopyProgress>(event) || part_seen) return;
+        part_seen = fs::exists(part());
+        final_name_held_old = read_file(dest()) == "old";
+    });
+    EXPECT_EQ(outcome_of(events), result(Outcome::copied));
+    EXPECT_TRUE(part_seen);
+    EXPECT_TRUE(final_name_held_old);
+    EXPECT_TRUE(read_file(dest()) == content);
+    EXPECT_FALSE(fs::exists(part()));
 }
 
 TEST_F(CopyServiceTest, SkipsOnlyAnEqualSizeWhenAsked) {
@@ -99,73 +132,104 @@ TEST_F(CopyServiceTest, SkipsOnlyAnEqualSizeWhenAsked) {
     };
     const Case cases[] = {{true, MiB, true}, {true, MiB + 1, false}, {true, 0, false}, {false, MiB, false}};
     const std::string content = pattern(MiB);
-    write_file(dir.path() / "src.mkv", content);
+    write_file(src(), content);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.skip_existing << " " << c.dest_size);
-        reports.clear();
         const std::string old(static_cast<std::size_t>(c.dest_size), 'x');
-        write_file(dir.path() / "dest.mkv", old);
-        const CopyResult result = copy(dir.path() / "src.mkv", dir.path() / "dest.mkv", c.skip_existing);
-        EXPECT_TRUE(result.success);
-        EXPECT_EQ(result.skipped, c.skipped);
-        EXPECT_EQ(reports.size(), c.skipped ? 0u : 1u);
-        EXPECT_TRUE(read_file(dir.path() / "dest.mkv") == (c.skipped ? old : content));
+        write_file(dest(), old);
+        const Events events = run(job("dest.mkv"), {.skip_existing = c.skip_existing});
+        EXPECT_EQ(events.size(), c.skipped ? 1u : 2u);
+        EXPECT_EQ(outcome_of(events), result(c.skipped ? Outcome::skipped : Outcome::copied));
+        EXPECT_TRUE(read_file(dest()) == (c.skipped ? old : content));
     }
 }
 
-TEST_F(CopyServiceTest, CreatesMissingFolders) {
-    write_file(dir.path() / "src.mkv", "abc");
-    const fs::path dest = dir.path() / "Movies" / "Heat (1995)" / "Heat.mkv";
-    EXPECT_TRUE(copy(dir.path() / "src.mkv", dest).success);
-    EXPECT_EQ(read_file(dest), "abc");
+TEST_F(CopyServiceTest, CreatesMissingFoldersTheDestinationFolderIncluded) {
+    write_file(src(), "abc");
+    EXPECT_EQ(outcome_of(run(job("Heat (1995)/Heat.mkv"))), result(Outcome::copied));
+    EXPECT_EQ(read_file(drive / "Heat (1995)" / "Heat.mkv"), "abc");
 }
 
 TEST_F(CopyServiceTest, MissingSourceFailsAndCreatesNothing) {
-    const fs::path src = dir.path() / "gone.mkv";
-    const CopyResult result = copy(src, dir.path() / "new" / "gone.mkv");
-    EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.error, "Source file not found: " + src.string());
-    EXPECT_FALSE(fs::exists(dir.path() / "new"));
+    const fs::path gone = dir.path() / "gone.mkv";
+    EXPECT_EQ(run(job("new/gone.mkv", gone)), Events{result(Outcome::failed, "Source file not found: " + gone.string())});
+    EXPECT_FALSE(fs::exists(drive));
 }
 
-TEST_F(CopyServiceTest, NeverEmptiesTheSourceThroughAnotherName) {
+// A link on the drive never sends a byte elsewhere: one among the folders fails the item, one at the
+// file's own name (or at its temporary name) is replaced by the copy.
+TEST_F(CopyServiceTest, LinksOnTheDriveAreNeverFollowed) {
     SKIP_ON_WINDOWS("symbolic links, which mingw's library does not make");
-    const fs::path src = dir.path() / "movies" / "a.mkv";
-    fs::create_directories(src.parent_path());
-    const std::string content = pattern(MiB + 5);
-    write_file(src, content);
-    fs::create_hard_link(src, dir.path() / "hard.mkv");
-    fs::create_directory_symlink(dir.path() / "movies", dir.path() / "linked");
-    const fs::path same_file[] = {src, dir.path() / "movies" / ".." / "movies" / "a.mkv", dir.path() / "hard.mkv",
-                                  dir.path() / "linked" / "a.mkv"};
-    for (const fs::path& dest : same_file) {
-        SCOPED_TRACE(dest);
-        const CopyResult result = copy(src, dest);
-        EXPECT_FALSE(result.success);
-        EXPECT_EQ(result.error, "Source and destination are the same file: " + dest.string());
-        EXPECT_TRUE(read_file(src) == content);
+    const fs::path outside = dir.path() / "outside";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::string below;
+        std::string error;  // empty: copied
+    };
+    const std::vector<Case> cases{
+        {"link to a file at the name", [&] { fs::create_symlink(outside / "victim.mkv", drive / "a.mkv"); }, "a.mkv", ""},
+        {"dangling link at the name", [&] { fs::create_symlink(outside / "new.mkv", drive / "a.mkv"); }, "a.mkv", ""},
+        {"link at the temporary name",
+         [&] { fs::create_symlink(outside / "victim.mkv", drive / "a.mkv.wayfold-part"); }, "a.mkv", ""},
+        {"link to a folder among the folders", [&] { fs::create_directory_symlink(outside, drive / "Show"); },
+         "Show/Season 1/e1.mkv", "The destination path holds a link: " + (drive / "Show").string()},
+        {"link to a folder deeper down",
+         [&] {
+             fs::create_directories(drive / "Show");
+             fs::create_directory_symlink(outside, drive / "Show" / "Season 1");
+         },
+         "Show/Season 1/e1.mkv", "The destination path holds a link: " + (drive / "Show" / "Season 1").string()},
+    };
+    const std::string content = pattern(MiB + 3);
+    write_file(src(), content);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(drive);
+        fs::remove_all(outside);
+        fs::create_directories(drive);
+        write_file(outside / "victim.mkv", "victim");
+        c.plant();
+        const ItemResult outcome = outcome_of(run(job(c.below), {.skip_existing = true}));
+        EXPECT_EQ(outcome, c.error.empty() ? result(Outcome::copied) : result(Outcome::failed, c.error));
+        std::vector<std::string> outside_files;
+        for (const auto& entry : fs::recursive_directory_iterator(outside))
+            outside_files.push_back(entry.path().filename().string());
+        EXPECT_EQ(outside_files, std::vector<std::string>{"victim.mkv"});
+        EXPECT_EQ(read_file(outside / "victim.mkv"), "victim");
+        if (c.error.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(drive / c.below)));
+            EXPECT_TRUE(read_file(drive / c.below) == content);
+        }
     }
 }
 
-TEST_F(CopyServiceTest, FullDriveIsAFailedResultWithTheSystemText) {
-    SKIP_ON_WINDOWS("/dev/full");
-    write_file(dir.path() / "src.mkv", pattern(MiB));
-    const CopyResult result = copy(dir.path() / "src.mkv", "/dev/full");
-    EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.error, "No space left on device (os error 28): /dev/full");
-    EXPECT_TRUE(reports.empty());
+TEST_F(CopyServiceTest, NeverEmptiesTheSourceThroughAnotherName) {
+    SKIP_ON_WINDOWS("hard links, which mingw's library does not make");
+    fs::create_directories(drive);
+    const std::string content = pattern(MiB + 5);
+    write_file(drive / "a.mkv", content);
+    fs::create_hard_link(drive / "a.mkv", drive / "hard.mkv");
+    for (const char* name : {"a.mkv", "hard.mkv"}) {
+        SCOPED_TRACE(name);
+        const ItemResult outcome = outcome_of(run(job(name, drive / "a.mkv")));
+        EXPECT_EQ(outcome,
+                  result(Outcome::failed, "Source and destination are the same file: " + (drive / name).string()));
+        EXPECT_TRUE(read_file(drive / "a.mkv") == content);
+    }
 }
 
 TEST_F(CopyServiceTest, UnreadableSourceLeavesTheDestinationAlone) {
-    fs::create_directory(dir.path() / "folder.mkv");
-    const CopyResult result = copy(dir.path() / "folder.mkv", dir.path() / "dest.mkv");
-    EXPECT_FALSE(result.success);
+    fs::create_directories(dir.path() / "folder.mkv");
+    const ItemResult outcome = outcome_of(run(job("dest.mkv", dir.path() / "folder.mkv")));
+    EXPECT_EQ(outcome.outcome, Outcome::failed);
 #ifdef _WIN32
-    EXPECT_TRUE(result.error.ends_with(" (os error 336): " + (dir.path() / "folder.mkv").string())) << result.error;
+    EXPECT_TRUE(outcome.message.ends_with(" (os error 336): " + (dir.path() / "folder.mkv").string())) << outcome.message;
 #else
-    EXPECT_EQ(result.error, "Is a directory (os error 21): " + (dir.path() / "folder.mkv").string());
+    EXPECT_EQ(outcome.message, "Is a directory (os error 21): " + (dir.path() / "folder.mkv").string());
 #endif
-    EXPECT_FALSE(fs::exists(dir.path() / "dest.mkv"));
+    EXPECT_FALSE(fs::exists(dest()));
+    EXPECT_FALSE(fs::exists(part()));
 }
 
 // A FIFO has size 0 like the empty file already at the destination: it is refused all the same,
@@ -176,75 +240,148 @@ TEST_F(CopyServiceTest, ASourceThatIsNotARegularFileIsRefusedBeforeTheSkipRule) 
 #else
     ASSERT_EQ(::mkfifo(src().c_str(), 0600), 0);
     write_file(dest(), "");
-    const CopyResult result = copy(src(), dest(), true);
-    EXPECT_FALSE(result.success);
-    EXPECT_FALSE(result.skipped);
-    EXPECT_EQ(result.error, "Source is not a regular file: " + src());
+    EXPECT_EQ(run(job("dest.mkv"), {.skip_existing = true}),
+              Events{result(Outcome::failed, "Source is not a regular file: " + src().string())});
     EXPECT_TRUE(fs::is_regular_file(dest()));
     EXPECT_EQ(fs::file_size(dest()), 0u);
 #endif
+}
+
+// An item whose folder cannot be made fails alone, with the system's text.
+TEST_F(CopyServiceTest, UncreatableFolderIsTheItemsFailure) {
+    write_file(src(), "abc");
+    write_file(drive / "Movies", "not a folder");
+    const ItemResult outcome = outcome_of(run(job("Movies/A/a.mkv")));
+    EXPECT_EQ(outcome.outcome, Outcome::failed);
+    EXPECT_NE(outcome.message.find((drive / "Movies").string()), std::string::npos) << outcome.message;
+}
+
+// A part file left by an interrupted copy is continued when its last MiB matches the source at the
+// same offset; otherwise the copy starts over. Either way the file ends whole.
+TEST_F(CopyServiceTest, ResumesAnInterruptedCopyOnlyWhenItsEndMatches) {
+    struct Case {
+        const char* name;
+        std::int64_t part_size;
+        bool same;
+        bool verify;
+        std::int64_t first_report;
+    };
+    const Case cases[] = {
+        {"same content", 6 * MiB + 5, true, false, 6 * MiB + 5},
+        {"same content, read back", 6 * MiB + 5, true, true, 6 * MiB + 5},
+        {"shorter than a MiB", 1000, true, false, 1000},
+        {"different content", 6 * MiB, false, false, MiB},
+        {"as long as the source", 8 * MiB, true, false, MiB},
+    };
+    const std::string content = pattern(8 * MiB);
+    write_file(src(), content);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(drive);
+        std::string earlier = content.substr(0, static_cast<std::size_t>(c.part_size));
+        if (!c.same) earlier.back() ^= 1;
+        write_file(part(), earlier);
+        const Events events = run(job("dest.mkv"), {.verify = c.verify});
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events.front(), ItemFeed::Event(progress(c.first_report, 8 * MiB)));
+        EXPECT_EQ(outcome_of(events), result(Outcome::copied));
+        EXPECT_EQ(std::count(events.begin(), events.end(), ItemFeed::Event(Verifying{})), c.verify ? 1 : 0);
+        EXPECT_TRUE(read_file(dest()) == content);
+        EXPECT_FALSE(fs::exists(part()));
+    }
+}
+
+// "now" stops the copy between two chunks and removes what it wrote; "after_current" lets it end.
+TEST_F(CopyServiceTest, StopNowRemovesTheUnfinishedCopyAfterCurrentLetsItEnd) {
+    const std::string content = pattern(8 * MiB);
+    write_file(src(), content);
+    for (const auto when : {BatchStop::When::now, BatchStop::When::after_current}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        fs::remove_all(drive);
+        const auto stop = std::make_shared<BatchStop>();
+        const Events events = run(job("dest.mkv"), {.stop = stop}, [&](const ItemFeed::Event& event) {
+            if (std::holds_alternative<CopyProgress>(event)) stop->request(when);
+        });
+        const bool now = when == BatchStop::When::now;
+        EXPECT_EQ(outcome_of(events),
+                  now ? result(Outcome::stopped, "Stopped: the unfinished copy was removed") : result(Outcome::copied));
+        EXPECT_EQ(fs::exists(dest()), !now);
+        EXPECT_FALSE(fs::exists(part()));
+    }
+}
+
+// Each copy in flight is listed with its bytes, watched or not, until it ends.
+TEST_F(CopyServiceTest, ACopyIsListedAsInFlightUntilItEnds) {
+    write_file(src(), pattern(4 * MiB));
+    const auto activity = std::make_shared<CopyActivity>();
+    std::vector<CopyInFlight> seen;
+    run(job("Film/dest.mkv"), {.activity = activity}, [&](const ItemFeed::Event& event) {
+        if (seen.empty() && std::holds_alternative<CopyProgress>(event)) seen = activity->list();
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, "movie-1");
+    EXPECT_EQ(seen[0].label, "Film");
+    EXPECT_EQ(seen[0].dest_path, (drive / "Film/dest.mkv").string());
+    EXPECT_GE(seen[0].copied_bytes, MiB);
+    EXPECT_EQ(seen[0].total_bytes, 4 * MiB);
+    EXPECT_TRUE(activity->list().empty());
+}
+
+// A destination folder removed since the batch began means its drive has gone: nothing is made.
+TEST_F(CopyServiceTest, ADestinationFolderGoneSinceTheBatchBeganIsADriveGone) {
+    write_file(src(), "abc");
+    fs::create_directories(drive);
+    const auto drives = std::make_shared<const DriveWatch>(std::vector<std::string>{drive.string()});
+    EXPECT_EQ(outcome_of(run(job("Film/a.mkv"), {.drives = drives})), result(Outcome::copied));
+    fs::remove_all(drive);
+    EXPECT_EQ(run(job("Film/a.mkv"), {.drives = drives}),
+              Events{result(Outcome::drive_gone, "The drive that held " + drive.string() + " is no longer there")});
+    EXPECT_FALSE(fs::exists(drive));
 }
 
 // A reader that falls behind holds the copy back: while it has read only the first report, the
 // worker has written at most two chunks more. The reader then catches up and nothing is lost.
 TEST_F(CopyServiceTest, CopyStaysWithinTwoChunksOfItsReader) {
     const std::string content = pattern(8 * MiB);
-    write_file(dir.path() / "src.mkv", content);
-    asio::io_context loop;
+    write_file(src(), content);
     std::uintmax_t written_at_first_report = 0;
-    Reports seen;
-    std::optional<CopyResult> result;
-    asio::co_spawn(
-        loop,
-        [&]() -> asio::awaitable<void> {
-            CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src(), dest());
-            while (!result) {
-                CopyFeed::Event event = co_await feed.next();
-                if (auto* outcome = std::get_if<CopyResult>(&event)) {
-                    result = *outcome;
-                } else {
-                    seen.push_back(std::get<CopyProgress>(event));
-                    if (seen.size() != 1) continue;
-                    // A reader busy elsewhere: an unbounded copy would run on to the end meanwhile.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    written_at_first_report = fs::file_size(dir.path() / "dest.mkv");
-                }
-            }
-        },
-        asio::detached);
-    loop.run();
+    const Events events = run(job("dest.mkv"), {}, [&](const ItemFeed::Event& event) {
+        if (!std::holds_alternative<CopyProgress>(event) || written_at_first_report) return;
+        // A reader busy elsewhere: an unbounded copy would run on to the end meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        written_at_first_report = fs::file_size(part());
+    });
     EXPECT_LE(written_at_first_report, static_cast<std::uintmax_t>(3 * MiB));
-    ASSERT_TRUE(result);
-    EXPECT_TRUE(result->success);
-    ASSERT_EQ(seen.size(), 8u);
-    EXPECT_EQ(seen.back(), (CopyProgress{8 * MiB, 8 * MiB}));
-    EXPECT_TRUE(read_file(dir.path() / "dest.mkv") == content);
+    ASSERT_EQ(events.size(), 9u);
+    EXPECT_EQ(events[7], ItemFeed::Event(progress(8 * MiB, 8 * MiB)));
+    EXPECT_TRUE(read_file(dest()) == content);
 }
 
 // A watcher that leaves after one report (a client gone): the copy neither waits for it nor
-// stops, and the loop's work ends only once the file is whole.
+// stops, and the loop's work ends only once the file is whole under its final name.
 TEST_F(CopyServiceTest, WatcherThatLeavesDoesNotHoldTheCopyBack) {
     const std::string content = pattern(6 * MiB);
-    write_file(dir.path() / "src.mkv", content);
+    write_file(src(), content);
     asio::io_context loop;
     asio::co_spawn(
         loop,
         [&]() -> asio::awaitable<void> {
-            CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src(), dest());
+            ItemFeed feed = copy_item(job("dest.mkv"), {loop.get_executor(), pool.get_executor()});
             co_await feed.next();
         },
         asio::detached);
     loop.run();
-    EXPECT_TRUE(read_file(dir.path() / "dest.mkv") == content);
+    EXPECT_TRUE(read_file(dest()) == content);
+    EXPECT_FALSE(fs::exists(part()));
 }
 
 // The process stops while a watcher holds its feed but no longer reads: the copy is not kept
-// waiting for room, stops, and removes its unfinished destination.
-TEST_F(CopyServiceTest, StopDuringACopyNobodyReadsRemovesTheDestination) {
-    write_file(dir.path() / "src.mkv", pattern(8 * MiB));
+// waiting for room, stops, and removes its unfinished file.
+TEST_F(CopyServiceTest, ShutdownDuringACopyNobodyReadsRemovesTheUnfinishedFile) {
+    write_file(src(), pattern(8 * MiB));
     const auto shutdown = std::make_shared<wayfold::Shutdown>();
     asio::io_context loop;
-    CopyFeed feed = copy_file_with_progress(loop.get_executor(), pool.get_executor(), src(), dest(), false, shutdown);
+    ItemFeed feed = copy_item(job("dest.mkv"), {loop.get_executor(), pool.get_executor(), false, false, false, shutdown});
     asio::co_spawn(
         loop,
         [&]() -> asio::awaitable<void> {
@@ -256,13 +393,8 @@ TEST_F(CopyServiceTest, StopDuringACopyNobodyReadsRemovesTheDestination) {
         asio::detached);
     loop.run();
     EXPECT_TRUE(shutdown->idle());
-    EXPECT_FALSE(fs::exists(dir.path() / "dest.mkv"));
-}
-
-TEST_F(CopyServiceTest, UncreatableFolderFailsTheOperationItself) {
-    write_file(dir.path() / "src.mkv", "abc");
-    write_file(dir.path() / "drive", "not a folder");
-    EXPECT_THROW(copy(dir.path() / "src.mkv", dir.path() / "drive" / "Movies" / "a.mkv"), fs::filesystem_error);
+    EXPECT_FALSE(fs::exists(dest()));
+    EXPECT_FALSE(fs::exists(part()));
 }
 
 // Where the kernel will not copy between two files (another file system; files without a size,
@@ -271,19 +403,20 @@ TEST_F(CopyServiceTest, CopiesWhereTheKernelPathIsRefused) {
     SKIP_ON_WINDOWS("/proc and /dev/shm");
     const std::string version = read_file("/proc/version");
     ASSERT_FALSE(version.empty());
-    const CopyResult result = copy("/proc/version", dir.path() / "version");
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(read_file(dir.path() / "version"), version);
-    EXPECT_EQ(reports, (Reports{{static_cast<std::int64_t>(version.size()), 0}}));
+    EXPECT_EQ(run(job("version", "/proc/version")),
+              (Events{progress(static_cast<std::int64_t>(version.size()), 0), result(Outcome::copied)}));
+    EXPECT_EQ(read_file(drive / "version"), version);
 
     std::error_code ec;
     if (!fs::is_directory("/dev/shm", ec)) return;
-    const fs::path shm_dest = fs::path("/dev/shm") / dir.path().filename() / "b.mkv";
+    const fs::path shm = fs::path("/dev/shm") / dir.path().filename();
     const std::string content = pattern(2 * MiB + 3);
-    write_file(dir.path() / "b.mkv", content);
-    const bool copied = copy(dir.path() / "b.mkv", shm_dest).success;
-    const std::string arrived = read_file(shm_dest);
-    fs::remove_all(shm_dest.parent_path(), ec);
+    write_file(src(), content);
+    CopyJob to_shm = job("b.mkv");
+    to_shm.dest_dir = shm.string();
+    const bool copied = outcome_of(run(to_shm)) == result(Outcome::copied);
+    const std::string arrived = read_file(shm / "b.mkv");
+    fs::remove_all(shm, ec);
     EXPECT_TRUE(copied);
     EXPECT_TRUE(arrived == content);
 }

@@ -28,6 +28,7 @@ bool mentions(const std::vector<std::string>& problems, std::string_view text) {
 TEST(PreflightRules, FileSystemNamesFromTheMountTable) {
     EXPECT_EQ(wayfold::services::name_rules_for("vfat"), NameRules::fat32);
     EXPECT_EQ(wayfold::services::name_rules_for("msdos"), NameRules::fat32);
+    EXPECT_EQ(wayfold::services::name_rules_for("fuse.fusefat"), NameRules::fat32);
     EXPECT_EQ(wayfold::services::name_rules_for("exfat"), NameRules::exfat);
     EXPECT_EQ(wayfold::services::name_rules_for("ntfs3"), NameRules::ntfs);
     EXPECT_EQ(wayfold::services::name_rules_for("NTFS"), NameRules::ntfs);
@@ -42,6 +43,8 @@ TEST(PreflightRules, NamesTheWindowsFileSystemsRefuse) {
         const char* expected;  // a fragment of the one warning, or nullptr for none
     };
     const std::string long_name = std::string(251, 'a') + ".mkv";  // 255 characters
+    // 242 characters: 255 once written as "<name>.wayfold-part".
+    const std::string longest_copied = std::string(238, 'a') + ".mkv";
     // 128 four-byte characters: 512 bytes, 256 UTF-16 units.
     std::string emoji;
     for (int i = 0; i < 128; ++i) emoji += "\xF0\x9F\x8E\xAC";
@@ -64,7 +67,9 @@ TEST(PreflightRules, NamesTheWindowsFileSystemsRefuse) {
         {"nul.mkv", NameRules::fat32, "reserved device name"},
         {"Lpt9.en.srt", NameRules::exfat, "reserved device name"},
         {"Console/COM10.mkv", NameRules::fat32, nullptr},
-        {long_name, NameRules::fat32, nullptr},
+        {longest_copied, NameRules::fat32, nullptr},
+        {"Show/" + longest_copied + "x", NameRules::fat32, "too long to copy: with '.wayfold-part' added"},
+        {long_name, NameRules::posix, "too long to copy"},
         {long_name + "x", NameRules::fat32, "longer than the 255 characters"},
         {emoji, NameRules::ntfs, "longer than the 255 characters"},
         {accents, NameRules::ntfs, nullptr},
@@ -84,7 +89,7 @@ TEST(PreflightRules, NamesTheWindowsFileSystemsRefuse) {
 TEST(PreflightRules, FileSizeLimitOfFat32AndPathLength) {
     constexpr std::int64_t four_gib = 4LL << 30;
     EXPECT_TRUE(destination_problems("a.mkv", "/m/a.mkv", four_gib - 1, NameRules::fat32).empty());
-    EXPECT_TRUE(mentions(destination_problems("a.mkv", "/m/a.mkv", four_gib, NameRules::fat32), "4 GiB"));
+    EXPECT_TRUE(mentions(destination_problems("a.mkv", "/m/a.mkv", four_gib, NameRules::fat32), "4.3 GB (the FAT32 limit)"));
     EXPECT_TRUE(destination_problems("a.mkv", "/m/a.mkv", four_gib * 3, NameRules::exfat).empty());
     EXPECT_TRUE(destination_problems("a.mkv", "/m/a.mkv", std::nullopt, NameRules::fat32).empty());
 

@@ -102,6 +102,23 @@ TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
     EXPECT_FALSE(operation(doc, "/api/movies/tags", "get").at("responses").as_object().contains("422"));
     EXPECT_TRUE(operation(doc, "/api/queue/start", "post")
                     .at("responses").at("200").at("content").as_object().contains("text/event-stream"));
+
+    // The stop, what is still being written, and how a stream says that a batch did not run through.
+    const auto& stop = operation(doc, "/api/queue/stop", "post");
+    EXPECT_EQ(stop.at("requestBody").at("content").at("application/json").at("schema"),
+              bj::parse(R"({"$ref":"#/components/schemas/QueueStopRequest"})"));
+    EXPECT_EQ(stop.at("responses").at("200").at("content").at("application/json").at("schema"),
+              bj::parse(R"({"$ref":"#/components/schemas/QueueStopResponse"})"));
+    EXPECT_TRUE(stop.at("responses").as_object().contains("409"));
+    EXPECT_EQ(operation(doc, "/api/queue/activity", "get").at("responses").at("200").at("content")
+                  .at("application/json").at("schema"),
+              bj::parse(R"({"$ref":"#/components/schemas/QueueActivity"})"));
+    const auto& schemas = doc.at("components").at("schemas");
+    EXPECT_EQ(schemas.at("CopyInFlight").at("properties").as_object().size(), 5u);
+    EXPECT_EQ(schemas.at("QueueStopRequest").at("required"), bj::parse(R"(["when"])"));
+    const std::string stream = std::string(operation(doc, "/api/queue/start", "post").at("responses").at("200")
+                                               .at("description").as_string());
+    EXPECT_NE(stream.find("\"stopped\""), std::string::npos) << stream;
 }
 
 TEST_F(OpenApi, RecordsFollowTheirDeclarations) {

@@ -3,6 +3,8 @@
 #include "test_server.hpp"
 
 #include <boost/json.hpp>
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -79,6 +81,20 @@ TEST_F(QueueCheckTest, RefusesABodyThatIsNoBatch) {
         SCOPED_TRACE(body);
         EXPECT_EQ(http_post(server.port(), "/api/queue/check", body).result_int(), 422);
     }
+}
+
+// A copy still under its temporary name is not there yet: the check counts it as missing and the
+// scan of the drive lists nothing.
+TEST_F(QueueCheckTest, AnUnfinishedCopyIsNotThere) {
+    write_file(local / "a.mkv", 10);
+    write_file(drive / "Film" / "a.mkv.wayfold-part", 10);
+    const bj::array items{item("movie-1", local / "a.mkv", drive, "Film/a.mkv")};
+    const auto check = http_post(server.port(), "/api/queue/check", bj::serialize(bj::object{{"items", items}}));
+    EXPECT_EQ(check.body(), R"({"needed_bytes":10,"skipped_bytes":0,"skipped_count":0,"item_exists":{"movie-1":false}})");
+    const auto scan = bj::parse(
+        http_get(server.port(), "/api/storage/scan?path=" + boost::urls::encode(drive.string(), boost::urls::unreserved_chars))
+            .body());
+    EXPECT_EQ(scan.at("fileCount"), 0);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace wayfold::queue;
-using wayfold::services::CopyResult;
+using wayfold::services::ItemResult;
+using wayfold::services::Outcome;
 
 namespace {
 
@@ -131,11 +132,14 @@ TEST(QueueEvents, WireTextIsExact) {
         start_event(other),
         "data: {\"type\": \"start\", \"id\": \"ep-1\", \"label\": \"Am\\u00e9lie \\\"\\ud83c\\udfac\\\"\\\\\"}\n\n");
     EXPECT_EQ(progress_event("ep-1", 67), "data: {\"type\": \"progress\", \"id\": \"ep-1\", \"percent\": 67}\n\n");
-    EXPECT_EQ(outcome_event("ep-1", CopyResult::skip()), "data: {\"type\": \"skipped\", \"id\": \"ep-1\"}\n\n");
-    EXPECT_EQ(outcome_event("ep-1", CopyResult::copied()), "data: {\"type\": \"done\", \"id\": \"ep-1\"}\n\n");
-    EXPECT_EQ(outcome_event("ep-1", CopyResult::failed("Disk \xc3\xa9")),
-              "data: {\"type\": \"error\", \"id\": \"ep-1\", \"message\": \"Disk \\u00e9\"}\n\n");
+    EXPECT_EQ(outcome_event("ep-1", {Outcome::skipped}), "data: {\"type\": \"skipped\", \"id\": \"ep-1\"}\n\n");
+    EXPECT_EQ(outcome_event("ep-1", {Outcome::copied}), "data: {\"type\": \"done\", \"id\": \"ep-1\"}\n\n");
+    for (const Outcome failure : {Outcome::failed, Outcome::stopped, Outcome::drive_gone})
+        EXPECT_EQ(outcome_event("ep-1", {failure, "Disk \xc3\xa9"}),
+                  "data: {\"type\": \"error\", \"id\": \"ep-1\", \"message\": \"Disk \\u00e9\"}\n\n");
     EXPECT_EQ(complete_event(), "data: {\"type\": \"complete\"}\n\n");
+    EXPECT_EQ(complete_event("Stopped on request"),
+              "data: {\"type\": \"complete\", \"stopped\": \"Stopped on request\"}\n\n");
 }
 
 }  // namespace

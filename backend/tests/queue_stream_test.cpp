@@ -1,7 +1,10 @@
 // POST /api/queue/start over a real socket against real files: the event stream byte for byte,
-// the log lines, a client that leaves mid-batch and an operation that fails.
+// the log lines, items that fail alone while the batch goes on, links on the drive, and the stop
+// route's answers. (Drives pulled, stops and departing clients mid-copy: queue_drive_test.cpp.)
 #include "log_capture.hpp"
+#include "platform/paths.hpp"
 #include "posix_only.hpp"
+#include "stream_client.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 
@@ -32,65 +35,6 @@ bj::object item(std::string id, std::string label, std::string src, const fs::pa
             {"dest_dir", dest_dir.string()},
             {"relative_path", std::move(relative)}};
 }
-
-std::string event(const std::string& json) { return "data: " + json + "\n\n"; }
-
-// A raw client for the stream: reads as much as it is told, can stop sending, and parses what
-// arrived, including a stream that broke off before its last chunk.
-class StreamClient {
-public:
-    StreamClient(unsigned short port, const std::string& body) : socket_(io_) {
-        socket_.connect({asio::ip::make_address("127.0.0.1"), port});
-        const std::string request =
-            "POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        asio::write(socket_, asio::buffer(request));
-    }
-    bool read_until(std::string_view text) {
-        while (raw_.find(text) == std::string::npos)
-            if (!read_some()) return false;
-        return true;
-    }
-    void read_to_end() {
-        while (read_some()) {
-        }
-    }
-    void stop_sending() { socket_.shutdown(asio::ip::tcp::socket::shutdown_send); }
-
-    struct Received {
-        unsigned status = 0;
-        std::string content_type;
-        std::string body;
-        bool complete = false;  // the final chunk arrived
-    };
-    Received parse() const {
-        bhttp::response_parser<bhttp::string_body> parser;
-        parser.eager(true);
-        boost::system::error_code ec;
-        asio::const_buffer rest(raw_.data(), raw_.size());
-        while (rest.size() > 0 && !parser.is_done()) {
-            const std::size_t used = parser.put(rest, ec);
-            rest += used;
-            if (ec || used == 0) break;
-        }
-        const auto& message = parser.get();
-        return {message.result_int(), std::string(message[bhttp::field::content_type]), message.body(),
-                parser.is_done()};
-    }
-
-private:
-    bool read_some() {
-        char buffer[65536];
-        boost::system::error_code ec;
-        const std::size_t n = socket_.read_some(asio::buffer(buffer), ec);
-        raw_.append(buffer, n);
-        return !ec;
-    }
-
-    asio::io_context io_;
-    asio::ip::tcp::socket socket_;
-    std::string raw_;
-};
 
 class QueueStreamTest : public ::testing::Test {
 protected:
@@ -150,7 +94,7 @@ TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {
         event(R"({"type": "start", "id": "movie-8", "label": "Gone"})") +
         event(R"({"type": "error", "id": "movie-8", "message": "Source file not found: )" + missing + R"("})") +
         event(R"({"type": "start", "id": "ep-12", "label": "Show \u2013 S01E02"})") +
-        event(R"({"type": "error", "id": "ep-12", "message": "No space left on device (os error 28): /dev/full"})") +
+        event(R"({"type": "error", "id": "ep-12", "message": "The destination is not a regular file: /dev/full"})") +
         event(R"({"type": "start", "id": "ep-11", "label": "Show \u2013 S01E03"})") +
         event(R"({"type": "done", "id": "ep-11"})") + event(R"({"type": "complete"})");
     EXPECT_EQ(received.body, expected);
@@ -158,6 +102,9 @@ TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {
     EXPECT_TRUE(read_file(drive / "Movies" / "Amélie (2001)" / "Amélie.mkv") == movie);
     EXPECT_EQ(read_file(drive / "TV" / "Show" / "Season 1" / "e1.mkv"), std::string(1000, 'b'));
     EXPECT_TRUE(fs::exists(drive / "TV" / "Show" / "Season 1" / "e3.mkv"));
+    // A device under the destination's name is neither written nor replaced.
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_FALSE(fs::exists("/dev/full.wayfold-part"));
 
     const std::string movie_src = (local / "movies" / "Amélie (2001)" / "Amélie.mkv").string();
     const std::string e1_src = (local / "tv" / "Show" / "Season 1" / "e1.mkv").string();
@@ -177,8 +124,7 @@ TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {
             (drive / "Movies").string() + "/Gone (1999)/Gone.mkv'",
         "error|[Gone] ERROR: Source file not found: " + missing,
         "info|[Show – S01E02] src_raw='/tv/Show/Season 1/e2.mkv' -> src='" + e2_src + "' -> dest='/dev/full'",
-        "error|[Show – S01E02] ERROR: No space left on device (os error 28): "
-        "/dev/full",
+        "error|[Show – S01E02] ERROR: The destination is not a regular file: /dev/full",
         "info|[Show – S01E03] src_raw='/tv/Show/Season 1/e3.mkv' -> src='" + e3_src + "' -> dest='" +
             (drive / "TV").string() + "/Show/Season 1/e3.mkv'",
         "info|[Show – S01E03] DONE",
@@ -248,82 +194,65 @@ TEST_F(QueueStreamTest, RefusesABodyThatIsNoBatchAndCopiesNothing) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST_F(QueueStreamTest, FolderThatCannotBeMadeBreaksTheStreamOff) {
+// One item whose folder cannot be made, or whose destination folder is no absolute path or could
+// reach any folder, fails alone: nothing is written for it and the batch goes on.
+TEST_F(QueueStreamTest, AnItemThatCannotBePlacedFailsAloneAndTheBatchGoesOn) {
     write_file(local / "a.mkv", "abc");
     write_file(local / "b.mkv", "abc");
     write_file(dir.path() / "not-a-drive", "");
-    const auto received =
-        run({{"items", bj::array{
-                           item("movie-1", "A", (local / "a.mkv").string(), dir.path() / "not-a-drive", "A/a.mkv"),
-                           item("movie-2", "B", (local / "b.mkv").string(), drive, "b.mkv"),
-                       }}});
-    EXPECT_EQ(received.status, 200);
-    EXPECT_FALSE(received.complete);
-    EXPECT_EQ(received.body, event(R"({"type": "start", "id": "movie-1", "label": "A"})"));
-    EXPECT_FALSE(fs::exists(drive));
-    const auto lines = log.lines();
-    ASSERT_EQ(lines.size(),
-              4u);  // the start lines and item A's paths; no outcome, no item B
-    EXPECT_TRUE(lines[3].starts_with("info|[A] src_raw="));
-}
-
-// The client leaves while a file is under way: that file still arrives whole, nothing more is
-// sent or logged, and the next item never starts. The destination is a pipe, so the test decides
-// when the copy may go on.
-TEST_F(QueueStreamTest, ClientLeavingStopsTheBatchButNotTheFileUnderWay) {
-#ifdef _WIN32
-    GTEST_SKIP() << "POSIX only: a FIFO as the destination";
-#else
-    fs::create_directories(local);
-    fs::create_directories(drive);
-    const std::string first(MiB, '1'), second(MiB, '2');
-    write_file(local / "live.mkv", first + second);
-    const fs::path pipe = drive / "live.mkv";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    write_file(local / "next.mkv", "abc");
-    StreamClient client(
-        server.port(),
-        bj::serialize(bj::object{{"items",
-                                  bj::array{
-                                      item("movie-1", "Live", (local / "live.mkv").string(), drive, "live.mkv"),
-                                      item("movie-2", "Next", (local / "next.mkv").string(), drive, "next.mkv"),
-                                  }},
-                                 {"skip_existing", false}}));
-    const int reader = ::open(pipe.c_str(), O_RDONLY);  // waits for the copy to open its destination
-    ASSERT_GE(reader, 0);
-    const auto read_exactly = [reader](std::size_t size) {
-        std::string out(size, '\0');
-        std::size_t filled = 0;
-        while (filled < size) {
-            const ssize_t n = ::read(reader, out.data() + filled, size - filled);
-            if (n <= 0) break;
-            filled += static_cast<std::size_t>(n);
-        }
-        out.resize(filled);
-        return out;
+    const std::string long_name(300, 'n');
+    bj::array items{
+        item("movie-1", "A", (local / "a.mkv").string(), dir.path() / "not-a-drive", "A/a.mkv"),
+        item("movie-2", "Long", (local / "a.mkv").string(), drive, long_name + "/a.mkv"),
+        item("movie-3", "Empty", (local / "a.mkv").string(), "", "a.mkv"),
+        item("movie-4", "Relative", (local / "a.mkv").string(), "relative-drive", "a.mkv"),
+        item("movie-6", "Root", (local / "a.mkv").string(), wayfold::platform::system_root(), "tmp/a.mkv"),
+        item("movie-7", "Dotted", (local / "a.mkv").string(), drive / ".." / "elsewhere", "a.mkv"),
+        item("movie-5", "B", (local / "b.mkv").string(), drive, "b.mkv"),
     };
-    std::string arrived = read_exactly(MiB);
-    ASSERT_TRUE(client.read_until(R"({"type": "progress", "id": "movie-1", "percent": 50})"));
-
-    client.stop_sending();
-    // A round trip through the server's loop: by its end the loop has seen the client leave.
-    ASSERT_EQ(http_get(server.port(), "/api/health").result_int(), 200);
-    // The stream learns it at the copy's next report and carries the copy on unwatched; it ends
-    // on its own, closing the pipe.
-    for (std::string piece; !(piece = read_exactly(64 * 1024)).empty();) arrived += piece;
-    ::close(reader);
-    client.read_to_end();  // the server closes once it has noticed
-    EXPECT_TRUE(arrived == first + second);
-
-    const auto received = client.parse();
-    EXPECT_FALSE(received.complete);
-    EXPECT_EQ(received.body, event(R"({"type": "start", "id": "movie-1", "label": "Live"})") +
-                                 event(R"({"type": "progress", "id": "movie-1", "percent": 50})"));
-    EXPECT_FALSE(fs::exists(drive / "next.mkv"));
-    const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_TRUE(lines[3].starts_with("info|[Live] src_raw="));
+    const auto received = run({{"items", items}});
+    EXPECT_TRUE(received.complete);
+    EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+    const std::string root = wayfold::platform::utf8_text(wayfold::platform::system_root());
+    const std::string dotted = (drive / ".." / "elsewhere").string();
+    // The system's own texts: the failing folder and its error number differ between systems.
+#ifdef _WIN32
+    const std::string not_a_folder, too_long;
+#else
+    const std::string not_a_folder = "Not a directory (os error 20): " + (dir.path() / "not-a-drive").string();
+    const std::string too_long = "File name too long (os error 36): " + (drive / long_name).string();
 #endif
+    struct Expected {
+        std::string type, id, message;  // an empty error message: any text
+    };
+    const std::vector<Expected> expected{
+        {"start", "movie-1", ""}, {"error", "movie-1", not_a_folder},
+        {"start", "movie-2", ""}, {"error", "movie-2", too_long},
+        {"start", "movie-3", ""}, {"error", "movie-3", "Destination folder is not an absolute path: "},
+        {"start", "movie-4", ""}, {"error", "movie-4", "Destination folder is not an absolute path: relative-drive"},
+        {"start", "movie-6", ""}, {"error", "movie-6", "Destination folder is the root of the system disk: " + root},
+        {"start", "movie-7", ""}, {"error", "movie-7", "Destination folder holds a \".\" or \"..\" name: " + dotted},
+        {"start", "movie-5", ""}, {"progress", "movie-5", ""}, {"done", "movie-5", ""}, {"complete", "", ""},
+    };
+    std::vector<bj::object> events;
+    for (std::size_t at = received.body.find("data: "); at != std::string::npos; at = received.body.find("data: ", at + 1))
+        events.push_back(bj::parse(received.body.substr(at + 6, received.body.find('\n', at) - at - 6)).as_object());
+    ASSERT_EQ(events.size(), expected.size()) << received.body;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].at("type"), bj::value(expected[i].type));
+        if (expected[i].type == "complete") continue;
+        EXPECT_EQ(events[i].at("id"), bj::value(expected[i].id));
+        if (expected[i].type != "error") continue;
+        const std::string message(events[i].at("message").as_string());
+        if (expected[i].message.empty())
+            EXPECT_FALSE(message.empty());
+        else
+            EXPECT_EQ(message, expected[i].message);
+    }
+    EXPECT_EQ(read_file(drive / "b.mkv"), "abc");
+    EXPECT_FALSE(fs::exists("relative-drive"));
+    EXPECT_FALSE(fs::exists("a.mkv"));
 }
 
 }  // namespace
@@ -382,7 +311,7 @@ TEST_F(QueueStreamTest, SourcesThatAreNotRegularFilesAreRefused) {
 TEST_F(QueueStreamTest, APathHoldingNulIsRefusedNotCutShort) {
     write_file(local / "a.mkv", "abc");
     const std::string cut = (local / "a.mkv").string();
-    for (const char* field : {"src_path", "dest_dir", "relative_path"}) {
+    for (const char* field : {"id", "src_path", "dest_dir", "relative_path"}) {
         bj::object copy = item("movie-1", "A", cut, drive, "a.mkv");
         copy[field] = std::string(copy[field].as_string()) + std::string("\0.mkv", 5);
         const auto received =
@@ -396,4 +325,50 @@ TEST_F(QueueStreamTest, APathHoldingNulIsRefusedNotCutShort) {
                         {"radarr_local_prefix", std::string("/x\0y", 4)}};
     EXPECT_EQ(http_post(server.port(), "/api/queue/start", bj::serialize(prefixed)).result_int(), 422);
     EXPECT_FALSE(fs::exists(drive));
+}
+
+// The stop takes a declared "when" and is answered only while a batch runs; with none, nothing is
+// being written.
+TEST_F(QueueStreamTest, StopTakesADeclaredWhenAndNeedsARunningBatch) {
+    for (const char* body : {R"({})", R"({"when": "later"})", R"({"when": 1})", R"([])"}) {
+        const auto answer = http_post(server.port(), "/api/queue/stop", body);
+        EXPECT_EQ(answer.result_int(), 422) << body;
+    }
+    const auto idle = http_post(server.port(), "/api/queue/stop", R"({"when": "after_current"})");
+    EXPECT_EQ(idle.result_int(), 409);
+    EXPECT_EQ(idle.body(), R"({"detail":"No copy is running"})");
+    EXPECT_EQ(http_get(server.port(), "/api/queue/activity").body(), R"({"copying":[]})");
+}
+
+// A link among the destination's folders fails its item; a link at the file's own name is replaced
+// by the copy; nothing reaches the files the links point to, and the batch goes on.
+TEST_F(QueueStreamTest, LinksOnTheDriveAreNeverWrittenThrough) {
+    SKIP_ON_WINDOWS("symbolic links, which mingw's library does not make");
+    const fs::path outside = dir.path() / "outside";
+    write_file(outside / "victim.mkv", "victim");
+    write_file(local / "a.mkv", "new content");
+    fs::create_directories(drive);
+    fs::create_directory_symlink(outside, drive / "Show");
+    fs::create_symlink(outside / "victim.mkv", drive / "linked.mkv");
+    fs::create_symlink(outside / "created.mkv", drive / "dangling.mkv");
+    const std::string src = (local / "a.mkv").string();
+    const auto received =
+        run({{"items", bj::array{item("ep-1", "E1", src, drive, "Show/Season 1/e1.mkv"),
+                                 item("ep-2", "E2", src, drive, "linked.mkv"), item("ep-3", "E3", src, drive, "dangling.mkv")}}});
+    const std::string link = bj::serialize(bj::string("The destination path holds a link: " + (drive / "Show").string()));
+    EXPECT_EQ(received.body, event(R"({"type": "start", "id": "ep-1", "label": "E1"})") +
+                                 event(R"({"type": "error", "id": "ep-1", "message": )" + link + "}") +
+                                 event(R"({"type": "start", "id": "ep-2", "label": "E2"})") +
+                                 event(R"({"type": "progress", "id": "ep-2", "percent": 100})") +
+                                 event(R"({"type": "done", "id": "ep-2"})") +
+                                 event(R"({"type": "start", "id": "ep-3", "label": "E3"})") +
+                                 event(R"({"type": "progress", "id": "ep-3", "percent": 100})") +
+                                 event(R"({"type": "done", "id": "ep-3"})") + event(R"({"type": "complete"})"));
+    EXPECT_EQ(read_file(outside / "victim.mkv"), "victim");
+    EXPECT_FALSE(fs::exists(outside / "created.mkv"));
+    EXPECT_FALSE(fs::exists(outside / "Season 1"));
+    for (const char* name : {"linked.mkv", "dangling.mkv"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(drive / name))) << name;
+        EXPECT_EQ(read_file(drive / name), "new content") << name;
+    }
 }

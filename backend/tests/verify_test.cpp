@@ -1,5 +1,4 @@
 // Reading a copy back and comparing its hash: a match keeps it, anything else removes it.
-#include "services/copy_service.hpp"
 #include "services/verify.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
@@ -46,45 +45,6 @@ TEST(ContentHash, PiecesHashAsTheWhole) {
     EXPECT_EQ(pieces.digest(), hash_of(content));
     EXPECT_NE(hash_of("a"), hash_of("b"));
     EXPECT_EQ(hash_of(""), ContentHash().digest());
-}
-
-// A copy run to its end on a loop of its own, its reports dropped.
-wayfold::services::CopyResult copy(const fs::path& src, const fs::path& dest, bool hash_content) {
-    asio::io_context loop;
-    asio::thread_pool pool{1};
-    std::optional<wayfold::services::CopyResult> outcome;
-    asio::co_spawn(
-        loop,
-        [&]() -> asio::awaitable<void> {
-            auto feed = wayfold::services::copy_file_with_progress(loop.get_executor(), pool.get_executor(),
-                                                                   src.string(), dest.string(), false, {}, hash_content);
-            for (;;) {
-                auto event = co_await feed.next();
-                if (auto* result = std::get_if<wayfold::services::CopyResult>(&event)) {
-                    outcome = std::move(*result);
-                    co_return;
-                }
-            }
-        },
-        asio::detached);
-    loop.run();
-    pool.join();
-    return *outcome;
-}
-
-TEST(CopyHash, TakenWhileCopyingOnlyWhenAskedFor) {
-    TempDir dir;
-    for (const std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{2 * 1048576 + 3}}) {
-        std::string content(size, 'h');
-        for (std::size_t i = 0; i < size; i += 4099) content[i] = static_cast<char>(i);
-        std::ofstream(dir.path() / "src.mkv", std::ios::binary | std::ios::trunc) << content;
-        const auto hashed = copy(dir.path() / "src.mkv", dir.path() / "hashed.mkv", true);
-        ASSERT_TRUE(hashed.success) << hashed.error;
-        EXPECT_EQ(hashed.content_hash, hash_of(content)) << size;
-        std::ifstream written(dir.path() / "hashed.mkv", std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), content) << size;
-        EXPECT_EQ(copy(dir.path() / "src.mkv", dir.path() / "plain.mkv", false).content_hash, std::nullopt);
-    }
 }
 
 TEST(VerifyCopy, KeepsAMatchAndRemovesAnythingElse) {

@@ -2,6 +2,7 @@
 // the sharing rules of open files. Run under Wine, which maps drive letters to folders.
 #include "config.hpp"
 #include "platform/copy_file.hpp"
+#include "platform/drive_identity.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/remove_below.hpp"
@@ -126,9 +127,9 @@ TEST(WindowsFiles, NonAsciiNamesAreCopiedAndListedIntact) {
     const fs::path source = dir.path() / "source" / platform::utf8_path(folder) / platform::utf8_path(name);
     write_file(source, "twelve bytes");
     const fs::path destination = dir.path() / "drive" / platform::utf8_path(folder) / platform::utf8_path(name);
-    fs::create_directories(destination.parent_path());
     {
-        platform::FileCopy copy(source, destination);
+        const platform::DestinationFolder drive(dir.path() / "drive", {folder}, true);
+        platform::FileCopy copy(source, drive, name, false, destination);
         while (copy.copy_chunk(4) > 0) {
         }
         copy.finish();
@@ -161,7 +162,8 @@ TEST(WindowsFiles, ACopyReadsASourceThatAnotherProgramHasOpen) {
     const windows::Handle player =
         windows::open(dir.path() / "a.mkv", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(player.valid());
-    platform::FileCopy copy(dir.path() / "a.mkv", dir.path() / "b.mkv");
+    const platform::DestinationFolder folder(dir.path(), {}, false);
+    platform::FileCopy copy(dir.path() / "a.mkv", folder, "b.mkv", false, dir.path() / "b.mkv");
     EXPECT_EQ(copy.copy_chunk(100), 7u);
     copy.finish();
     EXPECT_EQ(read_file(dir.path() / "b.mkv"), "content");
@@ -210,7 +212,8 @@ TEST(WindowsFiles, ErrorsReadInTheWindowsForm) {
     TempDir dir;
     const fs::path missing = dir.path() / "absent.mkv";
     try {
-        platform::FileCopy copy(missing, dir.path() / "b.mkv");
+        const platform::DestinationFolder folder(dir.path(), {}, false);
+        platform::FileCopy copy(missing, folder, "b.mkv", false, dir.path() / "b.mkv");
         FAIL() << "opened a file that is not there";
     } catch (const std::runtime_error& error) {
         const std::string text = error.what();
@@ -231,6 +234,66 @@ TEST(WindowsFiles, RemovalRefusesDrivesStreamsAndBackslashes) {
         EXPECT_THROW(inner.remove_file(relative), std::runtime_error) << relative;
     }
     EXPECT_TRUE(fs::exists(dir.path() / "x.mkv"));
+}
+
+// A copy goes to its temporary name, is renamed over the final one (replacing what was there),
+// continues a temporary file whose end matches the source, and is refused to a second writer.
+TEST(WindowsFiles, ACopyIsWrittenBesideItsNameRenamedOverItAndResumed) {
+    TempDir dir;
+    write_file(dir.path() / "a.mkv", "new content");
+    write_file(dir.path() / "drive" / "Film" / "a.mkv", "old");
+    const fs::path final_path = dir.path() / "drive" / "Film" / "a.mkv";
+    const fs::path part = dir.path() / "drive" / "Film" / "a.mkv.wayfold-part";
+    const platform::DestinationFolder folder(dir.path() / "drive", {"Film"}, false);
+    ASSERT_TRUE(folder.complete());
+    {
+        platform::FileCopy copy(dir.path() / "a.mkv", folder, "a.mkv.wayfold-part", true, final_path);
+        EXPECT_EQ(copy.resumed_from(), 0);
+        while (copy.copy_chunk(4) > 0) {
+        }
+        copy.finish();
+    }
+    EXPECT_EQ(read_file(final_path), "old");
+    folder.rename("a.mkv.wayfold-part", "a.mkv");
+    EXPECT_EQ(read_file(final_path), "new content");
+    EXPECT_FALSE(fs::exists(part));
+
+    write_file(part, "new ");
+    {
+        platform::FileCopy copy(dir.path() / "a.mkv", folder, "a.mkv.wayfold-part", true, final_path);
+        EXPECT_EQ(copy.resumed_from(), 4);
+        try {
+            platform::FileCopy second(dir.path() / "a.mkv", folder, "a.mkv.wayfold-part", true, final_path);
+            ADD_FAILURE() << "a second writer was let in";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Another copy is writing " + platform::utf8_text(final_path));
+        }
+        while (copy.copy_chunk(4) > 0) {
+        }
+        copy.finish();
+    }
+    EXPECT_EQ(read_file(part), "new content");
+    folder.remove("a.mkv.wayfold-part");
+    EXPECT_FALSE(fs::exists(part));
+}
+
+TEST(WindowsFiles, DrivesAreToldApartByTheirVolumeSerial) {
+    TempDir dir;
+    const auto here = platform::file_system_id(dir.path());
+    ASSERT_TRUE(here.has_value());
+    EXPECT_EQ(here, platform::file_system_id(dir.path().root_path()));
+    EXPECT_TRUE(platform::system_file_system_id().has_value());
+    const auto nearest = platform::nearest_existing_folder(dir.path() / "Movies" / "New");
+    ASSERT_TRUE(nearest.has_value());
+    EXPECT_EQ(nearest->path, dir.path());
+    EXPECT_EQ(nearest->file_system, *here);
+
+    const DWORD drives = ::GetLogicalDrives();
+    for (char letter = 'Q'; letter >= 'D'; --letter) {
+        if (drives & (1u << (letter - 'A'))) continue;
+        EXPECT_FALSE(platform::nearest_existing_folder(std::string(1, letter) + ":\\Movies").has_value()) << letter;
+        break;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // file concerned: "No space left on device (os error 28): /media/usb/a.mkv", on Windows
 // "There is not enough space on the disk. (os error 112): E:\a.mkv".
 #pragma once
+#include "platform/destination_folder.hpp"
 #include "platform/paths.hpp"
 
 #include <cstddef>
@@ -35,18 +36,27 @@ std::string os_error_text(int code, const std::filesystem::path& path);
 // threads as long as one uses it at a time.
 class FileCopy {
 public:
-    // Opens the source, then the destination (created if absent). A destination that is the source
-    // file itself, reached by any path, is refused before anything is emptied; otherwise the
-    // destination is truncated.
-    FileCopy(const std::filesystem::path& source, const std::filesystem::path& destination);
+    // Opens the source, then the file `name` in `folder` for writing: created if absent; a link or
+    // any other thing that is no file in its place is removed, never followed. A file there that
+    // another copy is writing is refused. With `resume`, a file there shorter than the source whose
+    // last MiB (all of it, if shorter) matches the source at the same offset is continued from its
+    // end; any other is emptied. Failures name the destination as `shown`.
+    FileCopy(const std::filesystem::path& source, const DestinationFolder& folder, const std::string& name,
+             bool resume, const std::filesystem::path& shown);
     ~FileCopy();
     FileCopy(const FileCopy&) = delete;
     FileCopy& operator=(const FileCopy&) = delete;
 
+    // The bytes already in place from an earlier copy; the copy goes on from there.
+    std::int64_t resumed_from() const { return resumed_from_; }
+    // Reads the source's first resumed_from() bytes into `on_bytes`, so that a hash taken on the way
+    // covers the whole file.
+    void read_resumed(const std::function<void(const char*, std::size_t)>& on_bytes);
+
     // Copies up to `limit` bytes; fewer only at the end of the source, 0 once it is reached.
     std::size_t copy_chunk(std::size_t limit);
 
-    // Flushes the destination and its folder entry to the drive and closes both files.
+    // Flushes the destination to the drive and closes both files.
     void finish();
 
     // Every byte copied from now on is handed to `on_bytes`, in order; the bytes then pass through
@@ -65,6 +75,7 @@ private:
     }
 
     std::filesystem::path source_path_, destination_path_;
+    std::int64_t resumed_from_ = 0;
 #ifdef _WIN32
     void* source_ = nullptr;  // HANDLEs
     void* destination_ = nullptr;

@@ -1,8 +1,10 @@
 #include "platform/copy_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -36,17 +38,35 @@ void close_quietly(int& fd) {
     fd = -1;
 }
 
-// The new name lives in the folder: flush that too, so an unplugged drive keeps the file. A file
-// system that cannot flush a folder has nothing to flush there.
-void sync_folder(const fs::path& file) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    const bool synced = ::fsync(fd) == 0;
-    const int code = errno;
-    ::close(fd);
-    if (!synced && code != EINVAL && code != ENOTSUP) fail(code, folder);
+// The file a copy writes: a link or a special file in its place is removed rather than followed
+// or written into.
+int open_destination(const DestinationFolder& folder, const std::string& name, const fs::path& shown) {
+    for (int attempt = 0;; ++attempt) {
+        const int fd = ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EINTR) continue;
+        if (fd < 0 && errno != ELOOP) fail(errno, shown);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+            ::close(fd);
+        }
+        if (attempt > 0) fail(EEXIST, shown);
+        folder.remove(name);
+    }
 }
+
+// Reads exactly `size` bytes at `offset`; false when the file is shorter or cannot be read.
+bool read_at(int fd, char* buffer, std::size_t size, std::int64_t offset) {
+    for (std::size_t got = 0; got < size;) {
+        const ssize_t n = ::pread(fd, buffer + got, size - got, offset + static_cast<std::int64_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+constexpr std::int64_t RESUME_CHECK = 1 << 20;
 
 }  // namespace
 
@@ -61,8 +81,9 @@ std::string os_error_text(int code, const fs::path& path) {
     return std::generic_category().message(code) + " (os error " + std::to_string(code) + "): " + path.string();
 }
 
-FileCopy::FileCopy(const fs::path& source, const fs::path& destination)
-    : source_path_(source), destination_path_(destination) {
+FileCopy::FileCopy(const fs::path& source, const DestinationFolder& folder, const std::string& name, bool resume,
+                   const fs::path& shown)
+    : source_path_(source), destination_path_(shown) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     source_ = open_or_fail(source, O_RDONLY | O_NONBLOCK);
     try {
@@ -71,17 +92,41 @@ FileCopy::FileCopy(const fs::path& source, const fs::path& destination)
         // A FIFO, a device or /dev/zero would hold a worker forever or fill the drive.
         if (!S_ISREG(from.st_mode)) throw std::runtime_error("Source is not a regular file: " + source.string());
         if (::fcntl(source_, F_SETFL, ::fcntl(source_, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno, source);
-        // Not truncated on opening: the destination may be the source under another name.
-        destination_ = open_or_fail(destination, O_WRONLY | O_CREAT);
-        const struct stat to = stat_or_fail(destination_, destination);
+        destination_ = open_destination(folder, name, shown);
+        if (::fcntl(destination_, F_SETFL, ::fcntl(destination_, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno, shown);
+        // Two copies appending to one file would interleave their chunks.
+        if (::flock(destination_, LOCK_EX | LOCK_NB) != 0)
+            throw std::runtime_error("Another copy is writing " + shown.string());
+        const struct stat to = stat_or_fail(destination_, shown);
         if (to.st_dev == from.st_dev && to.st_ino == from.st_ino)
-            throw std::runtime_error("Source and destination are the same file: " + destination.string());
-        if (S_ISREG(to.st_mode) && ::ftruncate(destination_, 0) != 0) fail(errno, destination);
+            throw std::runtime_error("Source and destination are the same file: " + shown.string());
+        if (resume && to.st_size > 0 && to.st_size < from.st_size) {
+            const std::int64_t length = std::min<std::int64_t>(to.st_size, RESUME_CHECK);
+            const std::int64_t offset = to.st_size - length;
+            char* const ours = buffer_of(2 * static_cast<std::size_t>(length));
+            char* const theirs = ours + length;
+            if (read_at(destination_, ours, length, offset) && read_at(source_, theirs, length, offset) &&
+                std::equal(ours, ours + length, theirs))
+                resumed_from_ = to.st_size;
+        }
+        if (resumed_from_ == 0 && to.st_size != 0 && ::ftruncate(destination_, 0) != 0) fail(errno, shown);
+        if (::lseek(source_, resumed_from_, SEEK_SET) < 0) fail(errno, source);
+        if (::lseek(destination_, resumed_from_, SEEK_SET) < 0) fail(errno, shown);
         ::posix_fadvise(source_, 0, 0, POSIX_FADV_SEQUENTIAL);
     } catch (...) {
         close_quietly(source_);
         close_quietly(destination_);
         throw;
+    }
+}
+
+void FileCopy::read_resumed(const std::function<void(const char*, std::size_t)>& on_bytes) {
+    char* const buffer = buffer_of(RESUME_CHECK);
+    for (std::int64_t at = 0; at < resumed_from_;) {
+        const std::size_t size = static_cast<std::size_t>(std::min(RESUME_CHECK, resumed_from_ - at));
+        if (!read_at(source_, buffer, size, at)) fail(errno ? errno : EIO, source_path_);
+        on_bytes(buffer, size);
+        at += static_cast<std::int64_t>(size);
     }
 }
 
@@ -134,7 +179,6 @@ void FileCopy::finish() {
     // EINVAL: a special file (a device, a pipe) that has nothing to flush.
     if (::fsync(destination_) != 0 && errno != EINVAL) fail(errno, destination_path_);
     if (::close(std::exchange(destination_, -1)) != 0 && errno != EINTR) fail(errno, destination_path_);
-    sync_folder(destination_path_);
     close_quietly(source_);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/errors.hpp"
 #include "platform/windows.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -35,6 +36,45 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// The file a copy writes: a link or a folder in its place is removed rather than followed. Readers
+// of the unfinished copy are let in; writers are not, so a second copy of the same file is refused.
+windows::Handle open_destination(const DestinationFolder& folder, const std::string& name, const fs::path& shown) {
+    const fs::path path = folder.path_of(name);
+    for (int attempt = 0;; ++attempt) {
+        windows::Handle to = windows::open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+        if (!to.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION)
+            throw std::runtime_error("Another copy is writing " + utf8_text(shown));
+        if (!to.valid()) fail(::GetLastError(), shown);
+        const DWORD attributes = info_or_fail(to.get(), shown).dwFileAttributes;
+        if (!(attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) return to;
+        if (attempt > 0) fail(ERROR_ALREADY_EXISTS, shown);
+        to.reset();
+        folder.remove(name);
+    }
+}
+
+// Reads exactly `size` bytes at `offset`; false when the file is shorter or cannot be read.
+bool read_at(HANDLE file, char* buffer, std::size_t size, std::int64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
+    for (std::size_t got = 0; got < size;) {
+        DWORD n = 0;
+        if (!::ReadFile(file, buffer + got, static_cast<DWORD>(size - got), &n, nullptr) || n == 0) return false;
+        got += n;
+    }
+    return true;
+}
+
+bool seek(HANDLE file, std::int64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+}
+
+constexpr std::int64_t RESUME_CHECK = 1 << 20;
+
 }  // namespace
 
 std::optional<PathInfo> path_info(const fs::path& path) {
@@ -51,8 +91,9 @@ std::string os_error_text(int code, const fs::path& path) {
     return os_error_text(std::error_code(code, std::system_category())) + ": " + utf8_text(path);
 }
 
-FileCopy::FileCopy(const fs::path& source, const fs::path& destination)
-    : source_path_(source), destination_path_(destination) {
+FileCopy::FileCopy(const fs::path& source, const DestinationFolder& folder, const std::string& name, bool resume,
+                   const fs::path& shown)
+    : source_path_(source), destination_path_(shown) {
     // Others may go on reading, writing or renaming the source while it is copied.
     windows::Handle from = windows::open(source, GENERIC_READ, windows::SHARE_ALL, OPEN_EXISTING,
                                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS);
@@ -62,16 +103,38 @@ FileCopy::FileCopy(const fs::path& source, const fs::path& destination)
     // A pipe or a device would hold a worker forever or fill the drive.
     if (::GetFileType(from.get()) != FILE_TYPE_DISK)
         throw std::runtime_error("Source is not a regular file: " + utf8_text(source));
-    // Not truncated on opening: the destination may be the source under another name. Readers of
-    // the unfinished copy are let in; writers are not.
-    windows::Handle to = windows::open(destination, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL);
-    if (!to.valid()) fail(::GetLastError(), destination);
-    if (same_file(from_info, info_or_fail(to.get(), destination)))
-        throw std::runtime_error("Source and destination are the same file: " + utf8_text(destination));
-    if (!::SetEndOfFile(to.get())) fail(::GetLastError(), destination);
+    windows::Handle to = open_destination(folder, name, shown);
+    const auto to_info = info_or_fail(to.get(), shown);
+    if (same_file(from_info, to_info))
+        throw std::runtime_error("Source and destination are the same file: " + utf8_text(shown));
+    const auto size_of = [](const BY_HANDLE_FILE_INFORMATION& info) {
+        return static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    };
+    const std::int64_t there = size_of(to_info), total = size_of(from_info);
+    if (resume && there > 0 && there < total) {
+        const std::int64_t length = std::min(there, RESUME_CHECK);
+        char* const ours = buffer_of(2 * static_cast<std::size_t>(length));
+        char* const theirs = ours + length;
+        if (read_at(to.get(), ours, length, there - length) && read_at(from.get(), theirs, length, there - length) &&
+            std::equal(ours, ours + length, theirs))
+            resumed_from_ = there;
+    }
+    if (resumed_from_ == 0 && (!seek(to.get(), 0) || !::SetEndOfFile(to.get()))) fail(::GetLastError(), shown);
+    if (!seek(from.get(), resumed_from_)) fail(::GetLastError(), source);
+    if (!seek(to.get(), resumed_from_)) fail(::GetLastError(), shown);
     source_ = from.release();
     destination_ = to.release();
+}
+
+void FileCopy::read_resumed(const std::function<void(const char*, std::size_t)>& on_bytes) {
+    char* const buffer = buffer_of(RESUME_CHECK);
+    for (std::int64_t at = 0; at < resumed_from_;) {
+        const std::size_t size = static_cast<std::size_t>(std::min(RESUME_CHECK, resumed_from_ - at));
+        if (!read_at(as_handle(source_), buffer, size, at)) fail(::GetLastError(), source_path_);
+        on_bytes(buffer, size);
+        at += static_cast<std::int64_t>(size);
+    }
+    if (!seek(as_handle(source_), resumed_from_)) fail(::GetLastError(), source_path_);
 }
 
 FileCopy::~FileCopy() {
@@ -104,7 +167,6 @@ std::size_t FileCopy::copy_plain(std::size_t limit) {
 }
 
 void FileCopy::finish() {
-    // The folder entry needs no flush of its own: NTFS journals it, FAT writes it with the file.
     if (!::FlushFileBuffers(as_handle(destination_))) fail(::GetLastError(), destination_path_);
     windows::Handle to(std::exchange(destination_, nullptr));
     if (!to.reset()) fail(::GetLastError(), destination_path_);

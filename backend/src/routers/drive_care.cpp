@@ -63,6 +63,7 @@ bj::object preflight(const QueueStartRequest& request) {
         const auto source = platform::path_info(platform::utf8_path(src));
         auto problems = services::destination_problems(below_folder(dest, item.dest_dir), dest,
                                                        source ? std::optional(source->size) : std::nullopt, rules);
+        if (auto warning = services::system_disk_warning(item.dest_dir)) problems.insert(problems.begin(), *warning);
         if (request.copy_subtitles) {
             for (const auto& subtitle : services::find_subtitles(src, dest)) {
                 auto more = services::destination_problems(below_folder(subtitle.destination, item.dest_dir),

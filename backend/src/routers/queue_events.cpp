@@ -35,6 +35,11 @@ struct CompleteEvent {
 };
 BOOST_DESCRIBE_STRUCT(CompleteEvent, (), (type))
 
+struct StoppedEvent {
+    std::string_view type, stopped;
+};
+BOOST_DESCRIBE_STRUCT(StoppedEvent, (), (type, stopped))
+
 template <class Event>
 std::string event(const Event& members) {
     return "data: " + json::write(members, json::event_style) + "\n\n";
@@ -62,12 +67,17 @@ std::string progress_event(std::string_view id, std::int64_t percent) {
 
 std::string verify_event(std::string_view id) { return event(ItemEvent{"verify", id}); }
 
-std::string outcome_event(std::string_view id, const services::CopyResult& result) {
-    if (result.skipped) return event(ItemEvent{"skipped", id});
-    if (result.success) return event(ItemEvent{"done", id});
-    return event(ErrorEvent{"error", id, result.error});
+std::string outcome_event(std::string_view id, const services::ItemResult& result) {
+    switch (result.outcome) {
+        case services::Outcome::skipped: return event(ItemEvent{"skipped", id});
+        case services::Outcome::copied: return event(ItemEvent{"done", id});
+        default: return event(ErrorEvent{"error", id, result.message});
+    }
 }
 
-std::string complete_event() { return event(CompleteEvent{"complete"}); }
+std::string complete_event(const std::optional<std::string>& stopped) {
+    if (stopped) return event(StoppedEvent{"complete", *stopped});
+    return event(CompleteEvent{"complete"});
+}
 
 }  // namespace wayfold::queue

@@ -5,6 +5,7 @@
 #include "services/copy_service.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,8 @@ std::string progress_event(std::string_view id, std::int64_t percent);
 // The copy is flushed and is being read back to compare it with its source.
 std::string verify_event(std::string_view id);
 // "skipped", "done" or "error" with the result's text.
-std::string outcome_event(std::string_view id, const services::CopyResult& result);
-std::string complete_event();
+std::string outcome_event(std::string_view id, const services::ItemResult& result);
+// The batch's end; `stopped` says why when it did not run through.
+std::string complete_event(const std::optional<std::string>& stopped = std::nullopt);
 
 }  // namespace wayfold::queue

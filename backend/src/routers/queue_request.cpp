@@ -1,7 +1,9 @@
 #include "routers/queue_request.hpp"
 
 #include "platform/paths.hpp"
+#include "platform/separators.hpp"
 #include "routers/remap.hpp"
+#include "services/storage_folder.hpp"
 
 #include <algorithm>
 
@@ -36,6 +38,23 @@ bool destination_stays_inside(const CopyItem& item, bool preserve_structure) {
         start = end + 1;
     }
     return true;
+}
+
+std::optional<std::string> destination_folder_fault(const CopyItem& item) {
+    return services::storage_folder_fault(item.dest_dir);
+}
+
+std::vector<std::string> destination_names(const CopyItem& item, bool preserve_structure) {
+    const std::string_view tail = destination_tail(item, preserve_structure);
+    std::vector<std::string> names;
+    if (tail.empty() || platform::SEPARATORS.find(tail.back()) != std::string_view::npos) return names;
+    for (std::size_t start = 0; start <= tail.size();) {
+        const auto end = std::min(tail.find_first_of(platform::SEPARATORS, start), tail.size());
+        const std::string_view name = tail.substr(start, end - start);
+        if (!name.empty() && name != ".") names.emplace_back(name);
+        start = end + 1;
+    }
+    return names;
 }
 
 std::string source_path(const CopyItem& item, const QueueStartRequest& request) {

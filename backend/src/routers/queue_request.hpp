@@ -1,10 +1,13 @@
 // The copy queue's records, and how each item's source and destination paths follow from them.
 #pragma once
+#include "services/batch_control.hpp"
+
 #include <boost/describe.hpp>
 #include <boost/json/value.hpp>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +23,9 @@ struct CopyItem {
     static constexpr std::array required_fields{std::string_view("id"), std::string_view("label"),
                                                 std::string_view("src_path"), std::string_view("dest_dir"),
                                                 std::string_view("relative_path")};
-    static constexpr std::array path_fields{std::string_view("src_path"), std::string_view("dest_dir"),
-                                            std::string_view("relative_path")};
+    // Texts the system would read only up to a NUL; the id names files in logs and events.
+    static constexpr std::array path_fields{std::string_view("id"), std::string_view("src_path"),
+                                            std::string_view("dest_dir"), std::string_view("relative_path")};
 };
 BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
 
@@ -54,12 +58,40 @@ struct QueueCheckResponse {
 };
 BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists))
 
+// The body of POST /api/queue/stop: "now" stops the copy under way between two chunks and removes
+// its unfinished file; "after_current" lets it end. Either way no later item starts.
+struct QueueStopRequest {
+    std::string when;
+    static constexpr std::array required_fields{std::string_view("when")};
+};
+BOOST_DESCRIBE_STRUCT(QueueStopRequest, (), (when))
+
+struct QueueStopResponse {
+    bool stopping = true;
+};
+BOOST_DESCRIBE_STRUCT(QueueStopResponse, (), (stopping))
+
+// The answer of GET /api/queue/activity: empty once nothing is being written to any drive.
+struct QueueActivity {
+    std::vector<services::CopyInFlight> copying;
+};
+BOOST_DESCRIBE_STRUCT(QueueActivity, (), (copying))
+
 // dest_dir joined with relative_path, or with the bare file name of src_path.
 std::string destination_path(const CopyItem& item, bool preserve_structure);
 
 // Whether that path lies below dest_dir: the names come from the media servers' file paths, so a
 // "..", an absolute path or an empty name must not place a file elsewhere on the machine.
 bool destination_stays_inside(const CopyItem& item, bool preserve_structure);
+
+// Why dest_dir may not be written into, or nullopt when it may: a relative one would land beside
+// the executable, and the system disk's root or a ".." name could reach any folder.
+std::optional<std::string> destination_folder_fault(const CopyItem& item);
+
+// The names below dest_dir of the destination path: its folders, then the file's name. Empty names
+// and "." are left out; none when the path ends in a separator (it names no file). Only for a
+// destination that stays inside.
+std::vector<std::string> destination_names(const CopyItem& item, bool preserve_structure);
 
 // src_path remapped with the pair of prefixes the item's kind selects.
 std::string source_path(const CopyItem& item, const QueueStartRequest& request);

@@ -2,6 +2,11 @@
 
 #include "async.hpp"
 #include "platform/copy_file.hpp"
+#include "platform/destination_folder.hpp"
+#include "platform/file_system_type.hpp"
+#include "platform/separators.hpp"
+#include "services/preflight.hpp"
+#include "services/subtitles.hpp"
 #include "services/verify.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -18,10 +23,10 @@ namespace wayfold::services {
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
-using ConcurrentChannel = asio::experimental::concurrent_channel<void(std::exception_ptr, CopyFeed::Event)>;
+using ConcurrentChannel = asio::experimental::concurrent_channel<void(std::exception_ptr, ItemFeed::Event)>;
 
 // Thread-safe: the worker hands reports over from the pool, the watcher reads them on the loop.
-struct CopyFeed::Channel : ConcurrentChannel {
+struct ItemFeed::Channel : ConcurrentChannel {
     using ConcurrentChannel::ConcurrentChannel;
 
     // Nobody reads any more: a send waiting for room completes, and later ones do not wait.
@@ -32,11 +37,11 @@ struct CopyFeed::Channel : ConcurrentChannel {
     }
 };
 
-CopyFeed::~CopyFeed() {
+ItemFeed::~ItemFeed() {
     if (channel_) channel_->shut();
 }
 
-asio::awaitable<CopyFeed::Event> CopyFeed::next() {
+asio::awaitable<ItemFeed::Event> ItemFeed::next() {
     auto [failure, event] = co_await channel_->async_receive(asio::as_tuple(asio::use_awaitable));
     if (!failure) co_return std::move(event);
     try {
@@ -50,56 +55,101 @@ asio::awaitable<CopyFeed::Event> CopyFeed::next() {
 
 namespace {
 
-using Channel = CopyFeed::Channel;
+using Channel = ItemFeed::Channel;
 
-// The copy's own state. The file and the counts belong to whichever side holds the turn: the
-// worker while a chunk run goes, the loop between runs.
+ItemResult failed(std::string message) { return {Outcome::failed, std::move(message)}; }
+
+// One file of an item (the video, or a subtitle beside it) on its way. The file and the counts
+// belong to whichever side holds the turn: the worker while a chunk run goes, the loop between runs.
 struct Transfer {
-    std::shared_ptr<Channel> channel;
-    std::shared_ptr<Shutdown> shutdown;
+    fs::path source;
+    std::string name;  // in the destination folder
+    std::string part;  // the name it is written under
+    std::string shown;
+    bool reported = false;  // a report after each chunk (the video; subtitles are small)
+
+    std::unique_ptr<platform::DestinationFolder> folder;
     std::unique_ptr<platform::FileCopy> file;
+    std::unique_ptr<ContentHash> hash;
+    std::shared_ptr<CopyActivity::Entry> activity;
     std::int64_t total = 0;
     std::int64_t copied = 0;
-    bool watched = true;  // cleared once a report finds nobody reading
-    std::unique_ptr<ContentHash> hash;  // set when the bytes are to be hashed on their way
 
-    bool stopping() const { return shutdown && shutdown->requested(); }
+    // Closes the file and removes what it wrote. Blocking.
+    void discard() {
+        file.reset();
+        if (folder) folder->remove(part);
+    }
 };
 
-// On the worker: an outcome reached before any byte moved, or both files open.
-std::optional<CopyResult> open_transfer(Transfer& transfer, const std::string& src, const std::string& dest,
-                                        bool skip_existing) {
-    if (transfer.stopping()) throw ShutdownError();
-    const fs::path from = platform::utf8_path(src);
-    const fs::path to = platform::utf8_path(dest);
-    const auto source = platform::path_info(from);
-    if (!source) return CopyResult::failed("Source file not found: " + src);
+// The item's shared state: its job, its options and its watcher.
+struct Item {
+    CopyJob job;
+    CopyOptions options;
+    std::shared_ptr<Channel> channel;
+    bool watched = true;  // cleared once a report finds nobody reading
+
+    bool shutting_down() const { return options.shutdown && options.shutdown->requested(); }
+    bool stop_now() const { return options.stop && options.stop->now(); }
+    std::optional<ItemResult> drive_gone() const {
+        if (!options.drives) return std::nullopt;
+        if (auto text = options.drives->gone(job.dest_dir)) return ItemResult{Outcome::drive_gone, std::move(*text)};
+        return std::nullopt;
+    }
+};
+
+// On the worker: an outcome reached before any byte moved, or the file open and ready to copy.
+std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_existing) {
+    if (item.shutting_down()) throw ShutdownError();
+    const auto source = platform::path_info(t.source);
+    if (!source) return failed("Source file not found: " + platform::utf8_text(t.source));
     // Before the size comparison: a FIFO or a device has no size that says anything. A folder is
     // refused with the system's own text when it is opened.
     std::error_code ec;
-    const fs::file_type kind = fs::status(from, ec).type();
+    const fs::file_type kind = fs::status(t.source, ec).type();
     if (kind != fs::file_type::regular && kind != fs::file_type::directory)
-        return CopyResult::failed("Source is not a regular file: " + src);
-    if (skip_existing && kind == fs::file_type::regular) {
-        const auto existing = platform::path_info(to);
-        if (existing && existing->size == source->size) return CopyResult::skip();
+        return failed("Source is not a regular file: " + platform::utf8_text(t.source));
+    if (auto gone = item.drive_gone()) return gone;
+    if (!t.folder) t.folder = std::make_unique<platform::DestinationFolder>(
+                       platform::utf8_path(item.job.dest_dir), item.job.folders, false);
+    const auto there = t.folder->look(t.name);
+    // A device, a pipe or a folder under the file's name is not replaced.
+    if (there && there->kind == platform::NameInfo::Kind::other)
+        return failed("The destination is not a regular file: " + t.shown);
+    if (there && there->kind == platform::NameInfo::Kind::file) {
+        if (skip_existing && kind == fs::file_type::regular && there->size == source->size)
+            return ItemResult{Outcome::skipped, {}};
+        // Replacing it would take the source away.
+        if (there->device == source->device && there->inode == source->inode)
+            return failed("Source and destination are the same file: " + t.shown);
     }
-    // Throws past the result: a destination drive that is absent is not one file's failure.
-    if (to.has_parent_path()) fs::create_directories(to.parent_path());
-    transfer.total = source->size;
-    try {
-        transfer.file = std::make_unique<platform::FileCopy>(from, to);
-        if (transfer.hash)
-            transfer.file->observe([hash = transfer.hash.get()](const char* data, std::size_t size) {
-                hash->update(data, size);
-            });
-    } catch (const std::exception& error) {
-        return CopyResult::failed(error.what());
+    // A drive that cannot hold the file is told at once, not after 4 GiB were written to it.
+    if (kind == fs::file_type::regular && source->size >= FAT32_FILE_LIMIT &&
+        name_rules_for(platform::file_system_type(t.folder->path()).value_or("")) == NameRules::fat32)
+        return failed(std::string(FAT32_TOO_LARGE) + ": " + t.shown);
+    if (!t.folder->complete()) {
+        // The last look before anything is made: a drive pulled meanwhile must not be rebuilt on
+        // the system disk.
+        if (auto gone = item.drive_gone()) return gone;
+        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
+                                                                 item.job.folders, true);
+    }
+    t.file = std::make_unique<platform::FileCopy>(t.source, *t.folder, t.part, true, platform::utf8_path(t.shown));
+    t.total = source->size;
+    t.copied = t.file->resumed_from();
+    if (item.options.verify) {
+        t.hash = std::make_unique<ContentHash>();
+        t.file->read_resumed([hash = t.hash.get()](const char* data, std::size_t size) { hash->update(data, size); });
+        t.file->observe([hash = t.hash.get()](const char* data, std::size_t size) { hash->update(data, size); });
+    }
+    if (item.options.activity) {
+        t.activity = item.options.activity->add(item.job.id, item.job.label, t.shown, t.total);
+        t.activity->copied = t.copied;
     }
     return std::nullopt;
 }
 
-enum class Pause { end_of_source, hand_back, reader_behind, shutdown };
+enum class Pause { end_of_source, hand_back, reader_behind, shutdown, stop };
 
 // A worker keeps a copy for this many chunks at most before it hands the turn back, so that other
 // blocking work queued on the pool runs even when every worker is copying.
@@ -108,14 +158,16 @@ constexpr int CHUNKS_PER_TURN = 16;
 // On the worker: chunk after chunk, each report handed to the channel, until the source ends, the
 // turn is over, or the channel is full. The full channel's report is left in `pending` for the loop
 // to wait with, so that a worker never blocks on the reader.
-Pause copy_chunks(Transfer& t, std::optional<CopyProgress>& pending) {
+Pause copy_chunks(Item& item, Transfer& t, std::optional<CopyProgress>& pending) {
     for (int chunk = 0; chunk < CHUNKS_PER_TURN; ++chunk) {
-        if (t.stopping()) return Pause::shutdown;
+        if (item.shutting_down()) return Pause::shutdown;
+        if (item.stop_now()) return Pause::stop;
         const std::size_t n = t.file->copy_chunk(CHUNK_SIZE);
         if (n == 0) return Pause::end_of_source;
         t.copied += static_cast<std::int64_t>(n);
+        if (t.activity) t.activity->copied = t.copied;
         const CopyProgress report{t.copied, t.total};
-        if (t.watched && !t.channel->try_send(std::exception_ptr(), report)) {
+        if (t.reported && item.watched && !item.channel->try_send(std::exception_ptr(), report)) {
             pending = report;
             return Pause::reader_behind;
         }
@@ -124,78 +176,138 @@ Pause copy_chunks(Transfer& t, std::optional<CopyProgress>& pending) {
 }
 
 // Waits for room; a reader that has left, or a process that is stopping, is not waited for: false.
-asio::awaitable<bool> hand_over(Channel& channel, std::exception_ptr failure, CopyFeed::Event event) {
+asio::awaitable<bool> hand_over(Channel& channel, std::exception_ptr failure, ItemFeed::Event event) {
     auto [ec] = co_await channel.async_send(std::move(failure), std::move(event), asio::as_tuple(asio::use_awaitable));
     co_return !ec;
 }
 
-asio::awaitable<CopyResult> copy(Transfer& t, const asio::any_io_executor& files, const std::string& src,
-                                 const std::string& dest, bool skip_existing) {
-    std::optional<CopyResult> outcome =
-        co_await run_blocking(files, [&] { return open_transfer(t, src, dest, skip_existing); });
-    if (outcome) co_return std::move(*outcome);
+asio::awaitable<void> report(Item& item, ItemFeed::Event event) {
+    if (item.watched) item.watched = co_await hand_over(*item.channel, nullptr, std::move(event));
+}
 
+// Copies one file to its final name: opened, moved chunk by chunk, flushed, read back when asked,
+// and only then renamed into place. Every failure is a result; only a shutdown throws.
+asio::awaitable<ItemResult> transfer(Item& item, Transfer& t, bool skip_existing) {
+    const asio::any_io_executor& files = item.options.files;
+    std::optional<ItemResult> outcome;
     try {
+        outcome = co_await run_blocking(files, [&] { return open_transfer(item, t, skip_existing); });
+        if (outcome) co_return std::move(*outcome);
+        // A copy continued from an earlier one starts where that one ended.
+        if (t.reported && t.copied > 0) co_await report(item, CopyProgress{t.copied, t.total});
+
         std::optional<CopyProgress> pending;
         Pause pause = Pause::hand_back;
         while (pause == Pause::hand_back || pause == Pause::reader_behind) {
-            pause = co_await run_blocking(files, [&] { return copy_chunks(t, pending); });
-            if (pending) t.watched = co_await hand_over(*t.channel, nullptr, *std::exchange(pending, std::nullopt));
+            pause = co_await run_blocking(files, [&] { return copy_chunks(item, t, pending); });
+            if (pending) co_await report(item, *std::exchange(pending, std::nullopt));
         }
-        if (pause == Pause::shutdown) {
-            co_await run_blocking(files, [&] {
-                t.file.reset();
-                std::error_code ignored;
-                fs::remove(platform::utf8_path(dest), ignored);
-            });
-            throw ShutdownError();
+        if (pause == Pause::shutdown) throw ShutdownError();
+        if (pause == Pause::stop) {
+            co_await run_blocking(files, [&] { t.discard(); });
+            co_return ItemResult{Outcome::stopped, std::string(STOPPED_MESSAGE)};
         }
         co_await run_blocking(files, [&] { t.file->finish(); });
-        CopyResult copied = CopyResult::copied();
-        if (t.hash) copied.content_hash = t.hash->digest();
-        co_return copied;
+        if (t.hash) {
+            if (t.reported) co_await report(item, Verifying{});
+            auto fault = co_await run_blocking(files, [&] { return verify_file(t.folder->path_of(t.part), t.hash->digest()); });
+            if (fault) outcome = failed(std::move(*fault) + "; the copy was removed");
+        }
+        if (!outcome)
+            outcome = co_await run_blocking(files, [&]() -> std::optional<ItemResult> {
+                // The drive may have gone while the file was written to it.
+                if (auto gone = item.drive_gone()) return gone;
+                t.folder->rename(t.part, t.name);
+                t.folder->sync();
+                return std::nullopt;
+            });
+        if (!outcome) co_return ItemResult{Outcome::copied, {}};
     } catch (const ShutdownError&) {
         throw;
     } catch (const std::exception& error) {
-        outcome = CopyResult::failed(error.what());
+        outcome = failed(error.what());
     }
-    // Closing may wait on the drive as well.
-    co_await run_blocking(files, [&] { t.file.reset(); });
+    // A file never renamed into place must not stay behind; closing may wait on the drive as well.
+    co_await run_blocking(files, [&] { t.discard(); });
     co_return std::move(*outcome);
 }
 
-// The copy, then its outcome or failure as the channel's last message.
-asio::awaitable<void> copy_and_report(std::shared_ptr<Transfer> transfer, asio::any_io_executor files,
-                                      std::string src, std::string dest, bool skip_existing) {
+std::string file_name_of(const std::string& path) {
+    const auto slash = path.find_last_of(platform::SEPARATORS);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Transfer transfer_of(const std::string& source, const std::string& name, const std::string& shown) {
+    Transfer t;
+    t.source = platform::utf8_path(source);
+    t.name = name;
+    t.part = name + std::string(PART_SUFFIX);
+    t.shown = shown;
+    return t;
+}
+
+// The transfer's result; on shutdown, its unfinished file is removed before the shutdown goes on.
+asio::awaitable<ItemResult> transfer_or_clear(Item& item, Transfer& t, bool skip_existing) {
+    std::exception_ptr shutdown;
+    try {
+        ItemResult result = co_await transfer(item, t, skip_existing);
+        t.activity.reset();  // no longer being written
+        co_return result;
+    } catch (const ShutdownError&) {
+        shutdown = std::current_exception();
+    }
+    co_await run_blocking(item.options.files, [&] { t.discard(); });
+    std::rethrow_exception(shutdown);
+}
+
+asio::awaitable<ItemResult> run_item(Item& item) {
+    Transfer video = transfer_of(item.job.src, item.job.name, item.job.dest);
+    video.reported = true;
+    const ItemResult result = co_await transfer_or_clear(item, video, item.options.skip_existing);
+    if (result.outcome != Outcome::copied && result.outcome != Outcome::skipped) co_return result;
+    if (!item.options.copy_subtitles) co_return result;
+
+    const auto subtitles =
+        co_await run_blocking(item.options.files, [&] { return find_subtitles(item.job.src, item.job.dest); });
+    for (const SubtitleFile& subtitle : subtitles) {
+        if (item.stop_now()) co_return ItemResult{Outcome::stopped, std::string(STOPPED_MESSAGE)};
+        Transfer t = transfer_of(subtitle.source, file_name_of(subtitle.destination), subtitle.destination);
+        t.folder = std::move(video.folder);
+        const ItemResult one = co_await transfer_or_clear(item, t, item.options.skip_existing);
+        video.folder = std::move(t.folder);
+        if (one.outcome == Outcome::failed) co_return failed("Subtitle " + subtitle.source + ": " + one.message);
+        if (one.outcome != Outcome::copied && one.outcome != Outcome::skipped) co_return one;
+    }
+    co_return result;
+}
+
+// The item, then its result or the shutdown as the channel's last message.
+asio::awaitable<void> run_and_report(std::shared_ptr<Item> item) {
     // A copy that waits for room is woken when the process stops, so that the stop never waits on
     // a reader.
-    const auto hold = transfer->shutdown ? transfer->shutdown->hold([weak = std::weak_ptr(transfer->channel)] {
+    const auto hold = item->options.shutdown ? item->options.shutdown->hold([weak = std::weak_ptr(item->channel)] {
         if (const auto channel = weak.lock()) channel->shut();
     })
-                                         : nullptr;
+                                             : nullptr;
     std::exception_ptr failure;
-    CopyFeed::Event last;
+    ItemFeed::Event last;
     try {
-        last = co_await copy(*transfer, files, src, dest, skip_existing);
+        last = co_await run_item(*item);
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await hand_over(*transfer->channel, failure, std::move(last));
+    co_await hand_over(*item->channel, failure, std::move(last));
 }
 
 }  // namespace
 
-CopyFeed copy_file_with_progress(const asio::any_io_executor& loop, asio::any_io_executor files, std::string src,
-                                 std::string dest, bool skip_existing, std::shared_ptr<Shutdown> shutdown,
-                                 bool hash_content) {
+ItemFeed copy_item(CopyJob job, CopyOptions options) {
     // Room for one report: with the one a waiting worker holds, the copy is at most two chunks ahead.
-    auto channel = std::make_shared<Channel>(loop, 1);
-    auto transfer = std::make_shared<Transfer>(Transfer{channel, std::move(shutdown), {}, 0, 0});
-    if (hash_content) transfer->hash = std::make_unique<ContentHash>();
-    spawn_detached(loop, copy_and_report(std::move(transfer), std::move(files), std::move(src), std::move(dest),
-                                         skip_existing),
-                   "A copy");
-    return CopyFeed(std::move(channel));
+    auto channel = std::make_shared<Channel>(options.loop, 1);
+    const asio::any_io_executor loop = options.loop;
+    auto item = std::make_shared<Item>(Item{std::move(job), std::move(options), channel});
+    spawn_detached(loop, run_and_report(std::move(item)), "A copy");
+    return ItemFeed(std::move(channel));
 }
 
 }  // namespace wayfold::services

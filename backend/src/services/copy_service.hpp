@@ -1,5 +1,9 @@
-// One file copied to its destination in 1 MiB chunks, with a progress report after each chunk.
+// One queued item copied to its destination: the file in 1 MiB chunks with a report after each,
+// read back when asked, its subtitles beside it, each written under a temporary name and renamed
+// into place only once whole.
 #pragma once
+#include "services/batch_control.hpp"
+#include "services/preflight.hpp"
 #include "shutdown.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -8,74 +12,94 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 namespace wayfold::services {
 
 inline constexpr std::size_t CHUNK_SIZE = 1048576;
 
-// The outcome of one copy: copied (success), skipped (success and skipped) or failed (error set).
-struct CopyResult {
-    bool success = false;
-    bool skipped = false;
-    std::string error;
-    std::optional<std::uint64_t> content_hash;  // of the bytes written, when asked for
-
-    static CopyResult copied() { return {true, false, {}}; }
-    static CopyResult skip() { return {true, true, {}}; }
-    static CopyResult failed(std::string error) { return {false, false, std::move(error)}; }
+enum class Outcome {
+    copied,
+    skipped,     // the destination already held the file
+    failed,      // this item only: the batch goes on
+    stopped,     // stopped on request between two chunks; its unfinished file removed
+    drive_gone,  // the destination drive is no longer there: no later item can succeed
 };
 
-// Sent after each chunk: the bytes copied so far and the total (the source's size when the copy
-// began, so a source that changes meanwhile gives counts above it or a last count below it).
+struct ItemResult {
+    Outcome outcome = Outcome::failed;
+    std::string message;  // for failed, stopped and drive_gone: the text the person reads
+    bool operator==(const ItemResult&) const = default;
+};
+
+inline constexpr std::string_view STOPPED_MESSAGE = "Stopped: the unfinished copy was removed";
+
+// Sent after each chunk: the bytes in place so far and the total (the source's size when the copy
+// began, so a source that changes meanwhile gives counts above it or a last count below it). A
+// resumed copy first reports the bytes it found in place.
 struct CopyProgress {
     std::int64_t copied = 0;
     std::int64_t total = 0;
     bool operator==(const CopyProgress&) const = default;
 };
 
-// A copy under way as its watcher sees it: one report per chunk, in order, then the outcome.
-// The copy runs at most a chunk or two ahead of the reports read. A watcher that drops its feed
-// leaves: the copy carries on to its end, unreported, and never waits for it.
-class CopyFeed {
+// The copy is on its drive and is being read back to compare it with its source.
+struct Verifying {
+    bool operator==(const Verifying&) const = default;
+};
+
+// An item under way as its watcher sees it: reports in order, then the result. The copy runs at
+// most a chunk or two ahead of the reports read. A watcher that drops its feed leaves: the item
+// carries on to its end, unreported, and never waits for it.
+class ItemFeed {
 public:
-    using Event = std::variant<CopyProgress, CopyResult>;
+    using Event = std::variant<CopyProgress, Verifying, ItemResult>;
     struct Channel;
 
-    explicit CopyFeed(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
-    CopyFeed(CopyFeed&&) noexcept = default;
-    CopyFeed& operator=(CopyFeed&&) = delete;
-    ~CopyFeed();
+    explicit ItemFeed(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
+    ItemFeed(ItemFeed&&) noexcept = default;
+    ItemFeed& operator=(ItemFeed&&) = delete;
+    ~ItemFeed();
 
-    // The next report, or the outcome, after which nothing follows. A failure of the operation
-    // itself (below) is thrown here instead.
+    // The next report, or the result, after which nothing follows. Throws ShutdownError when the
+    // process stops under the copy.
     boost::asio::awaitable<Event> next();
 
 private:
     std::shared_ptr<Channel> channel_;
 };
 
-// Starts copying `src` (UTF-8 path) over `dest`, creating its missing folders, and returns the feed
-// that follows it on `loop`. With `skip_existing`, a destination of the source's size is left as it
-// is, and the outcome comes without a report.
+struct CopyJob {
+    std::string id;
+    std::string label;
+    std::string src;                   // on this machine (UTF-8)
+    std::string dest_dir;              // the destination folder, an absolute path
+    std::vector<std::string> folders;  // the folders below dest_dir, made where missing
+    std::string name;                  // the file's name in the last of them
+    std::string dest;                  // the whole destination path, as messages name it
+};
+
+struct CopyOptions {
+    boost::asio::any_io_executor loop;   // where the feed is read
+    boost::asio::any_io_executor files;  // the worker pool that moves the bytes
+    bool skip_existing = false;          // a destination file of the source's size stays as it is
+    bool verify = false;                 // read each copy back and compare it by hash
+    bool copy_subtitles = false;         // the subtitles beside the source travel with it
+    std::shared_ptr<Shutdown> shutdown;
+    std::shared_ptr<BatchStop> stop;           // optional
+    std::shared_ptr<const DriveWatch> drives;  // optional
+    std::shared_ptr<CopyActivity> activity;    // optional
+};
+
+// Starts the item and returns the feed that follows it.
 //
-// The bytes move on `files` (a worker pool), so the loop never waits on a drive, and a worker
-// never waits on the loop. A destination is reported copied only once it is flushed to its drive.
-//
-// Ordinary failures (missing source, unreadable or unwritable file, full drive, a destination
-// that is the source itself) are failed results. A destination folder that cannot be created
-// fails the operation itself (the destination drive is absent, for instance).
-//
-// Once `shutdown` is requested the copy stops before its next chunk, removes the destination it
-// was writing (a file never reported copied must not look whole), and the feed throws
-// ShutdownError.
-//
-// With `hash_content`, a copied outcome carries the xxHash of the bytes written, taken as they
-// pass, to compare with the copy read back.
-CopyFeed copy_file_with_progress(const boost::asio::any_io_executor& loop, boost::asio::any_io_executor files,
-                                 std::string src, std::string dest, bool skip_existing = false,
-                                 std::shared_ptr<Shutdown> shutdown = {}, bool hash_content = false);
+// The folders below dest_dir are opened one by one, none followed if it is a link; a link at the
+// file's own name is replaced by the copy, never written through. The drive is checked against
+// `drives` before anything is created and again before the copy takes its final name. Every
+// failure is the item's result; none ends the feed otherwise.
+ItemFeed copy_item(CopyJob job, CopyOptions options);
 
 }  // namespace wayfold::services

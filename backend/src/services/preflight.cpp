@@ -1,5 +1,7 @@
 #include "services/preflight.hpp"
 
+#include "platform/drive_identity.hpp"
+#include "platform/paths.hpp"
 #include "platform/separators.hpp"
 
 #include "text.hpp"
@@ -11,7 +13,6 @@ namespace wayfold::services {
 
 namespace {
 
-constexpr std::int64_t FAT32_FILE_LIMIT = 4LL << 30;  // a FAT32 file holds at most 4 GiB - 1 byte
 constexpr std::size_t NAME_LIMIT = 255;               // UTF-16 units on Windows, bytes here
 constexpr std::size_t PATH_LIMIT = 4095;              // bytes, as this system's calls take them
 
@@ -85,9 +86,28 @@ void check_name(std::string_view name, NameRules rules, std::vector<std::string>
 
 }  // namespace
 
+std::optional<std::string> system_disk_warning(const std::string& dest_dir) {
+#ifdef _WIN32
+    // Drive letters have no mount folders that stay behind on the system drive.
+    (void)dest_dir;
+    return std::nullopt;
+#else
+    constexpr std::array MOUNT_LOCATIONS{std::string_view("/media/"), std::string_view("/mnt/"),
+                                         std::string_view("/run/media/")};
+    const std::string folder = dest_dir.ends_with('/') ? dest_dir : dest_dir + "/";
+    if (std::ranges::none_of(MOUNT_LOCATIONS, [&](std::string_view at) { return folder.starts_with(at); }))
+        return std::nullopt;
+    const auto nearest = platform::nearest_existing_folder(platform::utf8_path(dest_dir));
+    const auto system = platform::system_file_system_id();
+    if (!nearest || !system || nearest->file_system != *system) return std::nullopt;
+    return "The destination is on the system disk: is the drive connected?";
+#endif
+}
+
 NameRules name_rules_for(std::string_view file_system_type) {
     const std::string type = text::ascii_lower(file_system_type);
-    if (type == "vfat" || type == "msdos" || type == "fat") return NameRules::fat32;
+    // fusefat: FAT32 through FUSE, where the kernel has no vfat.
+    if (type == "vfat" || type == "msdos" || type == "fat" || type == "fuse.fusefat") return NameRules::fat32;
     if (type == "exfat") return NameRules::exfat;
     if (type == "ntfs" || type == "ntfs3") return NameRules::ntfs;
     return NameRules::posix;
@@ -97,13 +117,21 @@ std::vector<std::string> destination_problems(std::string_view below, std::strin
                                               std::optional<std::int64_t> size, NameRules rules) {
     std::vector<std::string> problems;
     if (rules == NameRules::fat32 && size && *size >= FAT32_FILE_LIMIT)
-        problems.emplace_back("File is 4 GiB or larger, more than a FAT32 volume can hold in one file");
+        problems.emplace_back(FAT32_TOO_LARGE);
+    std::string_view last;
     for (std::size_t start = 0; start < below.size();) {
         const auto end = std::min(below.find_first_of(platform::SEPARATORS, start), below.size());
-        if (end > start) check_name(below.substr(start, end - start), rules, problems);
+        if (end > start) check_name(last = below.substr(start, end - start), rules, problems);
         start = end + 1;
     }
-    if (destination.size() > PATH_LIMIT)
+    // The copy is written under a longer name first: that name must fit as well.
+    const bool windows = rules != NameRules::posix;
+    const std::size_t part_length = (windows ? utf16_length(last) : last.size()) + PART_SUFFIX.size();
+    if (!last.empty() && part_length > NAME_LIMIT && part_length - PART_SUFFIX.size() <= NAME_LIMIT)
+        problems.push_back("Name '" + std::string(last) + "' is too long to copy: with '" + std::string(PART_SUFFIX) +
+                           "' added while it is written, it passes the " + std::to_string(NAME_LIMIT) + " " +
+                           (windows ? "characters" : "bytes") + " " + std::string(rules_name(rules)) + " allows");
+    if (destination.size() + PART_SUFFIX.size() > PATH_LIMIT)
         problems.push_back("Path is longer than the " + std::to_string(PATH_LIMIT) + " bytes this system allows");
     return problems;
 }

@@ -3,10 +3,6 @@
 #include "platform/copy_file.hpp"
 #include "platform/paths.hpp"
 #include "platform/separators.hpp"
-#include "services/copy_service.hpp"
-#include "services/verify.hpp"
-
-#include <boost/asio/this_coro.hpp>
 #include "platform/volume_folders.hpp"
 #include "text.hpp"
 
@@ -86,23 +82,6 @@ std::int64_t subtitle_bytes_needed(const std::string& source, const std::string&
         if (!skip_existing || !there || there->size != subtitle.size) needed += subtitle.size;
     }
     return needed;
-}
-
-boost::asio::awaitable<std::optional<std::string>> copy_subtitles(boost::asio::any_io_executor files,
-                                                                 std::string source, std::string destination,
-                                                                 bool skip_existing, bool verify,
-                                                                 std::shared_ptr<Shutdown> shutdown) {
-    for (auto& subtitle : find_subtitles(source, destination)) {
-        CopyFeed feed = copy_file_with_progress(co_await boost::asio::this_coro::executor, files, subtitle.source,
-                                                subtitle.destination, skip_existing, shutdown, verify);
-        CopyFeed::Event event = co_await feed.next();
-        while (!std::holds_alternative<CopyResult>(event)) event = co_await feed.next();
-        const CopyResult& result = std::get<CopyResult>(event);
-        if (!result.success) co_return "Subtitle " + subtitle.source + ": " + result.error;
-        if (result.content_hash)
-            if (auto fault = co_await verify_copy(files, subtitle.destination, *result.content_hash)) co_return fault;
-    }
-    co_return std::nullopt;
 }
 
 }  // namespace wayfold::services

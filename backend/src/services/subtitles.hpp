@@ -1,10 +1,6 @@
 // Subtitle files that travel with a video: those beside it sharing its base name, such as
 // "Movie.srt", "Movie.en.srt" or "Movie.en.forced.srt" beside "Movie.mkv".
 #pragma once
-#include "shutdown.hpp"
-
-#include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -35,13 +31,5 @@ bool is_subtitle_of(const std::string& name, const std::string& video_base, std:
 // The bytes a batch copies for the subtitles of one video: all of them, or with `skip_existing`
 // those not already at their destination with their source's size.
 std::int64_t subtitle_bytes_needed(const std::string& source, const std::string& destination, bool skip_existing);
-
-// Copies the subtitles of the video `source` beside `destination`, one after another, on `files`;
-// the text of the first failure, or nullopt when all are there. With `verify`, each copy is read
-// back and compared with its source.
-boost::asio::awaitable<std::optional<std::string>> copy_subtitles(boost::asio::any_io_executor files,
-                                                                 std::string source, std::string destination,
-                                                                 bool skip_existing, bool verify,
-                                                                 std::shared_ptr<Shutdown> shutdown);
 
 }  // namespace wayfold::services

@@ -36,23 +36,28 @@ void ContentHash::update(const char* data, std::size_t size) { XXH3_64bits_updat
 
 std::uint64_t ContentHash::digest() const { return XXH3_64bits_digest(as_state(state_)); }
 
+std::optional<std::string> verify_file(const std::filesystem::path& path, std::uint64_t expected) {
+    try {
+        ContentHash hash;
+        platform::read_from_drive(path, [&](const char* data, std::size_t size) { hash.update(data, size); });
+        if (hash.digest() != expected)
+            return "Verify failed: the copy differs from its source (xxHash " + hex(hash.digest()) + ", expected " +
+                   hex(expected) + ")";
+    } catch (const std::exception& error) {
+        return std::string("Verify failed: ") + error.what();
+    }
+    return std::nullopt;
+}
+
 boost::asio::awaitable<std::optional<std::string>> verify_copy(boost::asio::any_io_executor files, std::string dest,
                                                                std::uint64_t expected) {
     co_return co_await run_blocking(files, [&]() -> std::optional<std::string> {
         const auto path = platform::utf8_path(dest);
-        std::optional<std::string> fault;
-        try {
-            ContentHash hash;
-            platform::read_from_drive(path, [&](const char* data, std::size_t size) { hash.update(data, size); });
-            if (hash.digest() != expected)
-                fault = "Verify failed: the copy differs from its source (xxHash " + hex(hash.digest()) +
-                        ", expected " + hex(expected) + "); removed " + dest;
-        } catch (const std::exception& error) {
-            fault = std::string("Verify failed: ") + error.what() + "; removed " + dest;
-        }
+        auto fault = verify_file(path, expected);
         if (fault) {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
+            *fault += "; removed " + dest;
         }
         return fault;
     });

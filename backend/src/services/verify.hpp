@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ public:
 private:
     void* state_;
 };
+
+// Reads `path` back from its drive and compares its hash with `expected`: the text of the fault, or
+// nullopt when the copy matches. Blocking.
+std::optional<std::string> verify_file(const std::filesystem::path& path, std::uint64_t expected);
 
 // Reads `dest` back from its drive, on `files`, and compares its hash with `expected`. A copy that
 // differs or cannot be read is removed, and the answer is the text of the fault; nullopt when the

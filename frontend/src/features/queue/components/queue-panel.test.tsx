@@ -264,7 +264,7 @@ describe('QueuePanel', () => {
       json({
         file_systems: { '/mnt/usb': 'vfat' },
         warnings: {
-          'movie-1': ['File is 4 GiB or larger, more than a FAT32 volume can hold in one file'],
+          'movie-1': ['File is 4.3 GB (the FAT32 limit) or larger: a FAT32 volume cannot hold it in one file'],
           'ep-52': ["Name 'Dark: Part 2.mkv' has characters FAT32 refuses: ':'"],
         },
       }),
