@@ -47,8 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         fuzz::require(start.at("id").as_string() == parts[0], "the id changed on the wire");
         fuzz::require(start.at("label").as_string() == parts[1], "the label changed on the wire");
     }
-    check_frame(queue::outcome_event(item.id, services::CopyResult::failed(parts[2])));
-    check_frame(queue::outcome_event(item.id, services::CopyResult::copied()));
+    const bj::object failed =
+        check_frame(queue::outcome_event(item.id, services::ItemResult{services::Outcome::failed, parts[2]}));
+    if (valid_utf8(parts[2]))
+        fuzz::require(failed.at("message").as_string() == parts[2], "the message changed on the wire");
+    check_frame(queue::outcome_event(item.id, services::ItemResult{services::Outcome::copied, {}}));
+    const bj::object complete = check_frame(queue::complete_event(parts[2]));
+    if (valid_utf8(parts[2]))
+        fuzz::require(complete.at("stopped").as_string() == parts[2], "the stop reason changed on the wire");
 
     std::int64_t numbers[2] = {0, 0};
     std::memcpy(numbers, parts[3].data(), std::min(parts[3].size(), sizeof numbers));
