@@ -31,7 +31,12 @@ TEST_F(SettingsApi, ReadsDefaultsWithoutAFileAndWritesWhatItAnswers) {
     EXPECT_EQ(defaults.at("radarr").at("port"), 7878);
     EXPECT_FALSE(fs::exists(config_));
 
-    r = http_post(server_.port(), "/api/settings", R"({"storage": {"movies_path": "/mnt/drive/Movies"}, "radarr": {"port": "7879", "host": "nas"}})");
+    // An absolute folder on either system: /mnt/drive/Movies, or C:\mnt\drive\Movies on Windows.
+    const std::string movies =
+        wayfold::platform::utf8_text(wayfold::platform::system_root() / "mnt" / "drive" / "Movies");
+    r = http_post(server_.port(), "/api/settings",
+                  bj::serialize(bj::object{{"storage", {{"movies_path", movies}}},
+                                           {"radarr", {{"port", "7879"}, {"host", "nas"}}}}));
     ASSERT_EQ(r.result_int(), 200);
     EXPECT_EQ(r.body().find(R"({"plex":{"host":"","port":32400,"token":""},"sonarr":)"), 0u) << r.body();
     EXPECT_NE(r.body().find(R"("radarr":{"host":"nas","port":7879,)"), std::string::npos);
