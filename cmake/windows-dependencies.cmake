@@ -1,7 +1,7 @@
 # The libraries of the Windows build, taken from Debian's packages without find_package (whose root
 # path filtering rejects them, and which would name Linux libraries): header-only libraries through a
-# folder of links (never the host's whole /usr/include, whose glibc headers shadow mingw's), pugixml
-# and GoogleTest compiled from their sources, Boost.JSON and Boost.URL from their src.hpp.
+# folder of links (never the host's whole /usr/include, whose glibc headers shadow mingw's), pugixml,
+# spdlog, fmt and GoogleTest compiled from their sources, Boost.JSON and Boost.URL from their src.hpp.
 
 set(WAYFOLD_HOST_INCLUDE /usr/include)
 set(WAYFOLD_WINDOWS_INCLUDE ${CMAKE_BINARY_DIR}/windows-include)
@@ -21,9 +21,18 @@ endif()
 if(NOT WAYFOLD_PUGIXML_SOURCE)
   message(FATAL_ERROR "pugixml.cpp not found in .deps/ (scripts/setup fetches pugixml's source package)")
 endif()
+# spdlog and fmt compiled once from their source packages, as on Linux: in their header-only form
+# every translation unit compiled their whole implementation again, about 4 s each at -O1.
+file(GLOB WAYFOLD_SPDLOG_SOURCES ${PROJECT_SOURCE_DIR}/.deps/spdlog-*/src/*.cpp)
+list(FILTER WAYFOLD_SPDLOG_SOURCES EXCLUDE REGEX "/fmt\\.cpp$")  # its bundled fmt; Debian's is used
+file(GLOB WAYFOLD_FMT_SOURCES ${PROJECT_SOURCE_DIR}/.deps/fmtlib-*/src/format.cc
+     ${PROJECT_SOURCE_DIR}/.deps/fmtlib-*/src/os.cc)
+if(NOT WAYFOLD_SPDLOG_SOURCES OR NOT WAYFOLD_FMT_SOURCES)
+  message(FATAL_ERROR "spdlog's or fmt's sources not found in .deps/ (scripts/setup --windows fetches them)")
+endif()
 
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE
-  SPDLOG_HEADER_ONLY FMT_HEADER_ONLY SPDLOG_WCHAR_FILENAMES)
+  SPDLOG_COMPILED_LIB SPDLOG_WCHAR_FILENAMES)
 # Beast and the coroutines put more sections into one object than plain COFF allows.
 add_compile_options(-Wa,-mbig-obj)
 include_directories(SYSTEM ${WAYFOLD_WINDOWS_INCLUDE})
@@ -34,7 +43,8 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 add_library(wayfold_windows_sources STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/windows/boost_sources.cpp ${WAYFOLD_PUGIXML_SOURCE})
+  ${CMAKE_CURRENT_LIST_DIR}/windows/boost_sources.cpp ${WAYFOLD_PUGIXML_SOURCE}
+  ${WAYFOLD_SPDLOG_SOURCES} ${WAYFOLD_FMT_SOURCES})
 target_link_libraries(wayfold_windows_sources PUBLIC ws2_32 mswsock)
 
 # Where a find_package remains, it finds the same folder; pkg-config looks only at mingw's libraries.
