@@ -21,15 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t MiB = 1048576;
+constexpr std::size_t ONE_MIB = 1048576;
 
 std::string pattern(std::size_t size, char seed) {
     std::string content(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 13 + i / MiB + seed);
+    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 13 + i / ONE_MIB + seed);
     return content;
 }
 
-bj::object item(std::string id, const fs::path& src, const fs::path& dest_dir, std::string relative) {
+bj::object drive_item(std::string id, const fs::path& src, const fs::path& dest_dir, std::string relative) {
     return {{"id", id},
             {"label", "Label " + id},
             {"src_path", src.string()},
@@ -117,7 +117,7 @@ TEST_F(QueueDriveTest, ADriveThatGoesAwayEndsTheBatchWithoutWritingElsewhere) {
         {"pulled before its item, mount point kept", false, true},
         {"pulled before its item, mount point removed", false, false},
     };
-    const std::string content = pattern(8 * MiB, 1);
+    const std::string content = pattern(8 * ONE_MIB, 1);
     write_file(local / "a.mkv", content);
     write_file(local / "b.mkv", "second");
     for (std::size_t index = 0; index < std::size(cases); ++index) {
@@ -131,9 +131,9 @@ TEST_F(QueueDriveTest, ADriveThatGoesAwayEndsTheBatchWithoutWritingElsewhere) {
             fs::create_directories(pulled / "Movies");
         }
         auto backend = start_backend("backend-" + std::to_string(index));
-        StreamClient client(backend->port(), batch({item("movie-1", local / "a.mkv", root / "slow" / "Movies", "a.mkv"),
-                                                    item("movie-2", local / "b.mkv", pulled / "Movies", "b.mkv"),
-                                                    item("movie-3", local / "b.mkv", pulled / "Movies", "c.mkv")}));
+        StreamClient client(backend->port(), batch({drive_item("movie-1", local / "a.mkv", root / "slow" / "Movies", "a.mkv"),
+                                                    drive_item("movie-2", local / "b.mkv", pulled / "Movies", "b.mkv"),
+                                                    drive_item("movie-3", local / "b.mkv", pulled / "Movies", "c.mkv")}));
         ASSERT_TRUE(client.read_until(R"("type": "progress")"));
         slow.pause();
         pull_drive(pulled, c.keep_mount_point);
@@ -181,7 +181,7 @@ TEST_F(QueueDriveTest, StopsOnRequestAndOutlivesADepartedClient) {
         {"after the current item, client gone", "after_current", true, true, {}},
         {"no stop, client gone", nullptr, true, true, {}},
     };
-    const std::string content = pattern(8 * MiB, 2);
+    const std::string content = pattern(8 * ONE_MIB, 2);
     write_file(local / "a.mkv", content);
     write_file(local / "b.mkv", "next");
     for (std::size_t index = 0; index < std::size(cases); ++index) {
@@ -191,8 +191,8 @@ TEST_F(QueueDriveTest, StopsOnRequestAndOutlivesADepartedClient) {
         FatDrive drive(root / "fat.img", root / "drive", 64);
         auto backend = start_backend("backend-" + std::to_string(index));
         const unsigned short port = backend->port();
-        StreamClient client(port, batch({item("movie-1", local / "a.mkv", root / "drive", "A/a.mkv"),
-                                         item("movie-2", local / "b.mkv", root / "drive", "B/b.mkv")}));
+        StreamClient client(port, batch({drive_item("movie-1", local / "a.mkv", root / "drive", "A/a.mkv"),
+                                         drive_item("movie-2", local / "b.mkv", root / "drive", "B/b.mkv")}));
         ASSERT_TRUE(client.read_until(R"("type": "progress")"));
         drive.pause();
         if (c.client_leaves) {
@@ -210,8 +210,8 @@ TEST_F(QueueDriveTest, StopsOnRequestAndOutlivesADepartedClient) {
         EXPECT_EQ(flight[0].at("id"), bj::value("movie-1"));
         EXPECT_EQ(flight[0].at("label"), bj::value("Label movie-1"));
         EXPECT_EQ(flight[0].at("dest_path"), bj::value((root / "drive" / "A/a.mkv").string()));
-        EXPECT_GE(flight[0].at("copied_bytes").as_int64(), static_cast<std::int64_t>(MiB));
-        EXPECT_EQ(flight[0].at("total_bytes").as_int64(), static_cast<std::int64_t>(8 * MiB));
+        EXPECT_GE(flight[0].at("copied_bytes").as_int64(), static_cast<std::int64_t>(ONE_MIB));
+        EXPECT_EQ(flight[0].at("total_bytes").as_int64(), static_cast<std::int64_t>(8 * ONE_MIB));
         drive.resume();
 
         if (c.client_leaves) {
@@ -241,12 +241,12 @@ TEST_F(QueueDriveTest, StopsOnRequestAndOutlivesADepartedClient) {
 // whole, byte for byte. The source lies on a drive paused under the copy, so that the kill comes
 // mid-file.
 TEST_F(QueueDriveTest, ACopyKilledMidFileIsResumedByTheNextBackend) {
-    const std::string content = pattern(16 * MiB, 3);
+    const std::string content = pattern(16 * ONE_MIB, 3);
     FatDrive source_drive(dir.path() / "fat.img", dir.path() / "source", 64);
     write_file(dir.path() / "source" / "a.mkv", content);
     source_drive.remount();  // nothing of the source left in memory: every read goes to the drive
     const fs::path drive = dir.path() / "drive";
-    const std::string body = batch({item("movie-1", dir.path() / "source" / "a.mkv", drive, "Film/a.mkv")});
+    const std::string body = batch({drive_item("movie-1", dir.path() / "source" / "a.mkv", drive, "Film/a.mkv")});
     const fs::path part = drive / "Film" / "a.mkv.wayfold-part";
     {
         auto backend = start_backend("first");
@@ -259,7 +259,7 @@ TEST_F(QueueDriveTest, ACopyKilledMidFileIsResumedByTheNextBackend) {
         EXPECT_EQ(backend->wait_exit(), 128 + SIGKILL);
     }
     const auto left = fs::file_size(part);
-    ASSERT_GE(left, MiB);
+    ASSERT_GE(left, ONE_MIB);
     ASSERT_LT(left, content.size());
     EXPECT_FALSE(fs::exists(drive / "Film" / "a.mkv"));
 
@@ -286,8 +286,8 @@ TEST_F(QueueDriveTest, FatThirtyTwoRefusesWhatPreflightWarnsOf) {
     write_file(local / "big.mkv", "");
     fs::resize_file(local / "big.mkv", 4ull << 30);  // sparse: no space taken
     const fs::path movies = dir.path() / "drive" / "Movies";
-    const std::string body = batch({item("movie-1", local / "a.mkv", movies, "Heat: Director's Cut.mkv"),
-                                    item("movie-2", local / "big.mkv", movies, "big.mkv")});
+    const std::string body = batch({drive_item("movie-1", local / "a.mkv", movies, "Heat: Director's Cut.mkv"),
+                                    drive_item("movie-2", local / "big.mkv", movies, "big.mkv")});
     auto backend = start_backend("backend");
 
     const auto preflight = bj::parse(http_post(backend->port(), "/api/queue/preflight", body).body());
@@ -321,11 +321,11 @@ TEST_F(QueueDriveTest, FatThirtyTwoRefusesWhatPreflightWarnsOf) {
 // batch goes on.
 TEST_F(QueueDriveTest, AFullDriveFailsItsItemAndRemovesTheUnfinishedCopy) {
     mount_tmpfs(dir.path() / "drive", "4m");
-    write_file(local / "big.mkv", pattern(6 * MiB, 4));
+    write_file(local / "big.mkv", pattern(6 * ONE_MIB, 4));
     write_file(local / "small.mkv", "small");
     auto backend = start_backend("backend");
-    StreamClient client(backend->port(), batch({item("movie-1", local / "big.mkv", dir.path() / "drive", "big.mkv"),
-                                                item("movie-2", local / "small.mkv", dir.path() / "drive", "s.mkv")}));
+    StreamClient client(backend->port(), batch({drive_item("movie-1", local / "big.mkv", dir.path() / "drive", "big.mkv"),
+                                                drive_item("movie-2", local / "small.mkv", dir.path() / "drive", "s.mkv")}));
     client.read_to_end();
     EXPECT_EQ(without_progress(client.parse().body),
               start_event("movie-1") +
@@ -342,8 +342,8 @@ TEST_F(QueueDriveTest, PreflightWarnsOfADestinationOnTheSystemDisk) {
     if (::stat("/mnt", &mnt) != 0 || ::stat("/", &root) != 0 || mnt.st_dev != root.st_dev)
         GTEST_SKIP() << "/mnt is not a plain folder of the system disk here";
     write_file(local / "a.mkv", "abc");
-    const std::string body = batch({item("movie-1", local / "a.mkv", "/mnt/wayfold-usb/Movies", "a.mkv"),
-                                    item("movie-2", local / "a.mkv", dir.path() / "Movies", "a.mkv")});
+    const std::string body = batch({drive_item("movie-1", local / "a.mkv", "/mnt/wayfold-usb/Movies", "a.mkv"),
+                                    drive_item("movie-2", local / "a.mkv", dir.path() / "Movies", "a.mkv")});
     auto backend = start_backend("backend");
     const auto warnings = [&] {
         return bj::parse(http_post(backend->port(), "/api/queue/preflight", body).body()).at("warnings");
