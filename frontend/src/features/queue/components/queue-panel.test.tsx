@@ -275,7 +275,7 @@ describe('QueuePanel', () => {
     render(<QueuePanel config={config('/mnt/usb', '/mnt/usb')} />);
 
     const heatNotes = within(await entry('Heat').findByRole('list', { name: 'Pre-flight warnings' }));
-    expect(heatNotes.getByText(/FAT32 volume can hold/)).toBeInTheDocument();
+    expect(heatNotes.getByText(/FAT32 volume cannot hold/)).toBeInTheDocument();
     expect(entry('Dark season 1').getByRole('list', { name: 'Pre-flight warnings' }).textContent).toBe(
       "⚠ E02: Name 'Dark: Part 2.mkv' has characters FAT32 refuses: ':'",
     );
