@@ -249,8 +249,9 @@ export async function readSavedConfig(backend) {
 // screenshot of the page when the journey fails. With `fakeServers` (true, or the options of
 // `startFakeServers`), the stand-in servers run and `settings(servers)` (default:
 // `fakeSettings(servers)`) is stored before the page opens.
-export function journey(name, run, { fakeServers = false, settings = fakeSettings, timeout = 60_000 } = {}) {
-  test(name, { timeout }, async () => {
+// `skip`: the reason the journey cannot run now; it is reported as skipped with that reason.
+export function journey(name, run, { fakeServers = false, settings = fakeSettings, timeout = 60_000, skip } = {}) {
+  test(name, { timeout, skip }, async () => {
     const servers = fakeServers ? await startFakeServers(fakeServers === true ? {} : fakeServers) : null;
     const backend = await startBackend();
     const browser = await launchBrowser();
@@ -272,7 +273,7 @@ export function journey(name, run, { fakeServers = false, settings = fakeSetting
 // A journey against a fake library (`data`) with throwaway folders: `setUp()` makes them and
 // answers `dirs` with its `root` and `settings(servers)`; the run gets `dirs`, and the folders
 // go when the journey ends.
-export function journeyWithFolders(name, run, { data, setUp }) {
+export function journeyWithFolders(name, run, { data, setUp, skip }) {
   let dirs;
   journey(
     name,
@@ -289,6 +290,7 @@ export function journeyWithFolders(name, run, { data, setUp }) {
         dirs = await setUp();
         return dirs.settings(servers);
       },
+      skip,
     },
   );
 }

@@ -5,6 +5,12 @@ import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
+// The copy now writes "<name>.wayfold-part" and replaces anything but a regular file there, so a
+// pipe no longer holds it mid-file: the journeys that need one are skipped with this reason until
+// they hold the copy another way (the backend's drive tests pause a FUSE drive for it).
+export const NO_HELD_COPY =
+  'a named pipe no longer holds a copy mid-file: the copy writes a part file that replaces it';
+
 export async function pipeAt(file) {
   await mkdir(path.dirname(file), { recursive: true });
   await promisify(execFile)('mkfifo', [file]);

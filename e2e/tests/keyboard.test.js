@@ -10,7 +10,7 @@ import { after } from 'node:test';
 import { fakeSettings, journeyWithFolders, writeFileIn } from '../lib/harness.js';
 import { copyNews, focused, press, tabTo } from '../lib/keyboard.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
-import { pipeAt, take } from '../lib/slow-destination.js';
+import { NO_HELD_COPY, pipeAt, take } from '../lib/slow-destination.js';
 
 const REMOTE = '/volume1/Media/Movies';
 const MiB = 1024 * 1024;
@@ -112,5 +112,5 @@ journeyWithFolders(
     assert.ok(await page.getByRole('link', { name: 'Skip to queue' }).isVisible());
     await press(page, 'Enter', '📋 Download Queue');
   },
-  { data: library, setUp },
+  { data: library, setUp, skip: NO_HELD_COPY },
 );

@@ -10,7 +10,7 @@ import { after } from 'node:test';
 import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
 import { expectAccessible } from '../lib/axe.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
-import { pipeAt, take } from '../lib/slow-destination.js';
+import { NO_HELD_COPY, pipeAt, take } from '../lib/slow-destination.js';
 
 const REMOTE = '/volume1/Media/Movies';
 const MiB = 1024 * 1024;
@@ -66,9 +66,10 @@ async function slowDestination(dirs, m) {
 }
 
 // A journey with the catalogue above; `prepare(dirs)` runs before the page opens.
-function movieJourney(name, run, prepare = async () => {}) {
+function movieJourney(name, run, prepare = async () => {}, skip = undefined) {
   journeyWithFolders(name, run, {
     data: library,
+    skip,
     setUp: async () => {
       const dirs = await folders();
       await prepare(dirs);
@@ -309,6 +310,7 @@ movieJourney(
     await slowDestination(dirs, HEAT);
     await writeSource(dirs, KNIGHT);
   },
+  NO_HELD_COPY,
 );
 
 movieJourney(
@@ -340,6 +342,7 @@ movieJourney(
     await slowDestination(dirs, HEAT);
     await writeSource(dirs, KNIGHT);
   },
+  NO_HELD_COPY,
 );
 
 // The destination's volume has less room than a sparse source claims; the source is swapped for
