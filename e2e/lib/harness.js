@@ -9,6 +9,8 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
+import { DrivesMissing, openDrives } from './drives.js';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
 
@@ -47,8 +49,9 @@ export function freePort() {
   });
 }
 
-function startProcess(executable, args, cwd, env = {}) {
-  const child = spawn(executable, args, { cwd, env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
+function startProcess(executable, args, cwd, env = {}, prefix = []) {
+  const command = [...prefix, executable, ...args];
+  const child = spawn(command[0], command.slice(1), { cwd, env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
   running.add(child);
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
@@ -81,15 +84,15 @@ async function waitUntilReady(started, ready, what) {
 
 // A copy of the backend in a fresh folder, since it keeps config.json and app.log beside itself.
 // A port taken between choosing and binding makes the backend exit; then another port is tried.
-// `env` adds to its environment.
-export async function startBackend({ env = {} } = {}) {
+// `env` adds to its environment; `prefix` goes before its command (see drives.js).
+export async function startBackend({ env = {}, prefix = [] } = {}) {
   const folder = await mkdtemp(path.join(tmpdir(), 'wayfold-e2e-'));
   const executable = path.join(folder, 'wayfold-backend');
   await copyFile(BACKEND_EXE, executable);
   for (let attempt = 0; attempt < 3; attempt++) {
     const port = await freePort();
     const url = `http://127.0.0.1:${port}`;
-    const backend = startProcess(executable, ['--port', String(port)], folder, env);
+    const backend = startProcess(executable, ['--port', String(port)], folder, env, prefix);
     const health = async () => (await fetch(`${url}/api/health`)).ok;
     if (await waitUntilReady(backend, health, 'The backend')) {
       return {
@@ -247,18 +250,34 @@ export async function readSavedConfig(backend) {
 
 // One journey: a fresh backend and browser, the page open at the backend's address, and a
 // screenshot of the page when the journey fails. With `fakeServers` (true, or the options of
-// `startFakeServers`), the stand-in servers run and `settings(servers)` (default:
-// `fakeSettings(servers)`) is stored before the page opens.
+// `startFakeServers`), the stand-in servers run and `settings(servers, backend, drives)` (default:
+// `fakeSettings(servers)`) is stored before the page opens. With `drives`, the backend runs where
+// the journey can mount drives (see drives.js), and the journey is skipped, with the reason, on a
+// machine that cannot.
 // `skip`: the reason the journey cannot run now; it is reported as skipped with that reason.
-export function journey(name, run, { fakeServers = false, settings = fakeSettings, timeout = 60_000, skip } = {}) {
-  test(name, { timeout, skip }, async () => {
+export function journey(
+  name,
+  run,
+  { fakeServers = false, settings = fakeSettings, timeout = 60_000, skip, drives: wantDrives = false } = {},
+) {
+  test(name, { timeout, skip }, async (t) => {
+    let drives = null;
+    if (wantDrives) {
+      try {
+        drives = await openDrives();
+      } catch (error) {
+        if (!(error instanceof DrivesMissing)) throw error;
+        t.skip(error.message);
+        return;
+      }
+    }
     const servers = fakeServers ? await startFakeServers(fakeServers === true ? {} : fakeServers) : null;
-    const backend = await startBackend();
+    const backend = await startBackend({ prefix: drives?.prefix });
     const browser = await launchBrowser();
     try {
-      if (servers) await saveSettings(backend, await settings(servers, backend));
+      if (servers) await saveSettings(backend, await settings(servers, backend, drives));
       await browser.page.goto(backend.url);
-      await run({ ...browser, backend, servers });
+      await run({ ...browser, backend, servers, drives });
     } catch (error) {
       await screenshot(browser.page, `failed-${name.replace(/[^a-z0-9]+/gi, '-')}`).catch(() => {});
       throw error;
@@ -266,14 +285,15 @@ export function journey(name, run, { fakeServers = false, settings = fakeSetting
       await browser.close();
       await backend.stop();
       await servers?.stop();
+      await drives?.close();
     }
   });
 }
 
-// A journey against a fake library (`data`) with throwaway folders: `setUp()` makes them and
-// answers `dirs` with its `root` and `settings(servers)`; the run gets `dirs`, and the folders
-// go when the journey ends.
-export function journeyWithFolders(name, run, { data, setUp, skip }) {
+// A journey against a fake library (`data`) with throwaway folders: `setUp({ drives })` makes them
+// and answers `dirs` with its `root` and `settings(servers)`; the run gets `dirs`, and the folders
+// go when the journey ends. `drives` as for `journey`.
+export function journeyWithFolders(name, run, { data, setUp, skip, drives }) {
   let dirs;
   journey(
     name,
@@ -286,11 +306,12 @@ export function journeyWithFolders(name, run, { data, setUp, skip }) {
     },
     {
       fakeServers: { data },
-      settings: async (servers) => {
-        dirs = await setUp();
+      settings: async (servers, backend, drives) => {
+        dirs = await setUp({ drives });
         return dirs.settings(servers);
       },
       skip,
+      drives,
     },
   );
 }

@@ -2,25 +2,26 @@
 // stop it, with the focus visible at every step and never lost to the page.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { mkdtemp, open, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
 
+import { holdMidFile } from '../lib/drives.js';
 import { fakeSettings, journeyWithFolders, writeFileIn } from '../lib/harness.js';
 import { copyNews, focused, press, tabTo } from '../lib/keyboard.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
-import { NO_HELD_COPY, pipeAt, take } from '../lib/slow-destination.js';
 
 const REMOTE = '/volume1/Media/Movies';
 const MiB = 1024 * 1024;
-const movie = (id, title, year) =>
-  radarrMovie({ id, title, year, size: 4 * MiB, path: `${REMOTE}/${title} (${year})/${title}.mkv` });
+// Folder names without ":", as Radarr writes them (FAT32 refuses it).
+const movie = (id, title, year, size = 4 * MiB, named = title.replaceAll(':', ' -')) =>
+  radarrMovie({ id, title, year, size, path: `${REMOTE}/${named} (${year})/${named}.mkv` });
 const LONG = 'Harry Potter and the Deathly Hallows: Part 2 (Extended Edition)';
 const MOVIES = [
   movie(1, 'Heat', 1995),
   movie(2, 'Akira', 1988),
-  movie(3, 'The Dark Knight', 2008),
+  movie(3, 'The Dark Knight', 2008, 8 * MiB),
   movie(4, LONG, 2011),
 ];
 const KNIGHT = MOVIES[2];
@@ -28,29 +29,31 @@ const KNIGHT = MOVIES[2];
 const library = await writeFakeLibrary({ movies: MOVIES });
 after(() => rm(library, { recursive: true, force: true }));
 
-async function setUp() {
+// The sources lie on a FAT32 drive that is paused under the copy, so that the stop comes mid-file.
+async function setUp({ drives }) {
   const root = await mkdtemp(path.join(tmpdir(), 'wayfold-keyboard-'));
-  const source = path.join(root, 'source');
+  const drive = await drives.fat('source');
   const dest = path.join(root, 'dest');
   const placed = (base, m) => path.join(base, path.relative(REMOTE, m.movieFile.path));
-  for (const m of MOVIES) await writeFileIn(placed(source, m), randomBytes(m.movieFile.size));
-  await pipeAt(placed(dest, KNIGHT));
+  for (const m of MOVIES) await writeFileIn(placed(drives.seen(drive.dir), m), randomBytes(m.movieFile.size));
+  await drive.remount();
   return {
     root,
+    drive,
     knightDest: placed(dest, KNIGHT),
     settings: (servers) =>
       fakeSettings(servers, {
         movies_path: dest,
         tv_path: dest,
         radarr_remote_prefix: REMOTE,
-        radarr_local_prefix: source,
+        radarr_local_prefix: drive.dir,
       }),
   };
 }
 
 journeyWithFolders(
   'find, select, copy and stop with the keyboard alone',
-  async ({ page, dirs }) => {
+  async ({ page, dirs, backend }) => {
     const grid = page.getByRole('region', { name: 'Movie grid' });
     await grid.getByRole('button').first().waitFor();
 
@@ -75,7 +78,7 @@ journeyWithFolders(
     await press(page, 'Home', /^Akira, /);
     await tabTo(page, 'Search movies', 'Shift+Tab');
     await page.keyboard.type('knight');
-    await press(page, 'Enter', /^The Dark Knight, 2008, Bluray-1080p, 4\.2 MB, Unwatched$/);
+    await press(page, 'Enter', /^The Dark Knight, 2008, Bluray-1080p, 8\.4 MB, Unwatched$/);
     await press(page, 'Space', /^The Dark Knight, .*, selected$/);
 
     // Out of the grid, on to the queue, and the copy.
@@ -83,9 +86,7 @@ journeyWithFolders(
     await press(page, 'Tab', 'Remove The Dark Knight');
     await press(page, 'Tab', '⬇ Start Download');
     await press(page, 'Enter', /^(⬇ Start Download|✕ Abort)$/);
-    // Opening the pipe waits for the copy to open it.
-    const reader = await open(dirs.knightDest, 'r');
-    await take(reader, MiB);
+    await holdMidFile(backend, dirs.drive);
     await copyNews(page).getByText('Copy started: 1 file.').waitFor();
     // The button under the focus turns into the abort button.
     assert.equal((await focused(page)).name, '✕ Abort');
@@ -93,8 +94,7 @@ journeyWithFolders(
     await bar.waitFor();
 
     await press(page, 'Enter', /^(✕ Abort|⬇ Start Download)$/);
-    await take(reader);
-    await reader.close();
+    dirs.drive.resume();
     await copyNews(page)
       .getByText(/^Copy stopped: 0 of 1 file copied/)
       .waitFor();
@@ -112,5 +112,5 @@ journeyWithFolders(
     assert.ok(await page.getByRole('link', { name: 'Skip to queue' }).isVisible());
     await press(page, 'Enter', '📋 Download Queue');
   },
-  { data: library, setUp, skip: NO_HELD_COPY },
+  { data: library, setUp, drives: true },
 );

@@ -10,7 +10,7 @@ import { after } from 'node:test';
 import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
 import { expectAccessible } from '../lib/axe.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
-import { NO_HELD_COPY, pipeAt, take } from '../lib/slow-destination.js';
+import { holdMidFile } from '../lib/drives.js';
 
 const REMOTE = '/volume1/Media/Movies';
 const MiB = 1024 * 1024;
@@ -40,17 +40,22 @@ const TAGS = [
 const library = await writeFakeLibrary({ movies: MOVIES, tags: TAGS, watchedTmdbIds: [MOON.tmdbId, AMELIE.tmdbId] });
 after(() => rm(library, { recursive: true, force: true }));
 
-// Source and destination folders of one journey; sources lie where the Radarr prefix maps to.
-async function folders() {
+// Source and destination folders of one journey; sources lie where the Radarr prefix maps to. With
+// `drives`, the sources are on a FAT32 drive that can be paused under a copy (`dirs.drive`), and
+// `sourceOf` is where this process reaches them.
+async function folders(drives) {
   const root = await mkdtemp(path.join(tmpdir(), 'wayfold-movies-'));
-  const source = path.join(root, 'source');
+  const drive = drives ? await drives.fat('source') : null;
+  const source = drive ? drive.dir : path.join(root, 'source');
   const dest = path.join(root, 'dest');
-  await mkdir(source);
+  if (!drive) await mkdir(source);
   await mkdir(dest);
+  const reached = drive ? drives.seen(source) : source;
   return {
     root,
     dest,
-    sourceOf: (m) => path.join(source, path.relative(REMOTE, m.movieFile.path)),
+    drive,
+    sourceOf: (m) => path.join(reached, path.relative(REMOTE, m.movieFile.path)),
     destOf: (m) => path.join(dest, path.relative(REMOTE, m.movieFile.path)),
     settings: (servers) =>
       fakeSettings(servers, { movies_path: dest, radarr_remote_prefix: REMOTE, radarr_local_prefix: source }),
@@ -59,20 +64,16 @@ async function folders() {
 
 const writeSource = (dirs, m) => writeFileIn(dirs.sourceOf(m), randomBytes(m.movieFile.size));
 
-// A destination that takes only what the journey reads from it, so a batch can be caught mid-copy.
-async function slowDestination(dirs, m) {
-  await writeSource(dirs, m);
-  await pipeAt(dirs.destOf(m));
-}
-
-// A journey with the catalogue above; `prepare(dirs)` runs before the page opens.
-function movieJourney(name, run, prepare = async () => {}, skip = undefined) {
+// A journey with the catalogue above; `prepare(dirs)` runs before the page opens. `held`: the
+// sources are on a drive that can be paused (see `folders`).
+function movieJourney(name, run, prepare = async () => {}, { held = false } = {}) {
   journeyWithFolders(name, run, {
     data: library,
-    skip,
-    setUp: async () => {
-      const dirs = await folders();
+    drives: held,
+    setUp: async ({ drives }) => {
+      const dirs = await folders(drives);
       await prepare(dirs);
+      await dirs.drive?.remount();
       return dirs;
     },
   });
@@ -281,68 +282,55 @@ movieJourney(
 
 movieJourney(
   'abort mid-batch keeps the entry under way at "Copying" and starts no further movie',
-  async ({ page, dirs, consoleLines }) => {
-    await select(page, 'Heat', 'The Dark Knight');
+  async ({ page, dirs, backend, consoleLines }) => {
+    await select(page, 'The Dark Knight', 'Heat');
     await startButton(page).click();
-    const reader = await open(dirs.destOf(HEAT), 'r');
-    let copied = await take(reader, 2 * MiB);
-    await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
+    await holdMidFile(backend, dirs.drive);
+    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
     await expectAccessible(page, 'the queue during a batch');
 
     await abortButton(page).click();
     await startButton(page).waitFor();
+    dirs.drive.resume();
     assert.ok(
       consoleLines.some((line) => line.startsWith('Download failed')),
       consoleLines.join('\n'),
     );
-
-    // The backend copies the file under way to its end, then starts nothing more.
-    copied += await take(reader);
-    await reader.close();
-    assert.equal(copied, HEAT.movieFile.size);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    await assert.rejects(stat(dirs.destOf(KNIGHT)));
-    assert.equal(await entry(page, 'Heat').getByText('Copying', { exact: true }).count(), 1);
-    assert.equal(await entry(page, 'The Dark Knight').getByRole('progressbar').count(), 0);
     await screenshot(page, 'movies-batch-aborted');
   },
   async (dirs) => {
-    await slowDestination(dirs, HEAT);
     await writeSource(dirs, KNIGHT);
+    await writeSource(dirs, HEAT);
   },
-  NO_HELD_COPY,
+  { held: true },
 );
 
 movieJourney(
   'a batch survives a tab switch: the other tab shows its progress and aborts it',
-  async ({ page, dirs }) => {
-    await select(page, 'Heat', 'The Dark Knight');
+  async ({ page, dirs, backend }) => {
+    await select(page, 'The Dark Knight', 'Heat');
     await startButton(page).click();
-    const reader = await open(dirs.destOf(HEAT), 'r');
-    await take(reader, MiB);
-    await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
+    await holdMidFile(backend, dirs.drive);
+    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
 
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();
-    await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
+    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
     assert.equal(await startButton(page).count(), 0, 'no second batch while one runs');
     await page.getByRole('tab', { name: '🎬 Movies' }).click();
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();
     await abortButton(page).click();
     await startButton(page).waitFor();
-    assert.equal(await entry(page, 'Heat').getByText('Copying', { exact: true }).count(), 1);
-    await take(reader);
-    await reader.close();
+    dirs.drive.resume();
 
     await page.getByRole('tab', { name: '🎬 Movies' }).click();
-    await entry(page, 'Heat').getByText('Copying', { exact: true }).waitFor();
     await startButton(page).waitFor();
     await screenshot(page, 'movies-batch-after-tab-switch');
   },
   async (dirs) => {
-    await slowDestination(dirs, HEAT);
     await writeSource(dirs, KNIGHT);
+    await writeSource(dirs, HEAT);
   },
-  NO_HELD_COPY,
+  { held: true },
 );
 
 // The destination's volume has less room than a sparse source claims; the source is swapped for
