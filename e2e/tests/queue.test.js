@@ -1,0 +1,277 @@
+// How a batch ends, on screen and on the drive: a run-through, stops, a drive pulled mid-batch, and
+// what the panel shows afterwards (the summary, fresh drive figures, a queue kept over a reload,
+// "Retry failed"), with real drives (drives.js): a tmpfs of a fixed size as the destination, and the
+// sources on a FAT32 drive that is paused under a copy to hold it mid-file.
+import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
+import { mkdir, mkdtemp, readFile, readdir, rm, stat, statfs } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after } from 'node:test';
+
+import { expectAccessible } from '../lib/axe.js';
+import { holdMidFile } from '../lib/drives.js';
+import { fakeSettings, journey, journeyWithFolders, screenshot, startFakeServers, writeFileIn } from '../lib/harness.js';
+import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
+
+const REMOTE = '/volume1/Media/Movies';
+const MiB = 1024 * 1024;
+const movie = (id, title, year, size) =>
+  radarrMovie({ id, title, year, size, path: `${REMOTE}/${title} (${year})/${title}.mkv` });
+// The first in each batch is the one held: large enough to be caught mid-file.
+const KNIGHT = movie(1, 'The Dark Knight', 2008, 8 * MiB + 3);
+const HEAT = movie(2, 'Heat', 1995, 3 * MiB + 17);
+const AKIRA = movie(3, 'Akira', 1988, 2 * MiB + 5);
+const MOVIES = [KNIGHT, HEAT, AKIRA];
+
+const library = await writeFakeLibrary({ movies: MOVIES });
+after(() => rm(library, { recursive: true, force: true }));
+
+const STOPPED = 'Stopped: the unfinished copy was removed';
+const ON_REQUEST = 'Stopped on request';
+
+// The sources on a FAT32 drive (`held`) or in a plain folder; the movies and TV folders on tmpfs
+// drives of the sizes given, or in plain folders. `dirs.seen(file)` is where this process reaches
+// a file of either.
+function queueJourney(name, run, { held = false, moviesDrive = '32m', tvDrive = null } = {}) {
+  journeyWithFolders(name, run, {
+    data: library,
+    drives: true,
+    setUp: async ({ drives }) => {
+      const root = await mkdtemp(path.join(tmpdir(), 'wayfold-queue-'));
+      const drive = held ? await drives.fat('source') : null;
+      const source = drive ? drive.dir : path.join(root, 'source');
+      const place = async (name, size) => {
+        if (size) return drives.tmpfs(name, size);
+        await mkdir(path.join(root, name));
+        return path.join(root, name);
+      };
+      const movies = await place('movies', moviesDrive);
+      const tv = await place('tv', tvDrive);
+      const seen = (file) => drives.seen(file);
+      const dirs = {
+        root,
+        drive,
+        movies,
+        tv,
+        seen,
+        sourceOf: (m) => seen(path.join(source, path.relative(REMOTE, m.movieFile.path))),
+        destOf: (m) => seen(path.join(movies, path.relative(REMOTE, m.movieFile.path))),
+        settings: (servers) =>
+          fakeSettings(servers, {
+            movies_path: movies,
+            tv_path: tv,
+            radarr_remote_prefix: REMOTE,
+            radarr_local_prefix: source,
+          }),
+      };
+      for (const m of MOVIES) await writeFileIn(dirs.sourceOf(m), randomBytes(m.movieFile.size));
+      // Reads of the held sources go to the drive, not to what writing them left in memory.
+      await drive?.remount();
+      return dirs;
+    },
+  });
+}
+
+const grid = (page) => page.getByRole('region', { name: 'Movie grid' });
+const card = (page, title) => grid(page).getByRole('button', { name: new RegExp(`^${title}, `) });
+const queuePanel = (page) => page.getByRole('region', { name: '📋 Download Queue' });
+const entry = (page, title) => queuePanel(page).getByRole('listitem', { name: title, exact: true });
+const button = (page, name) => queuePanel(page).getByRole('button', { name, exact: true });
+const startButton = (page) => button(page, '⬇ Start Download');
+const abortButton = (page) => button(page, '✕ Abort');
+const summary = (page) => queuePanel(page).getByRole('region', { name: 'Last batch' });
+const entryTitles = (page) =>
+  queuePanel(page)
+    .getByRole('listitem')
+    .evaluateAll((items) => items.map((item) => item.ariaLabel));
+
+async function select(page, ...titles) {
+  for (const title of titles) await card(page, title).click();
+}
+
+// The summary's lines once a batch has ended.
+async function expectSummary(page, lines) {
+  await summary(page).getByText(lines[0], { exact: true }).waitFor();
+  for (const line of lines.slice(1)) await summary(page).getByText(line, { exact: true }).waitFor();
+}
+
+const exists = (file) =>
+  stat(file).then(
+    () => true,
+    () => false,
+  );
+
+// "✕ Abort" takes no press in its first 600 ms (the second half of a double-click on Start).
+const ABORT_GRACE_MS = 600;
+async function pastAbortGrace(shownAt) {
+  const left = shownAt + ABORT_GRACE_MS + 100 - Date.now();
+  if (left > 0) await new Promise((resolve) => setTimeout(resolve, left));
+}
+
+// Free space as the drive row writes it.
+async function freeFigure(dir) {
+  const { bavail, bsize } = await statfs(dir);
+  return `${((bavail * bsize) / 1e6).toFixed(1)} MB free`;
+}
+
+queueJourney(
+  'a batch runs through: a double-click on Start aborts nothing, the queue is locked, then a summary, fresh figures and marks, kept over a reload',
+  async ({ page, dirs, backend }) => {
+    await select(page, 'The Dark Knight', 'Heat');
+    const figure = async () => queuePanel(page).getByText(await freeFigure(dirs.seen(dirs.movies)), { exact: true });
+    await (await figure()).waitFor();
+    assert.equal(await entry(page, 'Heat').getByText('✓ on disk').count(), 0);
+
+    // The second press lands on "✕ Abort", which has just taken Start's place.
+    await startButton(page).click();
+    await abortButton(page).click();
+    await holdMidFile(backend, dirs.drive);
+    // While it runs, nothing takes the entries away, and the stop controls stay in view.
+    assert.ok(await button(page, 'Clear all').isDisabled());
+    assert.ok(await button(page, 'Remove Heat').isDisabled());
+    assert.ok(await button(page, 'Remove The Dark Knight').isDisabled());
+    await button(page, 'Stop after this file').waitFor();
+    assert.equal(await summary(page).count(), 0);
+    dirs.drive.resume();
+
+    await expectSummary(page, ['2 copied · 0 skipped · 0 failed', 'All copies are on the drive', 'Safe to remove the drive']);
+    for (const m of [KNIGHT, HEAT]) {
+      await entry(page, m.title).getByText('Done', { exact: true }).waitFor();
+      assert.ok((await readFile(dirs.destOf(m))).equals(await readFile(dirs.sourceOf(m))), m.title);
+    }
+    // The drive's figure and the on-disk marks are those of now.
+    await (await figure()).waitFor();
+    await entry(page, 'Heat').getByText('✓ on disk').waitFor();
+    await entry(page, 'The Dark Knight').getByText('✓ on disk').waitFor();
+    await screenshot(page, 'queue-run-through');
+    await expectAccessible(page, 'the queue after a batch');
+
+    await page.reload();
+    await entry(page, 'Heat').waitFor();
+    assert.deepEqual(await entryTitles(page), ['The Dark Knight', 'Heat']);
+    await expectSummary(page, ['2 copied · 0 skipped · 0 failed', 'All copies are on the drive']);
+  },
+  { held: true },
+);
+
+queueJourney(
+  'a stop now removes the file under way and starts nothing more; a stop after the file leaves it whole',
+  async ({ page, dirs, backend }) => {
+    await select(page, 'The Dark Knight', 'Heat');
+    await startButton(page).click();
+    await abortButton(page).waitFor();
+    const shownAt = Date.now();
+    await holdMidFile(backend, dirs.drive);
+    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
+    await pastAbortGrace(shownAt);
+    await abortButton(page).click();
+    await queuePanel(page).getByText('Stopping…').waitFor();
+    dirs.drive.resume();
+
+    await expectSummary(page, [
+      '0 copied · 0 skipped · 0 failed · 2 not copied',
+      `Stopped: ${ON_REQUEST}`,
+      'Safe to remove the drive',
+    ]);
+    await summary(page).getByText(`The Dark Knight: ${STOPPED}`).waitFor();
+    await entry(page, 'The Dark Knight').getByText('Stopped', { exact: true }).waitFor();
+    assert.equal(await queuePanel(page).getByText('Copying', { exact: true }).count(), 0);
+    assert.equal(await entry(page, 'Heat').getByRole('progressbar').count(), 0);
+    for (const file of [dirs.destOf(KNIGHT), `${dirs.destOf(KNIGHT)}.wayfold-part`, dirs.destOf(HEAT)])
+      assert.equal(await exists(file), false, file);
+    await screenshot(page, 'queue-stopped-now');
+
+    // Again, stopping after the file under way.
+    await dirs.drive.remount();
+    await startButton(page).click();
+    await holdMidFile(backend, dirs.drive);
+    assert.equal(await summary(page).count(), 0, 'the last summary goes at the next start');
+    await button(page, 'Stop after this file').click();
+    await queuePanel(page).getByText('Stopping after this file…').waitFor();
+    dirs.drive.resume();
+
+    await expectSummary(page, ['1 copied · 0 skipped · 0 failed · 1 not copied', `Stopped: ${ON_REQUEST}`]);
+    await entry(page, 'The Dark Knight').getByText('Done', { exact: true }).waitFor();
+    assert.equal(await entry(page, 'Heat').getByRole('progressbar').count(), 0);
+    assert.ok((await readFile(dirs.destOf(KNIGHT))).equals(await readFile(dirs.sourceOf(KNIGHT))));
+    assert.equal(await exists(dirs.destOf(HEAT)), false);
+  },
+  { held: true },
+);
+
+queueJourney(
+  'a drive pulled mid-batch ends it with the reason, and "Retry failed" copies the failed file once it is back',
+  async ({ page, dirs, backend, drives }) => {
+    await select(page, 'The Dark Knight', 'Heat', 'Akira');
+    await startButton(page).click();
+    await holdMidFile(backend, dirs.drive);
+    await drives.pull(dirs.movies);
+    dirs.drive.resume();
+
+    const gone = `The drive that held ${dirs.movies} is no longer there`;
+    await expectSummary(page, ['0 copied · 0 skipped · 1 failed · 2 not copied', `Stopped: ${gone}`]);
+    await summary(page).getByText(`The Dark Knight: ${gone}`).waitFor();
+    await entry(page, 'The Dark Knight').getByText('Error', { exact: true }).waitFor();
+    for (const title of ['Heat', 'Akira']) assert.equal(await entry(page, title).getByRole('progressbar').count(), 0);
+    // Nothing was written where the drive was.
+    assert.deepEqual(await readdir(dirs.seen(dirs.movies)), []);
+    await screenshot(page, 'queue-drive-pulled');
+
+    // Plugged in again: only the failed file is queued and copied.
+    await drives.tmpfs('movies', '32m');
+    await button(page, 'Retry failed').click();
+    await expectSummary(page, ['1 copied · 0 skipped · 0 failed', 'All copies are on the drive']);
+    assert.deepEqual(await entryTitles(page), ['The Dark Knight']);
+    assert.ok((await readFile(dirs.destOf(KNIGHT))).equals(await readFile(dirs.sourceOf(KNIGHT))));
+    assert.equal(await exists(dirs.destOf(HEAT)), false);
+  },
+  { held: true },
+);
+
+queueJourney(
+  'the space test weighs each drive on its own: a small TV drive does not hold back a movies batch',
+  async ({ page, dirs }) => {
+    await select(page, 'The Dark Knight', 'Heat');
+    await startButton(page).click();
+    const warning = queuePanel(page).getByRole('alertdialog', { name: 'Not enough space' });
+    await warning.waitFor();
+    await warning.getByText(`Movies drive: ${dirs.movies}`).waitFor();
+    assert.equal(await warning.getByText(/^TV drive/).count(), 0);
+    await warning.getByRole('button', { name: 'Cancel' }).click();
+
+    await button(page, 'Remove The Dark Knight').click();
+    await queuePanel(page).getByText('3.1 MB selected · 3.1 MB to copy').waitFor();
+    await startButton(page).click();
+    await expectSummary(page, ['1 copied · 0 skipped · 0 failed', 'All copies are on the drive']);
+    assert.equal(await warning.count(), 0);
+    assert.ok((await readFile(dirs.destOf(HEAT))).equals(await readFile(dirs.sourceOf(HEAT))));
+  },
+  { moviesDrive: '6m', tvDrive: '1m' },
+);
+
+// The fake servers are stopped before the page first asks, then started again on the same ports.
+journey(
+  'an unreachable Radarr shows the backend\'s reason, and "Try again" loads the catalogue once it is back',
+  async ({ page, servers }) => {
+    await page.getByText(`Radarr unavailable: Connection refused by 127.0.0.1:${servers.radarr.port}`).waitFor();
+    await screenshot(page, 'movies-error-detail');
+    const again = await startFakeServers({
+      data: library,
+      ports: { radarr: servers.radarr.port, sonarr: servers.sonarr.port, plex: servers.plex.port },
+    });
+    try {
+      await page.getByRole('button', { name: 'Try again' }).click();
+      await card(page, 'Heat').waitFor();
+    } finally {
+      await again.stop();
+    }
+  },
+  {
+    fakeServers: { data: library },
+    settings: async (servers) => {
+      await servers.stop();
+      return fakeSettings(servers);
+    },
+  },
+);
