@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
 
+import { pastAbortGrace } from '../lib/abort-grace.js';
 import { holdMidFile } from '../lib/drives.js';
 import { fakeSettings, journeyWithFolders, writeFileIn } from '../lib/harness.js';
 import { copyNews, focused, press, tabTo } from '../lib/keyboard.js';
@@ -86,6 +87,7 @@ journeyWithFolders(
     await press(page, 'Tab', 'Remove The Dark Knight');
     await press(page, 'Tab', '⬇ Start Download');
     await press(page, 'Enter', /^(⬇ Start Download|✕ Abort)$/);
+    const shownAt = Date.now();
     await holdMidFile(backend, dirs.drive);
     await copyNews(page).getByText('Copy started: 1 file.').waitFor();
     // The button under the focus turns into the abort button.
@@ -93,10 +95,12 @@ journeyWithFolders(
     const bar = page.getByRole('progressbar', { name: 'The Dark Knight' });
     await bar.waitFor();
 
-    await press(page, 'Enter', /^(✕ Abort|⬇ Start Download)$/);
+    await pastAbortGrace(shownAt);
+    await press(page, 'Enter', '✕ Abort');
+    await copyNews(page).getByText('Stopping the copy.').waitFor();
     dirs.drive.resume();
     await copyNews(page)
-      .getByText(/^Copy stopped: 0 of 1 file copied/)
+      .getByText(/^Copy stopped: Stopped on request\. 0 of 1 file copied/)
       .waitFor();
     assert.equal((await focused(page)).name, '⬇ Start Download');
 

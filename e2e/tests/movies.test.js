@@ -10,6 +10,7 @@ import { after } from 'node:test';
 import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
 import { expectAccessible } from '../lib/axe.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
+import { pastAbortGrace } from '../lib/abort-grace.js';
 import { holdMidFile } from '../lib/drives.js';
 
 const REMOTE = '/volume1/Media/Movies';
@@ -280,28 +281,42 @@ movieJourney(
   (dirs) => writeSource(dirs, KNIGHT),
 );
 
+// The sources lie on a drive paused under the first copy, so that the stop comes mid-file.
+const heldBatch = async (dirs) => {
+  await writeSource(dirs, KNIGHT);
+  await writeSource(dirs, HEAT);
+};
+
 movieJourney(
-  'abort mid-batch keeps the entry under way at "Copying" and starts no further movie',
-  async ({ page, dirs, backend, consoleLines }) => {
+  'abort mid-batch stops the file under way, removes it and starts no further movie',
+  async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
     await startButton(page).click();
+    await abortButton(page).waitFor();
+    const shownAt = Date.now();
     await holdMidFile(backend, dirs.drive);
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
     await expectAccessible(page, 'the queue during a batch');
 
+    await pastAbortGrace(shownAt);
     await abortButton(page).click();
-    await startButton(page).waitFor();
+    await queuePanel(page).getByText('Stopping…').waitFor();
+    // A second press while it stops asks nothing more.
+    assert.equal(await abortButton(page).getAttribute('aria-disabled'), 'true');
     dirs.drive.resume();
-    assert.ok(
-      consoleLines.some((line) => line.startsWith('Download failed')),
-      consoleLines.join('\n'),
-    );
+
+    await startButton(page).waitFor();
+    const knight = entry(page, 'The Dark Knight');
+    await knight.getByText('Stopped', { exact: true }).waitFor();
+    await knight.getByText('Stopped: the unfinished copy was removed').waitFor();
+    assert.equal(await queuePanel(page).getByText('Copying', { exact: true }).count(), 0);
+    assert.equal(await entry(page, 'Heat').getByRole('progressbar').count(), 0);
+    await queuePanel(page).getByText('Stopped: Stopped on request', { exact: true }).waitFor();
+    for (const file of [dirs.destOf(KNIGHT), `${dirs.destOf(KNIGHT)}.wayfold-part`, dirs.destOf(HEAT)])
+      await assert.rejects(stat(file), file);
     await screenshot(page, 'movies-batch-aborted');
   },
-  async (dirs) => {
-    await writeSource(dirs, KNIGHT);
-    await writeSource(dirs, HEAT);
-  },
+  heldBatch,
   { held: true },
 );
 
@@ -318,18 +333,20 @@ movieJourney(
     assert.equal(await startButton(page).count(), 0, 'no second batch while one runs');
     await page.getByRole('tab', { name: '🎬 Movies' }).click();
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();
+    // The panel of this tab shows its own abort button afresh.
+    await abortButton(page).waitFor();
+    await pastAbortGrace(Date.now());
     await abortButton(page).click();
-    await startButton(page).waitFor();
     dirs.drive.resume();
+    await startButton(page).waitFor();
+    await entry(page, 'The Dark Knight').getByText('Stopped', { exact: true }).waitFor();
 
     await page.getByRole('tab', { name: '🎬 Movies' }).click();
+    await entry(page, 'The Dark Knight').getByText('Stopped', { exact: true }).waitFor();
     await startButton(page).waitFor();
     await screenshot(page, 'movies-batch-after-tab-switch');
   },
-  async (dirs) => {
-    await writeSource(dirs, KNIGHT);
-    await writeSource(dirs, HEAT);
-  },
+  heldBatch,
   { held: true },
 );
 
@@ -350,7 +367,10 @@ movieJourney(
     await warning.waitFor();
     assert.match(
       await warning.textContent(),
-      /Not enough space\d+(\.\d)? (GB|TB) needed but only \d+(\.\d)? (GB|TB) usable\.1 file will be skipped \(already on disk\)\./,
+      new RegExp(
+        `^Not enough spaceMovies drive: ${dirs.dest}\\d+(\\.\\d)? (GB|TB) needed but only \\d+(\\.\\d)? (GB|TB) usable\\.` +
+          '1 file will be skipped \\(already on disk\\)\\.',
+      ),
     );
     await screenshot(page, 'movies-space-warning');
     await expectAccessible(page, 'the space warning');

@@ -27,7 +27,6 @@ const MOVIES = [KNIGHT, HEAT, AKIRA];
 const library = await writeFakeLibrary({ movies: MOVIES });
 after(() => rm(library, { recursive: true, force: true }));
 
-const STOPPED = 'Stopped: the unfinished copy was removed';
 const ON_REQUEST = 'Stopped on request';
 
 // The sources on a FAT32 drive (`held`) or in a plain folder; the movies and TV folders on tmpfs
@@ -102,13 +101,6 @@ const exists = (file) =>
     () => false,
   );
 
-// "✕ Abort" takes no press in its first 600 ms (the second half of a double-click on Start).
-const ABORT_GRACE_MS = 600;
-async function pastAbortGrace(shownAt) {
-  const left = shownAt + ABORT_GRACE_MS + 100 - Date.now();
-  if (left > 0) await new Promise((resolve) => setTimeout(resolve, left));
-}
-
 // Free space as the drive row writes it.
 async function freeFigure(dir) {
   const { bavail, bsize } = await statfs(dir);
@@ -156,42 +148,20 @@ queueJourney(
 );
 
 queueJourney(
-  'a stop now removes the file under way and starts nothing more; a stop after the file leaves it whole',
+  'a stop after the file under way leaves it whole and starts nothing more',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
     await startButton(page).click();
-    await abortButton(page).waitFor();
-    const shownAt = Date.now();
     await holdMidFile(backend, dirs.drive);
-    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
-    await pastAbortGrace(shownAt);
-    await abortButton(page).click();
-    await queuePanel(page).getByText('Stopping…').waitFor();
-    dirs.drive.resume();
-
-    await expectSummary(page, [
-      '0 copied · 0 skipped · 0 failed · 2 not copied',
-      `Stopped: ${ON_REQUEST}`,
-      'Safe to remove the drive',
-    ]);
-    await summary(page).getByText(`The Dark Knight: ${STOPPED}`).waitFor();
-    await entry(page, 'The Dark Knight').getByText('Stopped', { exact: true }).waitFor();
-    assert.equal(await queuePanel(page).getByText('Copying', { exact: true }).count(), 0);
-    assert.equal(await entry(page, 'Heat').getByRole('progressbar').count(), 0);
-    for (const file of [dirs.destOf(KNIGHT), `${dirs.destOf(KNIGHT)}.wayfold-part`, dirs.destOf(HEAT)])
-      assert.equal(await exists(file), false, file);
-    await screenshot(page, 'queue-stopped-now');
-
-    // Again, stopping after the file under way.
-    await dirs.drive.remount();
-    await startButton(page).click();
-    await holdMidFile(backend, dirs.drive);
-    assert.equal(await summary(page).count(), 0, 'the last summary goes at the next start');
     await button(page, 'Stop after this file').click();
     await queuePanel(page).getByText('Stopping after this file…').waitFor();
     dirs.drive.resume();
 
-    await expectSummary(page, ['1 copied · 0 skipped · 0 failed · 1 not copied', `Stopped: ${ON_REQUEST}`]);
+    await expectSummary(page, [
+      '1 copied · 0 skipped · 0 failed · 1 not copied',
+      `Stopped: ${ON_REQUEST}`,
+      'Safe to remove the drive',
+    ]);
     await entry(page, 'The Dark Knight').getByText('Done', { exact: true }).waitFor();
     assert.equal(await entry(page, 'Heat').getByRole('progressbar').count(), 0);
     assert.ok((await readFile(dirs.destOf(KNIGHT))).equals(await readFile(dirs.sourceOf(KNIGHT))));
