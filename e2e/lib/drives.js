@@ -109,10 +109,9 @@ class Drives {
     return dir;
   }
 
-  // A fresh FAT32 drive of `mebibytes` at `root/name`: `{ dir, pause(), resume(), remount() }`.
-  // While it is paused, whatever touches it waits (keep this process's own reads off it meanwhile).
-  // Reads from it come 4 kB a request (about 10 MB/s), so that a copy from it can be caught
-  // mid-file; `remount()` after writing to it, so that reads go to the drive, not to the cache.
+  // A fresh FAT32 drive of `mebibytes` at `root/name`: `{ dir, pause(), resume(), slow(),
+  // remount() }`. While it is paused, whatever touches it waits (keep this process's own reads off
+  // it meanwhile). `remount()` after writing to it, so that reads go to the drive, not to the cache.
   async fat(name, mebibytes = 64) {
     const dir = path.join(this.root, name);
     const image = path.join(this.root, `${name}.img`);
@@ -122,7 +121,7 @@ class Drives {
     await run('mkfs.vfat', ['-F', '32', image]);
     let child, exited, gone;
     const mount = async () => {
-      child = spawn(this.prefix[0], [...this.prefix.slice(1), 'fusefat', '-f', '-o', 'rw+,max_read=4096', image, dir], {
+      child = spawn(this.prefix[0], [...this.prefix.slice(1), 'fusefat', '-f', '-o', 'rw+', image, dir], {
         stdio: 'ignore',
       });
       exited = track(child);
@@ -134,10 +133,32 @@ class Drives {
         await sleep(10);
       }
     };
+    let slowed = null;
     const drive = {
       dir,
-      pause: () => child.kill('SIGSTOP'),
-      resume: () => child.kill('SIGCONT'),
+      pause: () => {
+        drive.full();
+        child.kill('SIGSTOP');
+      },
+      resume: () => {
+        drive.full();
+        child.kill('SIGCONT');
+      },
+      // A slow drive: it runs 1 ms in every 50, so that whatever reads it can be caught in the act.
+      slow: () => {
+        const slice = () => {
+          child.kill('SIGCONT');
+          slowed = setTimeout(() => {
+            child.kill('SIGSTOP');
+            slowed = setTimeout(slice, 50);
+          }, 1);
+        };
+        slice();
+      },
+      full: () => {
+        clearTimeout(slowed);
+        slowed = null;
+      },
       unmount: async () => {
         drive.resume();
         if (gone) return;
@@ -158,6 +179,10 @@ class Drives {
     return drive;
   }
 
+  resumeAll() {
+    for (const drive of this.fats) drive.resume();
+  }
+
   // The drive at `dir` pulled as a person pulls it: detached at once, even with files open on it;
   // its mount point stays behind as an empty folder of the system disk.
   async pull(dir) {
@@ -173,12 +198,22 @@ class Drives {
   }
 }
 
-// Pauses `drive`, the source or the destination of the copy in flight, once that copy has written
+// Pauses `drive`, the source or the destination of the next copy, once that copy has written
 // `bytes` (by the backend's activity record), so that it is held mid-file; answers the copy's
-// record. Throws when the copy ends first.
-export async function holdMidFile(backend, drive, bytes = 1024 * 1024) {
+// record. Call it before the press that starts the batch, so that it watches from the first byte.
+// Throws when the copy ends first.
+export function holdMidFile(backend, drive, bytes = 1024 * 1024) {
+  const held = watchAndPause(backend, drive, bytes);
+  // The journey awaits it; one that has failed before then no longer cares.
+  held.catch(() => {});
+  return held;
+}
+
+async function watchAndPause(backend, drive, bytes) {
   const inFlight = async () => (await (await fetch(`${backend.url}/api/queue/activity`)).json()).copying;
   const deadline = Date.now() + 20_000;
+  // However fast the machine, the copy does not outrun this watch.
+  drive.slow();
   for (;;) {
     const [copy] = await inFlight();
     if (copy && copy.copied_bytes >= bytes) {
@@ -190,7 +225,10 @@ export async function holdMidFile(backend, drive, bytes = 1024 * 1024) {
       }
       return held;
     }
-    if (Date.now() > deadline) throw new Error(`no copy reached ${bytes} bytes`);
+    if (Date.now() > deadline) {
+      drive.resume();
+      throw new Error(`no copy reached ${bytes} bytes`);
+    }
     await sleep(5);
   }
 }

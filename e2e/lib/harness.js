@@ -283,6 +283,8 @@ export function journey(
       throw error;
     } finally {
       await browser.close();
+      // A copy held on a paused drive would keep the backend from ending.
+      drives?.resumeAll();
       await backend.stop();
       await servers?.stop();
       await drives?.close();

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
 
-import { pastAbortGrace } from '../lib/abort-grace.js';
+import { pastAbortGrace, pressStop } from '../lib/stopping.js';
 import { holdMidFile } from '../lib/drives.js';
 import { fakeSettings, journeyWithFolders, writeFileIn } from '../lib/harness.js';
 import { copyNews, focused, press, tabTo } from '../lib/keyboard.js';
@@ -86,9 +86,10 @@ journeyWithFolders(
     await press(page, 'Tab', 'Clear all');
     await press(page, 'Tab', 'Remove The Dark Knight');
     await press(page, 'Tab', '⬇ Start Download');
+    const held = holdMidFile(backend, dirs.drive);
     await press(page, 'Enter', /^(⬇ Start Download|✕ Abort)$/);
     const shownAt = Date.now();
-    await holdMidFile(backend, dirs.drive);
+    await held;
     await copyNews(page).getByText('Copy started: 1 file.').waitFor();
     // The button under the focus turns into the abort button.
     assert.equal((await focused(page)).name, '✕ Abort');
@@ -96,7 +97,7 @@ journeyWithFolders(
     await bar.waitFor();
 
     await pastAbortGrace(shownAt);
-    await press(page, 'Enter', '✕ Abort');
+    await pressStop(page, () => press(page, 'Enter', '✕ Abort'));
     await copyNews(page).getByText('Stopping the copy.').waitFor();
     dirs.drive.resume();
     await copyNews(page)

@@ -10,8 +10,8 @@ import { after } from 'node:test';
 import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
 import { expectAccessible } from '../lib/axe.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
-import { pastAbortGrace } from '../lib/abort-grace.js';
 import { holdMidFile } from '../lib/drives.js';
+import { pastAbortGrace, pressStop } from '../lib/stopping.js';
 
 const REMOTE = '/volume1/Media/Movies';
 const MiB = 1024 * 1024;
@@ -291,15 +291,17 @@ movieJourney(
   'abort mid-batch stops the file under way, removes it and starts no further movie',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
+    const held = holdMidFile(backend, dirs.drive);
     await startButton(page).click();
     await abortButton(page).waitFor();
     const shownAt = Date.now();
-    await holdMidFile(backend, dirs.drive);
+    await held;
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
     await expectAccessible(page, 'the queue during a batch');
 
+    await queuePanel(page).getByRole('button', { name: 'Stop after this file' }).waitFor();
     await pastAbortGrace(shownAt);
-    await abortButton(page).click();
+    await pressStop(page, abortButton(page));
     await queuePanel(page).getByText('Stopping…').waitFor();
     // A second press while it stops asks nothing more.
     assert.equal(await abortButton(page).getAttribute('aria-disabled'), 'true');
@@ -324,8 +326,9 @@ movieJourney(
   'a batch survives a tab switch: the other tab shows its progress and aborts it',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
+    const held = holdMidFile(backend, dirs.drive);
     await startButton(page).click();
-    await holdMidFile(backend, dirs.drive);
+    await held;
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
 
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();
@@ -333,10 +336,11 @@ movieJourney(
     assert.equal(await startButton(page).count(), 0, 'no second batch while one runs');
     await page.getByRole('tab', { name: '🎬 Movies' }).click();
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();
-    // The panel of this tab shows its own abort button afresh.
-    await abortButton(page).waitFor();
+    // The panel of this tab shows its own abort button afresh, beside "Stop after this file" once
+    // the file under way is known (the abort button narrows then).
+    await queuePanel(page).getByRole('button', { name: 'Stop after this file' }).waitFor();
     await pastAbortGrace(Date.now());
-    await abortButton(page).click();
+    await pressStop(page, abortButton(page));
     dirs.drive.resume();
     await startButton(page).waitFor();
     await entry(page, 'The Dark Knight').getByText('Stopped', { exact: true }).waitFor();

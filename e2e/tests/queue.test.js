@@ -11,6 +11,7 @@ import { after } from 'node:test';
 
 import { expectAccessible } from '../lib/axe.js';
 import { holdMidFile } from '../lib/drives.js';
+import { pressStop } from '../lib/stopping.js';
 import { fakeSettings, journey, journeyWithFolders, screenshot, startFakeServers, writeFileIn } from '../lib/harness.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
 
@@ -79,6 +80,7 @@ const entry = (page, title) => queuePanel(page).getByRole('listitem', { name: ti
 const button = (page, name) => queuePanel(page).getByRole('button', { name, exact: true });
 const startButton = (page) => button(page, '⬇ Start Download');
 const abortButton = (page) => button(page, '✕ Abort');
+const onDisk = (page) => page.getByRole('region', { name: '🎬 On Disk' });
 const summary = (page) => queuePanel(page).getByRole('region', { name: 'Last batch' });
 const entryTitles = (page) =>
   queuePanel(page)
@@ -109,16 +111,18 @@ async function freeFigure(dir) {
 
 queueJourney(
   'a batch runs through: a double-click on Start aborts nothing, the queue is locked, then a summary, fresh figures and marks, kept over a reload',
-  async ({ page, dirs, backend }) => {
+  async ({ page, dirs, backend, requests }) => {
     await select(page, 'The Dark Knight', 'Heat');
     const figure = async () => queuePanel(page).getByText(await freeFigure(dirs.seen(dirs.movies)), { exact: true });
     await (await figure()).waitFor();
     assert.equal(await entry(page, 'Heat').getByText('✓ on disk').count(), 0);
+    await onDisk(page).getByText('No video files found').waitFor();
 
     // The second press lands on "✕ Abort", which has just taken Start's place.
+    const held = holdMidFile(backend, dirs.drive);
     await startButton(page).click();
     await abortButton(page).click();
-    await holdMidFile(backend, dirs.drive);
+    await held;
     // While it runs, nothing takes the entries away, and the stop controls stay in view.
     assert.ok(await button(page, 'Clear all').isDisabled());
     assert.ok(await button(page, 'Remove Heat').isDisabled());
@@ -128,6 +132,7 @@ queueJourney(
     dirs.drive.resume();
 
     await expectSummary(page, ['2 copied · 0 skipped · 0 failed', 'All copies are on the drive', 'Safe to remove the drive']);
+    assert.ok(!requests.includes('POST /api/queue/stop'), 'no stop was asked for');
     for (const m of [KNIGHT, HEAT]) {
       await entry(page, m.title).getByText('Done', { exact: true }).waitFor();
       assert.ok((await readFile(dirs.destOf(m))).equals(await readFile(dirs.sourceOf(m))), m.title);
@@ -136,6 +141,11 @@ queueJourney(
     await (await figure()).waitFor();
     await entry(page, 'Heat').getByText('✓ on disk').waitFor();
     await entry(page, 'The Dark Knight').getByText('✓ on disk').waitFor();
+    await onDisk(page).getByRole('listitem').nth(1).waitFor();
+    assert.deepEqual(await onDisk(page).getByRole('listitem').allTextContents(), [
+      'Heat.mkv3.1 MB',
+      'The Dark Knight.mkv8.4 MB',
+    ]);
     await screenshot(page, 'queue-run-through');
     await expectAccessible(page, 'the queue after a batch');
 
@@ -151,9 +161,10 @@ queueJourney(
   'a stop after the file under way leaves it whole and starts nothing more',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
+    const held = holdMidFile(backend, dirs.drive);
     await startButton(page).click();
-    await holdMidFile(backend, dirs.drive);
-    await button(page, 'Stop after this file').click();
+    await held;
+    await pressStop(page, button(page, 'Stop after this file'));
     await queuePanel(page).getByText('Stopping after this file…').waitFor();
     dirs.drive.resume();
 
@@ -174,8 +185,9 @@ queueJourney(
   'a drive pulled mid-batch ends it with the reason, and "Retry failed" copies the failed file once it is back',
   async ({ page, dirs, backend, drives }) => {
     await select(page, 'The Dark Knight', 'Heat', 'Akira');
+    const held = holdMidFile(backend, dirs.drive);
     await startButton(page).click();
-    await holdMidFile(backend, dirs.drive);
+    await held;
     await drives.pull(dirs.movies);
     dirs.drive.resume();
 

@@ -1,0 +1,21 @@
+// Stopping a batch from the page, as a journey does it while the copy is held (drives.js).
+
+// "✕ Abort" takes no press in its first 600 ms after it has taken the place of "⬇ Start Download":
+// such a press is the second half of a double-click on Start. A journey that means to abort waits
+// that long from when the button appeared (`shownAt`, a Date.now()).
+export const ABORT_GRACE_MS = 600;
+
+export async function pastAbortGrace(shownAt) {
+  const left = shownAt + ABORT_GRACE_MS + 100 - Date.now();
+  if (left > 0) await new Promise((resolve) => setTimeout(resolve, left));
+}
+
+// Presses `control` (a locator, or a function that presses) and waits until the backend has
+// answered the stop it sends: only then may a held copy go on, or it could end before the stop
+// reaches it.
+export async function pressStop(page, control) {
+  const answered = page.waitForResponse((response) => new URL(response.url()).pathname === '/api/queue/stop');
+  await (typeof control === 'function' ? control() : control.click());
+  const answer = await answered;
+  if (!answer.ok()) throw new Error(`POST /api/queue/stop answered ${answer.status()}`);
+}
