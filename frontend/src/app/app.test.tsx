@@ -28,6 +28,8 @@ function renderApp(options?: Parameters<typeof userEvent.setup>[0], demo = false
   route('GET /api/movies', json([]));
   route('GET /api/movies/tags', json([]));
   route('GET /api/plex/watched', json({ movies: [], episodes: [] }));
+  // The queue asks whether copies are still being written.
+  route('GET /api/queue/activity', json({ copying: [] }));
   const user = userEvent.setup(options);
   render(<App />);
   return user;

@@ -67,6 +67,13 @@ function eventStream() {
     },
     send: (event: object) => act(async () => controller.enqueue(encoder.encode(`data: ${JSON.stringify(event)}\n\n`))),
     end: () => act(async () => controller.close()),
+    // The batch's closing event, then the end of the stream.
+    finish: async (stopped?: string) => {
+      await act(async () =>
+        controller.enqueue(encoder.encode(`data: ${JSON.stringify({ type: 'complete', stopped })}\n\n`)),
+      );
+      await act(async () => controller.close());
+    },
   };
 }
 
@@ -74,8 +81,11 @@ const panel = () => within(screen.getByRole('region', { name: '📋 Download Que
 const entry = (name: string) => within(panel().getByRole('listitem', { name }));
 
 describe('QueuePanel', () => {
-  // No warnings unless a case says otherwise.
-  beforeEach(() => route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} })));
+  // No warnings and no copies in flight unless a case says otherwise.
+  beforeEach(() => {
+    route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
+    route('GET /api/queue/activity', json({ copying: [] }));
+  });
 
   it('shows the queue with its on-disk marks, the drives and the total', async () => {
     useAppStore.getState().addMovie(movie(1, 'Heat', 3e9));
@@ -96,14 +106,15 @@ describe('QueuePanel', () => {
     expect(await panel().findByText('-10.0 GB usable')).toHaveClass('text-danger-text');
     expect(await panel().findByText('500.0 GB free')).toHaveClass('text-success-text');
     expect(panel().getByText('E:\\TV\\')).toBeInTheDocument();
-    expect(panel().getByText('6.0 GB required')).toBeInTheDocument();
+    expect(panel().getByText('6.0 GB selected · 0 B to copy')).toBeInTheDocument();
   });
 
   it('checks again only when a count changes, and an emptied queue shows "Nothing selected"', async () => {
     route('POST /api/queue/check', check(0));
     render(<QueuePanel config={config('')} />);
     expect(panel().getByText('Nothing selected')).toBeInTheDocument();
-    expect(requests).toHaveLength(0);
+    expect(requests.map(({ path }) => path)).toEqual(['/api/queue/activity']);
+    requests.length = 0;
 
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat', 1e9)));
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat (director’s cut)', 1e9)));
@@ -153,7 +164,7 @@ describe('QueuePanel', () => {
     await panel().findByRole('button', { name: '✕ Abort' });
     expect(requests.filter(({ path }) => path === '/api/queue/check')).toHaveLength(2);
     expect(requests.filter(({ path }) => path === '/api/queue/start')).toHaveLength(1);
-    await stream.end();
+    await stream.finish();
   });
 
   it('draws the events per item, movies and episodes, and the overall line', async () => {
@@ -189,26 +200,42 @@ describe('QueuePanel', () => {
     expect(entry('Heat').getByText('Done')).toBeInTheDocument();
   });
 
-  it('keeps a running batch when the panel is discarded: a new panel shows it and aborts it', async () => {
-    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+  it('keeps a running batch when the panel is discarded: a new panel shows it and stops it', async () => {
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(0);
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     useAppStore.getState().addMovie(movie(2, 'Ran', 1e9));
     route('POST /api/queue/check', check(0));
     const stream = eventStream();
     route('POST /api/queue/start', stream.response);
+    route('POST /api/queue/stop', json({ stopping: true }));
     const first = render(<QueuePanel config={config('')} />);
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     await stream.send({ type: 'progress', id: 'movie-1', percent: 40 });
     first.unmount();
 
+    clock.mockReturnValue(10_000);
     render(<QueuePanel config={config('')} />);
     expect(entry('Heat').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '40');
+    clock.mockReturnValue(10_600);
     await userEvent.click(panel().getByRole('button', { name: '✕ Abort' }));
+    const stop = requests.find(({ path }) => path === '/api/queue/stop')!;
+    expect(JSON.parse(stop.body!)).toEqual({ when: 'now' });
+    // The page goes on reading: the backend tells how the file under way ended.
+    expect(requests.find(({ path }) => path === '/api/queue/start')!.signal!.aborted).toBe(false);
+    expect(panel().getByText('Stopping…')).toBeInTheDocument();
+    await stream.send({ type: 'error', id: 'movie-1', message: 'Stopped: the unfinished copy was removed' });
+    await stream.finish('Stopped on request');
+
     expect(await panel().findByRole('button', { name: '⬇ Start Download' })).toBeInTheDocument();
-    expect(requests.find(({ path }) => path === '/api/queue/start')!.signal!.aborted).toBe(true);
-    expect(errors).toHaveBeenCalledWith('Download failed', expect.anything());
-    expect(entry('Heat').getByText('Copying')).toBeInTheDocument();
+    expect(entry('Heat').getByText('Stopped')).toBeInTheDocument();
+    expect(entry('Heat').getByText('Stopped: the unfinished copy was removed')).toBeInTheDocument();
     expect(entry('Ran').queryByRole('progressbar')).toBeNull();
+    const summary = panel().getByRole('region', { name: 'Last batch' });
+    expect(summary).toHaveTextContent('0 copied · 0 skipped · 0 failed · 2 not copied');
+    expect(within(summary).getByText('Stopped: Stopped on request')).toBeInTheDocument();
+    expect(await within(summary).findByText('Safe to remove the drive')).toBeInTheDocument();
+    expect(within(summary).queryByRole('button', { name: 'Retry failed' })).toBeNull();
   });
 
   it.each([
@@ -235,7 +262,7 @@ describe('QueuePanel', () => {
     const started = requests.filter(({ path }) => path === '/api/queue/start');
     expect(started).toHaveLength(starts);
     if (starts) expect(JSON.parse(started[0].body!).items.map(({ id }: { id: string }) => id)).toEqual(['movie-1']);
-    await stream.end();
+    if (starts) await stream.finish();
   });
 
   it('starts anyway when the space check fails', async () => {
@@ -252,7 +279,7 @@ describe('QueuePanel', () => {
       'Space check failed, proceeding anyway',
       new Error('POST /queue/check failed: 500'),
     );
-    await stream.end();
+    await stream.finish();
   });
 
   it('shows pre-flight warnings per entry before the copy, and the copy still starts', async () => {
@@ -287,7 +314,7 @@ describe('QueuePanel', () => {
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     // Once the item is under way its progress replaces the warning.
     expect(entry('Heat').queryByRole('list', { name: 'Pre-flight warnings' })).toBeNull();
-    await stream.end();
+    await stream.finish();
   });
 
   it('carries the subtitle and verify options and shows the verify phase apart from the copy', async () => {
@@ -310,7 +337,7 @@ describe('QueuePanel', () => {
     expect(entry('Heat').getByRole('progressbar').firstElementChild).toHaveClass('bg-warning');
     await stream.send({ type: 'done', id: 'movie-1' });
     expect(entry('Heat').getByText('Done')).toBeInTheDocument();
-    await stream.end();
+    await stream.finish();
   });
 
   it('counts the episodes an unwatched-only season will copy, not the whole season', async () => {
