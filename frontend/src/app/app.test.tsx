@@ -149,13 +149,21 @@ describe('settings', () => {
     await screen.findByText('✓ Saved');
     act(() => vi.advanceTimersByTime(1000));
 
-    route('POST /api/settings', json({ detail: [] }, 422));
+    route(
+      'POST /api/settings',
+      json({ detail: [{ loc: ['body', 'storage', 'tv_path'], msg: 'Value error, not an absolute path' }] }, 422),
+    );
     await user.clear(card('Radarr').getByLabelText('Port'));
     await user.click(screen.getByRole('button', { name: 'Save Settings' }));
 
     expect(await screen.findByText('✗ Save failed — check console')).toBeInTheDocument();
     expect(JSON.parse(requests.at(-1)!.body!).radarr.port).toBe('');
-    expect(errors).toHaveBeenCalledWith('Save failed:', new Error('POST /settings failed: 422'));
+    expect(errors).toHaveBeenCalledWith(
+      'Save failed:',
+      expect.objectContaining({ message: 'POST /settings failed: 422' }),
+    );
+    // The backend's reason is on screen under it.
+    expect(screen.getByText('storage.tv_path: Value error, not an absolute path')).toBeInTheDocument();
     act(() => vi.advanceTimersByTime(5000));
     expect(screen.getByRole('status')).toHaveTextContent('✗ Save failed — check console');
     expect(card('Radarr').getByLabelText('Port')).toHaveValue('');

@@ -290,7 +290,7 @@ describe('QueuePanel', () => {
     await panel().findByRole('button', { name: '✕ Abort' });
     expect(warnings).toHaveBeenCalledWith(
       'Space check failed, proceeding anyway',
-      new Error('POST /queue/check failed: 500'),
+      expect.objectContaining({ message: 'POST /queue/check failed: 500' }),
     );
     await stream.finish();
   });
