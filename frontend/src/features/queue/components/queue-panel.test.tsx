@@ -513,7 +513,7 @@ describe('QueuePanel at the end of a batch', () => {
     await user.click(panel().getByRole('button', { name: '✕ Abort' }));
     expect(
       await panel().findByText(
-        'The copy stopped unexpectedly: the stop request failed (POST /queue/stop failed: 500), so the page stopped following the copy',
+        'The copy stopped unexpectedly: the stop request failed (POST /queue/stop failed: 500: boom), so the page stopped following the copy',
       ),
     ).toBeInTheDocument();
     expect(requests.find(({ path }) => path === '/api/queue/start')!.signal!.aborted).toBe(true);

@@ -4,12 +4,17 @@ import { summariseBatch, trimSamples } from '@/features/queue/utils/batch-progre
 import { progressEntry, type QueueEvent, readEvents } from '@/features/queue/utils/event-stream';
 import type { PlannedBatch } from '@/features/queue/utils/queue-request';
 import { api } from '@/lib/api';
+import { ApiError, describeFailure, detailText } from '@/lib/api-client';
 import { type BatchEnding, type CopyBatch, useAppStore } from '@/stores/app-store';
 
 // A batch that ran this long is told of on the desktop when it ends.
 export const NOTIFY_AFTER_MS = 30_000;
 
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+// The line a failure is told in, with the backend's reason when it gave one.
+function errorText(error: unknown) {
+  const { message, detail } = describeFailure(error);
+  return detail ? `${message}: ${detail}` : message;
+}
 
 // Leaving the page does not stop the copy under way, so the browser asks first.
 function holdPage(event: BeforeUnloadEvent) {
@@ -36,14 +41,13 @@ function applyEvent(batch: CopyBatch, event: QueueEvent): Partial<CopyBatch> | n
 
 // An error answer carries the backend's reason as `detail`.
 async function refusal(response: Response): Promise<Error> {
-  let detail = '';
+  let detail: string | null = null;
   try {
-    const body = (await response.json()) as { detail?: unknown };
-    if (body.detail !== undefined) detail = typeof body.detail === 'string' ? body.detail : JSON.stringify(body.detail);
+    detail = detailText(((await response.json()) as { detail?: unknown } | null)?.detail);
   } catch {
-    // No JSON: the status says it all.
+    // Not JSON: the status says it all.
   }
-  return new Error(`POST /queue/start failed: ${response.status}${detail && `: ${detail}`}`);
+  return new ApiError(`POST /queue/start failed: ${response.status}`, response.status, detail);
 }
 
 function notify(ending: BatchEnding, batch: CopyBatch) {
