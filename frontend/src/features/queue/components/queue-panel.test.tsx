@@ -435,7 +435,7 @@ describe('QueuePanel at the end of a batch', () => {
     await stream.finish('Stopped on request');
   });
 
-  it('stops after the file under way on request; the button shows only while a file is copied', async () => {
+  it('stops after the file under way on request; the button shows once a file is under way', async () => {
     route('POST /api/queue/stop', json({ stopping: true }));
     const { stream, user } = await startBatch();
     const stopAfter = () => panel().queryByRole('button', { name: 'Stop after this file' });
@@ -447,8 +447,9 @@ describe('QueuePanel at the end of a batch', () => {
     expect(stopAfter()).toHaveAttribute('aria-disabled', 'true');
     expect(panel().getByText('Stopping after this file…')).toBeInTheDocument();
     await stream.send({ type: 'done', id: 'movie-1' });
-    expect(stopAfter()).toBeNull();
     await stream.finish('Stopped on request');
+    expect(stopAfter()).toBeNull();
+    expect(panel().getByRole('button', { name: '⬇ Start Download' })).toHaveFocus();
 
     expect(entry('Heat').getByText('Done')).toBeInTheDocument();
     const summary = panel().getByRole('region', { name: 'Last batch' });
@@ -525,6 +526,10 @@ describe('QueuePanel at the end of a batch', () => {
     expect(panel().getByRole('button', { name: 'Clear all' })).toBeDisabled();
     expect(panel().getByRole('button', { name: 'Remove Heat' })).toBeDisabled();
     expect(panel().getByRole('button', { name: 'Remove Dark season 1' })).toBeDisabled();
+    // Entries picked off in the browsers never take the stop control away.
+    act(() => useAppStore.getState().clearQueue());
+    expect(panel().getByRole('button', { name: '✕ Abort' })).toBeInTheDocument();
+    act(() => useAppStore.getState().addMovie(movie(1, 'Heat', 1e9)));
     await stream.finish();
     expect(await panel().findByRole('button', { name: 'Clear all' })).toBeEnabled();
     expect(panel().getByRole('button', { name: 'Remove Heat' })).toBeEnabled();

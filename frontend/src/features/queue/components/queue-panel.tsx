@@ -97,8 +97,16 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const checking = useRef(false);
   // When "✕ Abort" appeared, for its grace period.
   const abortShownAt = useRef(0);
+  const mainButton = useRef<HTMLButtonElement>(null);
+  // "Stop after this file" goes with the batch's end; the focus it held moves to the main button.
+  const stopAfterFocused = useRef(false);
   useLayoutEffect(() => {
     if (batch.running) abortShownAt.current = Date.now();
+    else if (stopAfterFocused.current) {
+      stopAfterFocused.current = false;
+      const lost = document.activeElement === null || document.activeElement === document.body;
+      if (lost) mainButton.current?.focus();
+    }
   }, [batch.running]);
   // A page opened while the backend still writes copies (after a reload, say) shows them until
   // they end; so does a batch that has just ended.
@@ -200,8 +208,9 @@ export function QueuePanel({ config }: QueuePanelProps) {
     void start(retry);
   }
 
-  const current = batch.current === null ? undefined : batch.progress[batch.current];
-  const copyingFile = current?.status === 'copying' || current?.status === 'verifying';
+  // From the first file's start to the batch's end: the instants between two files do not take
+  // the button away from under the pointer or the focus.
+  const filesUnderWay = batch.running && Object.keys(batch.progress).length > 0;
 
   function proceedAnyway() {
     const pending = warning!.pending;
@@ -247,7 +256,8 @@ export function QueuePanel({ config }: QueuePanelProps) {
       )}
       <BatchSummary onRetry={retryFailed} canRetry={!finishing} />
 
-      {empty ? (
+      {/* A running batch keeps its controls even when the browsers have emptied the queue. */}
+      {empty && !batch.running ? (
         <p className="flex flex-1 items-center justify-center text-dim">Nothing selected</p>
       ) : (
         <>
@@ -291,6 +301,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
             <div className="flex gap-2">
               {batch.running ? (
                 <Button
+                  ref={mainButton}
                   variant="danger"
                   className="min-w-0 flex-1 aria-disabled:opacity-60"
                   aria-disabled={batch.stopping === 'now' || undefined}
@@ -300,6 +311,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
                 </Button>
               ) : (
                 <Button
+                  ref={mainButton}
                   className="min-w-0 flex-1 aria-disabled:opacity-60"
                   aria-disabled={finishing || undefined}
                   onClick={() => void start()}
@@ -307,8 +319,11 @@ export function QueuePanel({ config }: QueuePanelProps) {
                   ⬇ Start Download
                 </Button>
               )}
-              {batch.running && copyingFile && (
+              {filesUnderWay && (
                 <Button
+                  onFocus={() => (stopAfterFocused.current = true)}
+                  // A removed element may report a blur towards nothing; focus taken elsewhere names its target.
+                  onBlur={(event) => event.relatedTarget !== null && (stopAfterFocused.current = false)}
                   variant="outline"
                   size="sm"
                   className="shrink-0 aria-disabled:opacity-60"
