@@ -30,10 +30,10 @@ const episode: EpisodeRecord = {
   filePath: '/tv/Dark/Season 1/e2.mkv',
   fileSizeBytes: 1e9,
 };
+const show = { seriesId: 5, seriesTitle: 'Dark', tvdbId: 500 };
+// Picked with "unwatched only", the switch a restart must keep.
 const season: SeasonSelection = {
-  seriesId: 5,
-  seriesTitle: 'Dark',
-  tvdbId: 500,
+  ...show,
   seasonNumber: 1,
   unwatchedOnly: true,
   episodes: [episode],
