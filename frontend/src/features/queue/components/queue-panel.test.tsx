@@ -122,9 +122,9 @@ describe('QueuePanel', () => {
     expect(panel().getByText('6.0 GB selected · 0 B to copy')).toBeInTheDocument();
   });
 
-  it('checks again only when a count changes, and an emptied queue shows "Nothing selected"', async () => {
+  it('checks again when a count or the settings change, and an emptied queue shows "Nothing selected"', async () => {
     route('POST /api/queue/check', check(0));
-    render(<QueuePanel config={config('')} />);
+    const { rerender } = render(<QueuePanel config={config('')} />);
     expect(panel().getByText('Nothing selected')).toBeInTheDocument();
     expect(requests.map(({ path }) => path)).toEqual(['/api/queue/activity']);
     requests.length = 0;
@@ -132,6 +132,11 @@ describe('QueuePanel', () => {
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat', 1e9)));
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat (director’s cut)', 1e9)));
     expect(requests.map(({ path }) => path)).toEqual(['/api/queue/check', '/api/queue/preflight']);
+    // The settings arrive after a queue kept from the last session was first checked.
+    disk('/mnt/movies', 900e9);
+    rerender(<QueuePanel config={config('/mnt/movies')} />);
+    const checked = requests.filter(({ path }) => path === '/api/queue/check');
+    expect(JSON.parse(checked.at(-1)!.body!).items[0].dest_dir).toBe('/mnt/movies');
     act(() => useAppStore.getState().clearQueue());
     expect(panel().getByText('Nothing selected')).toBeInTheDocument();
     expect(panel().queryByRole('button', { name: '⬇ Start Download' })).toBeNull();

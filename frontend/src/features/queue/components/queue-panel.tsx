@@ -162,9 +162,10 @@ export function QueuePanel({ config }: QueuePanelProps) {
     );
   });
   // An emptied queue clears the marks at once, so that entries added later show none until checked.
-  // A batch's end checks again: the drive holds more now.
+  // A batch's end checks again: the drive holds more now. So do new storage settings: a queue kept
+  // from the last session is first checked against the defaults, before the settings arrive.
   // eslint-disable-next-line react-hooks/set-state-in-effect
-  useEffect(() => checkOnDisk(), [queue.movies.length, queue.seasons.length, driveRevision]);
+  useEffect(() => checkOnDisk(), [queue.movies.length, queue.seasons.length, driveRevision, storage]);
 
   // `selection` is the queue as it will be once a change made with this press is drawn.
   async function start(selection: CopyQueue = queue) {
