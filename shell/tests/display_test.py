@@ -196,6 +196,11 @@ class Display:
                                  ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
         x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
         x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(WindowAttributes)]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                         ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong))]
         x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
         x.XFlush.argtypes = [ctypes.c_void_p]
         x.XFree.argtypes = [ctypes.c_void_p]
@@ -216,6 +221,19 @@ class Display:
     def __exit__(self, *_):
         self.x.XCloseDisplay(self.display)
 
+    def pid(self, window):
+        """The process that owns the window, as GTK announces it (_NET_WM_PID)."""
+        x = self.x
+        kind, size, count, left = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ulong)()
+        if x.XGetWindowProperty(self.display, window, x.XInternAtom(self.display, b"_NET_WM_PID", 0), 0, 1, 0,
+                                6, ctypes.byref(kind), ctypes.byref(size), ctypes.byref(count),  # 6: CARDINAL
+                                ctypes.byref(left), ctypes.byref(data)) != 0 or not data:
+            return None
+        pid = data[0] if count.value else None
+        x.XFree(data)
+        return pid
+
     def windows(self, title, viewable_only=False):
         x = self.x
         root, parent, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
@@ -234,10 +252,12 @@ class Display:
             x.XFree(children)
         return found
 
-    def close(self, title, shell):
-        """Asks the windows of this name to close as a window manager would (WM_DELETE_WINDOW)."""
+    def close(self, title, shell, only_this_shell=False):
+        """Asks the windows of this name, or those of this shell only, to close as a window manager
+        would (WM_DELETE_WINDOW)."""
         x = self.x
-        targets = self.windows(title)
+        targets = [window for window in self.windows(title)
+                   if not only_this_shell or self.pid(window) == shell.process.pid]
         if not targets:
             fail(f"no window named {title}", shell)
         for window in targets:
@@ -369,6 +389,25 @@ def case_close_without_copies(args, home):
             fail("stopped although nothing was being written", shell)
 
 
+def case_close_failure_page(args, home):
+    """A window showing why its backend did not start closes without asking, although another
+    shell's backend holds the port and is writing: that copy is not this window's to stop."""
+    first = standin(args, home, activity="busy")
+    first.wait_for(*STANDIN_PAINTED)
+    second = standin(args, home, activity="busy")
+    second.wait_for("text Failed to start\\n\\nFailed to extract backend: Text file busy (os error 26)", "shown main")
+    with Display() as display:
+        display.close("Wayfold", second, only_this_shell=True)
+    if second.wait_for_exit() != 0:
+        fail("the second shell did not exit cleanly", second)
+    if second.traced("activity") or second.traced("question"):
+        fail("the failure page asked about copies", second)
+    if any("/api/queue/" in request for request in first.requests()) or first.process.poll() is not None:
+        fail(f"the first shell was disturbed: {first.requests()}", first)
+    first.process.send_signal(signal.SIGTERM)
+    exits_cleanly(first)
+
+
 def ask_to_close(display, shell, screenshot=None):
     """Closes the window and waits for the question; gives its buttons' centres."""
     display.close("Wayfold", shell)
@@ -438,7 +477,7 @@ def case_notification_permission(args, home):
 
 CASES = {"interface": case_interface, "port-taken": case_port_taken, "killed": case_killed,
          "second-copy": case_second_copy, "message-intact": case_message_intact,
-         "close-without-copies": case_close_without_copies, "close-keep-then-stop": case_close_keep_then_stop,
+         "close-without-copies": case_close_without_copies, "close-failure-page": case_close_failure_page, "close-keep-then-stop": case_close_keep_then_stop,
          "close-copy-never-ends": case_close_copy_never_ends, "notification-permission": case_notification_permission}
 
 

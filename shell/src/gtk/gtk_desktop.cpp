@@ -217,6 +217,12 @@ private:
         worker_ = std::thread(std::move(work));
     }
 
+    bool shows_backend_page(WebKitWebView* view) const {
+        const char* address = webkit_web_view_get_uri(view);
+        return address && definition_.settings.backend_port &&
+               is_backend_page(address, definition_.settings.backend_port);
+    }
+
     CopyQueue copy_queue() const { return CopyQueue(definition_.settings.backend_port, activity_timeout); }
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -224,10 +230,11 @@ private:
         return context->app->close_waits(context->label) ? TRUE : FALSE;
     }
 
-    // Whether the window stays open for now: the backend is asked first, once.
+    // Whether the window stays open for now: the backend is asked first, once. Only a window that
+    // shows the backend's page asks: behind a failure page the port may be another shell's backend.
     bool close_waits(const std::string& label) {
         NativeWindow* native = native_window(label);
-        if (!native || !definition_.settings.backend_port || native->closing == Closing::confirmed) return false;
+        if (!native || native->closing == Closing::confirmed || !shows_backend_page(native->view)) return false;
         if (native->closing == Closing::no) {
             native->closing = Closing::asking;
             in_background([this, label] {
@@ -289,10 +296,9 @@ private:
     static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
         const auto& app = *static_cast<GtkDesktop*>(data);
         const bool notification = WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request);
-        const char* address = webkit_web_view_get_uri(view);
         // The backend's own page may tell the user that a batch ended; nothing else gets anything.
-        const bool granted = notification && address && app.definition_.settings.backend_port &&
-                             is_backend_page(address, app.definition_.settings.backend_port);
+        const bool granted = notification && app.shows_backend_page(view);
+        const char* address = webkit_web_view_get_uri(view);
         if (granted)
             webkit_permission_request_allow(request);
         else
