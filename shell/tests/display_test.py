@@ -460,19 +460,22 @@ def case_close_copy_never_ends(args, home):
 
 def case_notification_permission(args, home):
     """The backend's own page may show notifications; another origin may not, and no page gets any
-    other permission."""
+    other permission. Browsers want the page to ask from a click."""
     shell = standin(args, home, page="permissions")
     shell.wait_for("title ready", "painted http://127.0.0.1:7842/", "shown main")
     screenshot_until(os.path.join(args.output, "permissions.png"), shows_colour(PAGE_COLOUR), shell)
     with Display() as display:
         display.click((700, 450))
-        shell.wait_for("title http://127.0.0.1:7842 notification granted geolocation denied")
+        shell.wait_for("title http://127.0.0.1:7842 notification granted geolocation denied",
+                       "notification Wayfold: 1 copied")
         display.click((700, 450))
         shell.wait_for("painted http://localhost:7842/")
         display.click((700, 450))
         shell.wait_for("title http://localhost:7842 notification denied geolocation denied")
     shell.process.send_signal(signal.SIGTERM)
     exits_cleanly(shell)
+    if len(shell.traced("notification Wayfold")) != 1:
+        fail("a page that may not show notifications showed one", shell)
 
 
 CASES = {"interface": case_interface, "port-taken": case_port_taken, "killed": case_killed,

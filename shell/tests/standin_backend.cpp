@@ -3,8 +3,9 @@
 //   idle   nothing;
 //   busy   one copy, until a stop arrives;
 //   stuck  one copy that a stop does not end.
-// WAYFOLD_STANDIN_PAGE=permissions serves a page that asks for permissions when clicked and shows
-// the answers in its title; clicked once more, it goes to another origin to ask there. Each request adds a line to requests.log
+// WAYFOLD_STANDIN_PAGE=permissions serves a page that asks for permissions when clicked, shows the
+// answers in its title and tries a notification; clicked once more, it goes to another
+// origin to ask there. Each request adds a line to requests.log
 // beside the program; a stop is refused as the backend's request guard would refuse it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -54,6 +55,7 @@ addEventListener('click', async () => {
   const geolocation = await new Promise(done => navigator.geolocation.getCurrentPosition(
       () => done('granted'), error => done(error.code === error.PERMISSION_DENIED ? 'denied' : 'error')));
   document.title = `${location.origin} notification ${notification} geolocation ${geolocation}`;
+  if (notification !== 'missing') new Notification('Wayfold: 1 copied');  // shows only where allowed
 });
 </script></body></html>)";
 

@@ -1,7 +1,7 @@
 // The desktop layer on GTK 3 with a WebKitGTK 4.1 web view.
 //
 // WAYFOLD_SHELL_TRACE=1 writes the web view's page events (title, load, paint, body text after
-// each script, showing, script dialogs, permissions) and the steps of closing to standard error,
+// each script, showing, script dialogs, permissions, notifications) and the steps of closing to standard error,
 // one "wayfold-shell:" line each, for the display tests and for finding out what a user's window
 // shows.
 #include <glib-unix.h>
@@ -78,6 +78,11 @@ void trace_body_text(GObject* view, GAsyncResult* result, gpointer) {
 
 gboolean trace_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
     trace("script dialog", webkit_script_dialog_get_message(dialog));
+    return FALSE;
+}
+
+gboolean trace_notification(WebKitWebView*, WebKitNotification* notification, gpointer) {
+    trace("notification", webkit_notification_get_title(notification));
     return FALSE;
 }
 
@@ -287,7 +292,7 @@ private:
         gtk_widget_destroy(GTK_WIDGET(dialog));  // last: it frees the context
     }
 
-    // Destroys the window as GTK would have without the question; the reference ends here.
+    // Destroys the window as GTK would have without the question; `native` is gone afterwards.
     void close_now(NativeWindow& native) {
         native.closing = Closing::confirmed;
         gtk_widget_destroy(native.window);
@@ -323,6 +328,7 @@ private:
             g_signal_connect(view, "notify::title", G_CALLBACK(trace_title), nullptr);
             g_signal_connect(view, "load-changed", G_CALLBACK(trace_load), nullptr);
             g_signal_connect(view, "script-dialog", G_CALLBACK(trace_script_dialog), nullptr);
+            g_signal_connect(view, "show-notification", G_CALLBACK(trace_notification), nullptr);
         }
         g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
 
