@@ -552,7 +552,7 @@ describe('QueuePanel at the end of a batch', () => {
     route('POST /api/queue/start', retry.response);
     await user.click(await panel().findByRole('button', { name: 'Retry failed' }));
 
-    await panel().findByRole('button', { name: '✕ Abort' });
+    expect(await panel().findByRole('button', { name: '✕ Abort' })).toHaveFocus();
     const started = requests.filter(({ path }) => path === '/api/queue/start');
     expect(JSON.parse(started[1].body!).items.map(({ id }: { id: string }) => id)).toEqual(['movie-2', 'ep-52']);
     expect(

@@ -98,6 +98,13 @@ export function QueuePanel({ config }: QueuePanelProps) {
   // When "✕ Abort" appeared, for its grace period.
   const abortShownAt = useRef(0);
   const mainButton = useRef<HTMLButtonElement>(null);
+  const focusMain = useRef(false);
+  useLayoutEffect(() => {
+    if (focusMain.current && mainButton.current) {
+      focusMain.current = false;
+      mainButton.current.focus();
+    }
+  });
   // "Stop after this file" goes with the batch's end; the focus it held moves to the main button.
   const stopAfterFocused = useRef(false);
   useLayoutEffect(() => {
@@ -202,10 +209,12 @@ export function QueuePanel({ config }: QueuePanelProps) {
     void stopBatch('now');
   }
 
-  // The failed items of the last batch become the queue, and go at once.
+  // The failed items of the last batch become the queue, and go at once. The summary that held the
+  // button goes, so the focus moves to the main button.
   function retryFailed() {
     const retry = retryQueue(batch.source, batch.progress);
     useAppStore.getState().setQueue(retry);
+    focusMain.current = true;
     void start(retry);
   }
 

@@ -125,12 +125,16 @@ const finished = (progress: Record<string, ProgressEntry>) =>
 
 // Puts the stored queue back into the store, then keeps storing it: at every change of the queue
 // and, for a batch, at its start, at each file's outcome and at its end (not at each percent).
-export function followStoredQueue(storage: Storage = window.localStorage) {
-  let text: string | null = null;
+export function followStoredQueue() {
+  let storage: Storage;
+  let text: string | null;
   try {
+    storage = window.localStorage;
     text = storage.getItem(STORED_QUEUE_KEY);
   } catch (error) {
+    // Storage refused (a private window, a host that forbids it): the queue lasts as long as the page.
     console.warn('Stored queue unreadable', error);
+    return () => {};
   }
   const stored = parseStoredQueue(text);
   if (stored) {
