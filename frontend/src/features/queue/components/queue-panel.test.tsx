@@ -259,19 +259,20 @@ describe('QueuePanel', () => {
   it.each([
     ['Cancel', 0],
     ['Download anyway', 1],
-  ])('warns when the batch does not fit either drive; "%s"', async (button, starts) => {
-    useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
+  ])('warns when the batch does not fit the drive it goes to; "%s"', async (button, starts) => {
+    useAppStore.getState().addSeason(season);
     disk('/mnt/movies', 900e9);
     disk('/mnt/tv', 2e9);
     route('POST /api/queue/check', check(0));
     render(<QueuePanel config={config('/mnt/movies', '/mnt/tv')} />);
     await panel().findByText('2.0 GB free');
-    route('POST /api/queue/check', check(3e9, {}, 2));
+    route('POST /api/queue/check', check(3e9, {}, 2, { '/mnt/tv': 3e9 }));
     const stream = eventStream();
     route('POST /api/queue/start', stream.response);
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
 
     const warning = within(await panel().findByRole('alertdialog', { name: 'Not enough space' }));
+    expect(warning.getByText(/^TV drive:/)).toHaveTextContent('TV drive: /mnt/tv');
     expect(warning.getByText(/needed but only/).textContent).toBe('3.0 GB needed but only 2.0 GB usable.');
     expect(warning.getByText('2 files will be skipped (already on disk).')).toBeInTheDocument();
     act(() => useAppStore.getState().clearQueue());
@@ -279,7 +280,12 @@ describe('QueuePanel', () => {
     expect(panel().queryByRole('alertdialog')).toBeNull();
     const started = requests.filter(({ path }) => path === '/api/queue/start');
     expect(started).toHaveLength(starts);
-    if (starts) expect(JSON.parse(started[0].body!).items.map(({ id }: { id: string }) => id)).toEqual(['movie-1']);
+    if (starts)
+      expect(JSON.parse(started[0].body!).items.map(({ id }: { id: string }) => id)).toEqual([
+        'ep-51',
+        'ep-52',
+        'ep-53',
+      ]);
     if (starts) await stream.finish();
   });
 

@@ -8,7 +8,7 @@ import { MovieEntry } from '@/features/queue/components/movie-entry';
 import { SeasonEntry } from '@/features/queue/components/season-entry';
 import { type SpaceShortfall, SpaceWarning } from '@/features/queue/components/space-warning';
 import { watchActivity } from '@/features/queue/utils/activity-watch';
-import { shortOf, type VolumeShare, volumeShares } from '@/features/queue/utils/drive-space';
+import { shortOf, volumeShares } from '@/features/queue/utils/drive-space';
 import { type PlannedBatch, planBatch, queuedByDest, queuedSize } from '@/features/queue/utils/queue-request';
 import { retryQueue } from '@/features/queue/utils/retry-failed';
 import { runBatch, stopBatch } from '@/features/queue/utils/run-batch';
@@ -48,27 +48,6 @@ const destinations = (storage: StorageConfig, movieDisk: DiskRecord | null, tvDi
   { kind: 'movies' as const, path: storage.movies_path, disk: movieDisk },
   { kind: 'tv' as const, path: storage.tv_path, disk: tvDisk },
 ];
-
-// The file systems a checked batch writes to. Without a split by folder, all of it is compared
-// with the smallest drive.
-function checkedShares(
-  storage: StorageConfig,
-  movieDisk: DiskRecord | null,
-  tvDisk: DiskRecord | null,
-  check: Pick<QueueCheckResponse, 'needed_bytes' | 'needed_by_dest'>,
-): VolumeShare[] {
-  const shares = volumeShares(destinations(storage, movieDisk, tvDisk), check.needed_by_dest ?? {});
-  if (check.needed_by_dest) return shares;
-  const usable = shares.map((share) => share.usable).filter((figure) => figure !== null);
-  return [
-    {
-      kinds: shares.flatMap(({ kinds }) => kinds),
-      paths: shares.flatMap(({ paths }) => paths),
-      usable: usable.length > 0 ? Math.min(...usable) : null,
-      needed: check.needed_bytes,
-    },
-  ];
-}
 
 const askNotificationPermission = () => {
   if (typeof Notification !== 'undefined' && Notification.permission === 'default')
@@ -191,7 +170,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
       setMovieDisk(movieRecord);
       setTvDisk(tvRecord);
       setLastCheck(check);
-      const short = shortOf(checkedShares(storage, movieRecord, tvRecord, check));
+      const short = shortOf(volumeShares(destinations(storage, movieRecord, tvRecord), check.needed_by_dest ?? {}));
       if (short.length > 0) {
         setWarning({ drives: short, skipped: check.skipped_count, pending: planned });
         return;
