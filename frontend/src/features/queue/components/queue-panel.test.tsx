@@ -511,7 +511,7 @@ describe('QueuePanel at the end of a batch', () => {
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
     expect(
       await panel().findByText(
-        'The copy stopped unexpectedly: POST /queue/start failed: 409: A copy is already running',
+        'The copy stopped unexpectedly: POST /queue/start failed: 409 (A copy is already running)',
       ),
     ).toBeInTheDocument();
   });
@@ -525,7 +525,7 @@ describe('QueuePanel at the end of a batch', () => {
     await user.click(panel().getByRole('button', { name: '✕ Abort' }));
     expect(
       await panel().findByText(
-        'The copy stopped unexpectedly: the stop request failed (POST /queue/stop failed: 500: boom), so the page stopped following the copy',
+        'The copy stopped unexpectedly: the stop request failed (POST /queue/stop failed: 500 (boom)), so the page stopped following the copy',
       ),
     ).toBeInTheDocument();
     expect(requests.find(({ path }) => path === '/api/queue/start')!.signal!.aborted).toBe(true);

@@ -4,17 +4,11 @@ import { summariseBatch, trimSamples } from '@/features/queue/utils/batch-progre
 import { progressEntry, type QueueEvent, readEvents } from '@/features/queue/utils/event-stream';
 import type { PlannedBatch } from '@/features/queue/utils/queue-request';
 import { api } from '@/lib/api';
-import { ApiError, describeFailure, detailText } from '@/lib/api-client';
+import { apiFailure, failureText } from '@/lib/api-client';
 import { type BatchEnding, type CopyBatch, useAppStore } from '@/stores/app-store';
 
 // A batch that ran this long is told of on the desktop when it ends.
 export const NOTIFY_AFTER_MS = 30_000;
-
-// The line a failure is told in, with the backend's reason when it gave one.
-function errorText(error: unknown) {
-  const { message, detail } = describeFailure(error);
-  return detail ? `${message}: ${detail}` : message;
-}
 
 // Leaving the page does not stop the copy under way, so the browser asks first.
 function holdPage(event: BeforeUnloadEvent) {
@@ -37,17 +31,6 @@ function applyEvent(batch: CopyBatch, event: QueueEvent): Partial<CopyBatch> | n
     samples: trimSamples([...batch.samples, { at: now, bytes }], now),
     current: underWay ? event.id : null,
   };
-}
-
-// An error answer carries the backend's reason as `detail`.
-async function refusal(response: Response): Promise<Error> {
-  let detail: string | null = null;
-  try {
-    detail = detailText(((await response.json()) as { detail?: unknown } | null)?.detail);
-  } catch {
-    // Not JSON: the status says it all.
-  }
-  return new ApiError(`POST /queue/start failed: ${response.status}`, response.status, detail);
 }
 
 function notify(ending: BatchEnding, batch: CopyBatch) {
@@ -85,7 +68,7 @@ export async function runBatch({ request, sizes, source }: PlannedBatch) {
   let ending: BatchEnding | null = null;
   try {
     const response = await api.startQueue({ ...request, signal: abort.signal });
-    if (!response.ok) throw await refusal(response);
+    if (!response.ok) throw await apiFailure('POST /queue/start', response);
     if (!response.body) throw new Error('the copy stream has no body');
     await readEvents(response.body, (event) => {
       if (event.type === 'complete') {
@@ -99,7 +82,7 @@ export async function runBatch({ request, sizes, source }: PlannedBatch) {
   } catch (error) {
     console.error('Download failed', error);
     const cause: unknown = abort.signal.aborted && abort.signal.reason !== undefined ? abort.signal.reason : error;
-    ending ??= { kind: 'failed', error: errorText(cause) };
+    ending ??= { kind: 'failed', error: failureText(cause) };
   } finally {
     window.removeEventListener('beforeunload', holdPage);
     const end: BatchEnding = ending ?? { kind: 'failed', error: 'unknown' };
@@ -132,6 +115,8 @@ export async function stopBatch(when: 'now' | 'after_current') {
     console.error('Stop failed', error);
     if (useAppStore.getState().batch.abort === abort) updateBatch({ stopping: null });
     if (when === 'now')
-      abort?.abort(new Error(`the stop request failed (${errorText(error)}), so the page stopped following the copy`));
+      abort?.abort(
+        new Error(`the stop request failed (${failureText(error)}), so the page stopped following the copy`),
+      );
   }
 }
