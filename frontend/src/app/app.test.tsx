@@ -170,6 +170,40 @@ describe('settings', () => {
   });
 });
 
+describe('movies catalogue', () => {
+  it('starts the watched pill from the saved setting, and a saved change moves it', async () => {
+    const saved = { ...DEFAULT_CONFIG, storage: { ...DEFAULT_CONFIG.storage, hide_watched_default: false } };
+    route('GET /api/settings', json(saved));
+    const user = renderApp();
+    expect(await screen.findByRole('button', { name: 'Watched shown' })).toHaveAttribute('aria-pressed', 'false');
+
+    route('POST /api/settings', json({ ...saved, storage: { ...saved.storage, hide_watched_default: true } }));
+    await openSettings(user, '📁 Storage');
+    await user.click(screen.getByRole('switch', { name: 'Hide watched by default' }));
+    await user.click(screen.getByRole('button', { name: 'Save Settings' }));
+    await screen.findByText('✓ Saved');
+    await user.click(screen.getByRole('tab', { name: '🎬 Movies' }));
+    expect(await screen.findByRole('button', { name: 'Watched hidden' })).toHaveAttribute('aria-pressed', 'true');
+  });
+
+  it("shows the backend's reason when the catalogue fails, and asks again on request", async () => {
+    route('GET /api/settings', json(DEFAULT_CONFIG));
+    const user = renderApp();
+    // An empty catalogue is asked for again when the tab comes back; this time Radarr is down.
+    route('GET /api/shows', json([]));
+    route('GET /api/shows/tags', json([]));
+    route('GET /api/movies', json({ detail: 'Radarr unavailable: Connection refused (os error 111)' }, 502));
+    await user.click(screen.getByRole('tab', { name: '📺 TV Shows' }));
+    await user.click(screen.getByRole('tab', { name: '🎬 Movies' }));
+    expect(await screen.findByText('Error: GET /movies failed: 502. Check Radarr settings.')).toBeInTheDocument();
+    expect(screen.getByText('Radarr unavailable: Connection refused (os error 111)')).toBeInTheDocument();
+
+    route('GET /api/movies', json([]));
+    await user.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('button', { name: 'Watched hidden' })).toBeInTheDocument();
+  });
+});
+
 describe('tabs', () => {
   it('shows only the current tab, with the on-disk column only once its folder is set', async () => {
     route('GET /api/settings', json({ ...DEFAULT_CONFIG, storage: { ...DEFAULT_CONFIG.storage, tv_path: '/mnt/tv' } }));
