@@ -215,7 +215,12 @@ TEST_F(StorageApi, DiskMeasuresTheVolumeThatHoldsOrWouldHoldThePath) {
         EXPECT_EQ(disk.at("usedBytes").as_int64(), capacity - disk.at("freeBytes").as_int64());
         EXPECT_GE(disk.at("freeBytes").as_int64(), 0);
         EXPECT_EQ(text(disk.at("path")), path);
+        EXPECT_EQ(disk.at("volume"), get_json("disk", root().string()).at("volume")) << path;
     }
+#ifdef __linux__
+    // Another file system is another volume.
+    EXPECT_NE(get_json("disk", "/proc").at("volume"), get_json("disk", root().string()).at("volume"));
+#endif
 }
 
 TEST_F(StorageApi, DiskFailures) {

@@ -46,17 +46,19 @@ test(
       // Movies: the unwatched ones at first, each with the poster its server draws.
       const grid = page.getByRole('region', { name: 'Movie grid' });
       const counter = page.getByRole('region', { name: '🎬 Movies' }).getByRole('status');
-      await counter.getByText(`${demo.movies - demo.moviesWatched} movies · 0 selected`).waitFor();
+      await counter
+        .getByText(`${demo.movies - demo.moviesWatched} movies · ${demo.moviesWatched} watched hidden · 0 selected`)
+        .waitFor();
       const metropolis = grid.getByRole('button', { name: /^Metropolis, / });
       const poster = metropolis.locator('img');
       await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await poster.elementHandle());
       assert.match(await metropolis.textContent(), /41\.2 GB/);
 
       await page.getByLabel('Genre').selectOption('Horror');
-      await counter.getByText('6 movies · 0 selected').waitFor();
+      await counter.getByText(/^6 movies( · \d+ watched hidden)? · 0 selected$/).waitFor();
       await page.getByLabel('Genre').selectOption('');
       await page.getByLabel('Tag').selectOption({ label: 'noir' });
-      await counter.getByText('5 movies · 0 selected').waitFor();
+      await counter.getByText(/^5 movies( · \d+ watched hidden)? · 0 selected$/).waitFor();
       await page.getByLabel('Tag').selectOption('');
 
       // A movie already on the drive is marked in the queue; the space check shows what is free.

@@ -66,8 +66,8 @@ function driveJourney(name, run, { prepare, storage } = {}) {
 
 async function openDark(page) {
   await page
-    .getByRole('button', { name: 'Show all' })
-    .or(page.getByRole('button', { name: 'Hide watched' }))
+    .getByRole('button', { name: 'Watched shown' })
+    .or(page.getByRole('button', { name: 'Watched hidden' }))
     .waitFor();
   await page.getByRole('tab', { name: '📺 TV Shows' }).click();
 }

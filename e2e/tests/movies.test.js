@@ -116,11 +116,11 @@ async function select(page, ...titles) {
 movieJourney('the catalogue shows watched marks, filters, sorts and selects', async ({ page, requests }) => {
   // Watched movies are hidden at first.
   await expectTitles(page, ['Akira', 'Heat', 'The Dark Knight']);
-  assert.equal(await counter(page).textContent(), '3 movies · 0 selected');
+  assert.equal(await counter(page).textContent(), '3 movies · 2 watched hidden · 0 selected');
 
-  await page.getByRole('button', { name: 'Hide watched' }).click();
+  await page.getByRole('button', { name: 'Watched hidden' }).click();
   await expectTitles(page, ['Akira', 'Amélie', 'Heat', 'Moon', 'The Dark Knight']);
-  await page.getByRole('button', { name: 'Show all' }).waitFor();
+  await page.getByRole('button', { name: 'Watched shown' }).waitFor();
   assert.match(await card(page, 'Moon').textContent(), /✓ Watched/);
   assert.match(await card(page, 'Heat').textContent(), /Heat 1995 · Bluray-1080p 3\.1 MB Unwatched/);
   assert.equal(await card(page, 'Heat').getAttribute('aria-label'), 'Heat, 1995, Bluray-1080p, 3.1 MB, Unwatched');
@@ -222,7 +222,7 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   await page.getByRole('tab', { name: '📺 TV Shows' }).click();
   await page.getByRole('tab', { name: '🎬 Movies' }).click();
   await expectTitles(page, ['Akira', 'Amélie', 'Heat', 'Moon', 'The Dark Knight']);
-  await page.getByRole('button', { name: 'Show all' }).waitFor();
+  await page.getByRole('button', { name: 'Watched shown' }).waitFor();
   assert.equal(await search.inputValue(), '');
   assert.deepEqual([asked('GET /api/movies'), asked('GET /api/movies/tags')], [2, 2]);
 });

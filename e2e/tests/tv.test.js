@@ -99,8 +99,8 @@ function tvJourney(name, run, { prepare, tvPath = true } = {}) {
 const openTv = async (page) => {
   // The movies tab, shown first, loads Plex's watched state for both tabs.
   await page
-    .getByRole('button', { name: 'Show all' })
-    .or(page.getByRole('button', { name: 'Hide watched' }))
+    .getByRole('button', { name: 'Watched shown' })
+    .or(page.getByRole('button', { name: 'Watched hidden' }))
     .waitFor();
   await page.getByRole('tab', { name: '📺 TV Shows' }).click();
 };

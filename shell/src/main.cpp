@@ -12,12 +12,13 @@ using namespace wayfold::shell;
 
 int main() {
     try {
-        auto launcher = std::make_shared<Launcher>(LaunchSettings{
+        const LaunchSettings launch{
             .backend_image = backend_image(),
             .backend_folder = platform::user_cache_folder() / "wayfold-backend",
-        });
+        };
+        auto launcher = std::make_shared<Launcher>(launch);
         const auto app = build_application(ApplicationDefinition{
-            .settings = wayfold_shell_settings(),
+            .settings = wayfold_shell_settings(launch.port),
             .setup = [launcher](Application& app) { launcher->setup(app); },
             .on_window_event = [launcher](Application& app, Window& window,
                                           WindowEvent event) { launcher->on_window_event(app, window, event); },

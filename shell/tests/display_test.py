@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The real shell on a real X server (run under xvfb-run by run-display-test).
 
-usage: display_test.py CASE --shell PATH --unlaunchable PATH --output DIR
+usage: display_test.py CASE --shell PATH --unlaunchable PATH --standin PATH --output DIR
+
+The stand-in shell carries shell-standin-backend, whose copies in flight the tests set.
 
 Every wait ends on an event (a trace line from the shell, a process ending, the expected
 colours on the screen) or fails at its deadline.
@@ -10,6 +12,7 @@ import argparse
 import ctypes
 import os
 import queue
+import re
 import shutil
 import signal
 import socket
@@ -26,16 +29,18 @@ CONVERT = "/usr/bin/convert"  # the first convert on PATH may not be ImageMagick
 class Shell:
     """One shell process with HOME and the XDG folders in a temporary folder."""
 
-    def __init__(self, program, home, cache=None):
+    def __init__(self, program, home, cache=None, env=None):
         self.cache = cache or os.path.join(home, ".cache")
         env = dict(os.environ, HOME=home, XDG_CACHE_HOME=self.cache,
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                   XDG_CONFIG_HOME=os.path.join(home, ".config"), WAYFOLD_SHELL_TRACE="1")
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"), WAYFOLD_SHELL_TRACE="1", **(env or {}))
         self.backend_file = os.path.join(self.cache, "wayfold-backend", "backend")
+        self.requests_log = os.path.join(self.cache, "wayfold-backend", "requests.log")
         os.makedirs(self.cache, exist_ok=True)  # as on a desktop, where it already exists
         self.process = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.lines = queue.Queue()
+        self.end = 0.0
         self.log = []
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -47,18 +52,41 @@ class Shell:
                 self.lines.put(line[len("wayfold-shell: "):])
         self.lines.put(None)
 
+    def next_line(self, waiting_for):
+        try:
+            line = self.lines.get(timeout=max(0.0, self.end - time.monotonic()))
+        except queue.Empty:
+            line = None
+        if line is None:
+            fail(f"shell ended or timed out waiting for {waiting_for}", self)
+        return line
+
     def wait_for(self, *expected):
         """Waits until each expected trace line has come, in any order."""
         missing = set(expected)
-        end = time.monotonic() + DEADLINE
+        self.end = time.monotonic() + DEADLINE
         while missing:
-            try:
-                line = self.lines.get(timeout=max(0.0, end - time.monotonic()))
-            except queue.Empty:
-                line = None
-            if line is None:
-                fail(f"shell ended or timed out waiting for {sorted(missing)}", self)
-            missing.discard(line)
+            missing.discard(self.next_line(sorted(missing)))
+
+    def wait_for_buttons(self, *labels):
+        """Waits until a question with these buttons is on the screen; gives each button's centre."""
+        found = {}
+        self.end = time.monotonic() + DEADLINE
+        while len(found) < len(labels):
+            match = re.fullmatch(r"button (.+) at (\d+),(\d+)", self.next_line(labels))
+            if match and match[1] in labels:
+                found[match[1]] = (int(match[2]), int(match[3]))
+        return found
+
+    def traced(self, prefix):
+        return [line for line in self.log if line.startswith("wayfold-shell: " + prefix)]
+
+    def requests(self):
+        try:
+            with open(self.requests_log) as log:
+                return log.read().splitlines()
+        except FileNotFoundError:
+            return []
 
     def wait_for_exit(self):
         try:
@@ -126,53 +154,132 @@ def not_blank(path):
     return fx(path, "%[fx:standard_deviation]") > 0.02
 
 
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class Event(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+IS_VIEWABLE = 2
+
+
+class Display:
+    """The X server as a window manager and a user would use it: top-level windows by name, closing
+    them, clicking with the pointer (XTEST)."""
+
+    def __init__(self):
+        x = self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(WindowAttributes)]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                         ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong))]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # A window may go between listing and asking after it: Xlib's default handler would exit.
+        self.ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda *_: 0)
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler(ctypes.cast(self.ignore_errors, ctypes.c_void_p))
+        xtest = self.xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
+        xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                               ctypes.c_ulong]
+        xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = x.XOpenDisplay(None)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.x.XCloseDisplay(self.display)
+
+    def pid(self, window):
+        """The process that owns the window, as GTK announces it (_NET_WM_PID)."""
+        x = self.x
+        kind, size, count, left = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ulong)()
+        if x.XGetWindowProperty(self.display, window, x.XInternAtom(self.display, b"_NET_WM_PID", 0), 0, 1, 0,
+                                6, ctypes.byref(kind), ctypes.byref(size), ctypes.byref(count),  # 6: CARDINAL
+                                ctypes.byref(left), ctypes.byref(data)) != 0 or not data:
+            return None
+        pid = data[0] if count.value else None
+        x.XFree(data)
+        return pid
+
+    def windows(self, title, viewable_only=False):
+        x = self.x
+        root, parent, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        x.XQueryTree(self.display, x.XDefaultRootWindow(self.display), ctypes.byref(root),
+                     ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count))
+        found = []
+        for i in range(count.value):
+            name = ctypes.c_char_p()
+            if x.XFetchName(self.display, children[i], ctypes.byref(name)) and name.value == title.encode():
+                attributes = WindowAttributes()
+                x.XGetWindowAttributes(self.display, children[i], ctypes.byref(attributes))
+                if not viewable_only or attributes.map_state == IS_VIEWABLE:
+                    found.append(children[i])
+        if children:
+            x.XFree(children)
+        return found
+
+    def close(self, title, shell, only_this_shell=False):
+        """Asks the windows of this name, or those of this shell only, to close as a window manager
+        would (WM_DELETE_WINDOW)."""
+        x = self.x
+        targets = [window for window in self.windows(title)
+                   if not only_this_shell or self.pid(window) == shell.process.pid]
+        if not targets:
+            fail(f"no window named {title}", shell)
+        for window in targets:
+            event = Event()
+            event.client.type = 33  # ClientMessage
+            event.client.window = window
+            event.client.message_type = x.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+            event.client.format = 32
+            event.client.data[0] = x.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+            x.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        x.XFlush(self.display)
+
+    def click(self, position):
+        self.xtest.XTestFakeMotionEvent(self.display, -1, position[0], position[1], 0)
+        for pressed in (1, 0):
+            self.xtest.XTestFakeButtonEvent(self.display, 1, pressed, 0)
+        self.x.XFlush(self.display)
+
+
 def close_window(title, shell):
-    """Asks the window to close as a window manager would (WM_DELETE_WINDOW)."""
-    x = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultRootWindow.restype = ctypes.c_ulong
-    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                             ctypes.POINTER(ctypes.c_ulong),
-                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
-    x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x.XFlush.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    display = x.XOpenDisplay(None)
-    root, parent, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
-    children = ctypes.POINTER(ctypes.c_ulong)()
-    x.XQueryTree(display, x.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
-                 ctypes.byref(children), ctypes.byref(count))
-    targets = []
-    for i in range(count.value):
-        name = ctypes.c_char_p()
-        if x.XFetchName(display, children[i], ctypes.byref(name)) and name.value == title.encode():
-            targets.append(children[i])
-    if not targets:
-        fail(f"no window named {title}", shell)
-    for window in targets:
-        event = Event()
-        event.client.type = 33  # ClientMessage
-        event.client.window = window
-        event.client.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        event.client.format = 32
-        event.client.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-    x.XFlush(display)
-    x.XCloseDisplay(display)
+    with Display() as display:
+        display.close(title, shell)
 
 
 INTERFACE = ("title Wayfold", "painted http://127.0.0.1:7842/", "shown main")
@@ -187,6 +294,7 @@ def case_interface(args, home):
         fail(f"expected one backend, found {backends}", shell)
     screenshot_until(os.path.join(args.output, "interface.png"), not_blank, shell)
     close_window("Wayfold", shell)
+    shell.wait_for("activity 0")  # the backend answers the shell's question
     if shell.wait_for_exit() != 0:
         fail("the shell did not exit cleanly", shell)
     wait_until_gone(shell.backend_file, shell)
@@ -244,8 +352,136 @@ def case_message_intact(args, home):
         fail("the shell did not exit cleanly", shell)
 
 
+STANDIN_PAINTED = ("title Wayfold", "painted http://127.0.0.1:7842/", "shown main")
+PAGE_COLOUR = "#1a4d8f"
+QUESTION = "question A copy is running. Stop it and close?"
+KEEP, STOP = "Keep copying", "Stop and close"
+STOP_REQUEST = 'POST /api/queue/stop {"when":"now"}'
+
+
+def standin(args, home, **env):
+    return Shell(args.standin, home, env={f"WAYFOLD_STANDIN_{name.upper()}": value for name, value in env.items()})
+
+
+def exits_cleanly(shell):
+    if shell.wait_for_exit() != 0:
+        fail("the shell did not exit cleanly", shell)
+    wait_until_gone(shell.backend_file, shell)
+    if shell.traced("script dialog"):
+        fail("the page's beforeunload asked as well", shell)
+
+
+def case_close_without_copies(args, home):
+    """Nothing being written, or a backend that is gone: the window closes without a question."""
+    for backend_gone, activity in ((False, "0"), (True, "unanswered")):
+        shell = standin(args, home, activity="idle")
+        shell.wait_for(*STANDIN_PAINTED)
+        if backend_gone:
+            for pid in processes_running(shell.backend_file):
+                os.kill(pid, signal.SIGKILL)
+            wait_until_gone(shell.backend_file, shell)
+        close_window("Wayfold", shell)
+        shell.wait_for("activity " + activity)
+        exits_cleanly(shell)
+        if shell.traced("question"):
+            fail("asked although nothing was being written", shell)
+        if STOP_REQUEST in shell.requests():
+            fail("stopped although nothing was being written", shell)
+
+
+def case_close_failure_page(args, home):
+    """A window showing why its backend did not start closes without asking, although another
+    shell's backend holds the port and is writing: that copy is not this window's to stop."""
+    first = standin(args, home, activity="busy")
+    first.wait_for(*STANDIN_PAINTED)
+    second = standin(args, home, activity="busy")
+    second.wait_for("text Failed to start\\n\\nFailed to extract backend: Text file busy (os error 26)", "shown main")
+    with Display() as display:
+        display.close("Wayfold", second, only_this_shell=True)
+    if second.wait_for_exit() != 0:
+        fail("the second shell did not exit cleanly", second)
+    if second.traced("activity") or second.traced("question"):
+        fail("the failure page asked about copies", second)
+    if any("/api/queue/" in request for request in first.requests()) or first.process.poll() is not None:
+        fail(f"the first shell was disturbed: {first.requests()}", first)
+    first.process.send_signal(signal.SIGTERM)
+    exits_cleanly(first)
+
+
+def ask_to_close(display, shell, screenshot=None):
+    """Closes the window and waits for the question; gives its buttons' centres."""
+    display.close("Wayfold", shell)
+    buttons = shell.wait_for_buttons(KEEP, STOP)
+    if screenshot:
+        screenshot_until(screenshot, lambda path: shows_colour(PAGE_COLOUR)(path) and shows_colour("#ffffff")(path),
+                         shell)
+    return buttons
+
+
+def case_close_keep_then_stop(args, home):
+    """A copy in flight: the question; "Keep copying" keeps the window and the copy, "Stop and close"
+    stops the copy and closes once nothing is written any more. The page's own beforeunload never
+    asks as well, although the page has had a click."""
+    shell = standin(args, home, activity="busy")
+    shell.wait_for(*STANDIN_PAINTED)
+    screenshot_until(os.path.join(args.output, "close-page.png"), shows_colour(PAGE_COLOUR), shell)
+    with Display() as display:
+        display.click((700, 450))
+        buttons = ask_to_close(display, shell, os.path.join(args.output, "close-question.png"))
+        display.click(buttons[KEEP])
+        shell.wait_for("answer " + KEEP)
+        if shell.process.poll() is not None or not display.windows("Wayfold", viewable_only=True):
+            fail("the window did not stay", shell)
+        if STOP_REQUEST in shell.requests() or len(processes_running(shell.backend_file)) != 1:
+            fail("the copy did not go on", shell)
+
+        display.click(ask_to_close(display, shell)[STOP])
+        shell.wait_for("answer " + STOP, "closing after stop copies ended")
+    exits_cleanly(shell)
+    if len(shell.traced("question")) != 2:
+        fail("expected one question per close", shell)
+    requests = shell.requests()
+    if STOP_REQUEST not in requests or requests[-1] != "GET /api/queue/activity":
+        fail(f"expected a stop, then the activity until it was empty: {requests}", shell)
+
+
+def case_close_copy_never_ends(args, home):
+    """A copy that does not end after the stop: the window closes at the time limit all the same."""
+    shell = standin(args, home, activity="stuck")
+    shell.wait_for(*STANDIN_PAINTED)
+    with Display() as display:
+        display.click(ask_to_close(display, shell)[STOP])
+    shell.wait_for("answer " + STOP, "closing after stop time limit")
+    exits_cleanly(shell)
+    requests = shell.requests()
+    if STOP_REQUEST not in requests or requests[requests.index(STOP_REQUEST) + 1:].count("GET /api/queue/activity") < 2:
+        fail(f"expected a stop, then the activity asked again and again: {requests}", shell)
+
+
+def case_notification_permission(args, home):
+    """The backend's own page may show notifications; another origin may not, and no page gets any
+    other permission. Browsers want the page to ask from a click."""
+    shell = standin(args, home, page="permissions")
+    shell.wait_for("title ready", "painted http://127.0.0.1:7842/", "shown main")
+    screenshot_until(os.path.join(args.output, "permissions.png"), shows_colour(PAGE_COLOUR), shell)
+    with Display() as display:
+        display.click((700, 450))
+        shell.wait_for("title http://127.0.0.1:7842 notification granted geolocation denied",
+                       "notification Wayfold: 1 copied")
+        display.click((700, 450))
+        shell.wait_for("painted http://localhost:7842/")
+        display.click((700, 450))
+        shell.wait_for("title http://localhost:7842 notification denied geolocation denied")
+    shell.process.send_signal(signal.SIGTERM)
+    exits_cleanly(shell)
+    if len(shell.traced("notification Wayfold")) != 1:
+        fail("a page that may not show notifications showed one", shell)
+
+
 CASES = {"interface": case_interface, "port-taken": case_port_taken, "killed": case_killed,
-         "second-copy": case_second_copy, "message-intact": case_message_intact}
+         "second-copy": case_second_copy, "message-intact": case_message_intact,
+         "close-without-copies": case_close_without_copies, "close-failure-page": case_close_failure_page, "close-keep-then-stop": case_close_keep_then_stop,
+         "close-copy-never-ends": case_close_copy_never_ends, "notification-permission": case_notification_permission}
 
 
 def main():
@@ -253,6 +489,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--shell", required=True)
     parser.add_argument("--unlaunchable", required=True)
+    parser.add_argument("--standin", required=True)
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)

@@ -55,8 +55,11 @@ struct QueueCheckResponse {
     std::int64_t skipped_bytes = 0;
     std::int64_t skipped_count = 0;
     boost::json::value item_exists = boost::json::object();  // id -> flag, in first-seen order
+    // dest_dir -> the part of needed_bytes written below it, in first-seen order: the space test
+    // weighs each drive with what goes to it.
+    boost::json::value needed_by_dest = boost::json::object();
 };
-BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists))
+BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists, needed_by_dest))
 
 // The body of POST /api/queue/stop: "now" stops the copy under way between two chunks and removes
 // its unfinished file; "after_current" lets it end. Either way no later item starts.

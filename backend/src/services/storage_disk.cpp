@@ -1,6 +1,7 @@
 #include "services/storage_disk.hpp"
 
 #include "platform/disk_space.hpp"
+#include "platform/drive_identity.hpp"
 #include "platform/errors.hpp"
 #include "platform/paths.hpp"
 
@@ -23,7 +24,10 @@ DiskRecord measure_disk(const std::string& path) {
         if (!ec) {
             const auto total = static_cast<std::int64_t>(space.total);
             const auto free = static_cast<std::int64_t>(space.available);
-            return DiskRecord{total, total - free, free, path};
+            // The device number or volume serial; a file system that names none stands for itself.
+            const auto id = platform::file_system_id(candidate);
+            std::string volume = id ? std::to_string(*id) : "path:" + platform::utf8_text(candidate);
+            return DiskRecord{total, total - free, free, path, std::move(volume)};
         }
         const bool missing = platform::is_missing(ec);
         fs::path parent = candidate.parent_path();

@@ -14,8 +14,10 @@ struct DiskRecord {
     std::int64_t usedBytes = 0;
     std::int64_t freeBytes = 0;
     std::string path;
+    // Equal for two folders on one file system, so that a batch's bytes are weighed per drive.
+    std::string volume;
 };
-BOOST_DESCRIBE_STRUCT(DiskRecord, (), (totalBytes, usedBytes, freeBytes, path))
+BOOST_DESCRIBE_STRUCT(DiskRecord, (), (totalBytes, usedBytes, freeBytes, path, volume))
 
 struct LibraryFile {
     std::string name;

@@ -15,7 +15,7 @@ import { QUEUE_ID } from '@/features/queue/components/queue-panel';
 export function App() {
   const [tab, setTab] = useState<Tab>('movies');
   const [settingsSection, setSettingsSection] = useState<SettingsSection>('connections');
-  const { config, settingsLoaded, saving, saveStatus, updateField, save } = useSettings();
+  const { config, settingsLoaded, saving, saveStatus, saveDetail, updateField, save } = useSettings();
   const missing = settingsLoaded ? missingSetupItems(config) : [];
 
   return (
@@ -40,6 +40,7 @@ export function App() {
             onChange={updateField}
             saving={saving}
             saveStatus={saveStatus}
+            saveDetail={saveDetail}
             onSave={save}
           />
         )}

@@ -11,6 +11,7 @@ interface SettingsTabProps extends SettingsFormProps {
   onSectionChange: (section: SettingsSection) => void;
   saving: boolean;
   saveStatus: SaveStatus;
+  saveDetail: string | null;
   onSave: () => void;
 }
 
@@ -21,6 +22,7 @@ export function SettingsTab({
   onChange,
   saving,
   saveStatus,
+  saveDetail,
   onSave,
 }: SettingsTabProps) {
   return (
@@ -57,6 +59,9 @@ export function SettingsTab({
               {saveStatus === 'error' && <span className="text-danger-text">✗ Save failed — check console</span>}
             </span>
           </div>
+          {saveStatus === 'error' && saveDetail && (
+            <p className="mt-2 font-mono text-caption break-all text-danger-text">{saveDetail}</p>
+          )}
         </div>
       </div>
     </>

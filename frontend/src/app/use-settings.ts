@@ -2,6 +2,8 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { DEFAULT_CONFIG } from '@/config/default-config';
 import { api } from '@/lib/api';
+import { describeFailure } from '@/lib/api-client';
+import { useAppStore } from '@/stores/app-store';
 import type { AppConfig, UpdateField } from '@/types/settings';
 
 export type SaveStatus = 'saved' | 'error' | null;
@@ -19,13 +21,20 @@ export function useSettings() {
   const [settingsLoaded, setSettingsLoaded] = useState(false);
   const [saving, setSaving] = useState(false);
   const [saveStatus, setSaveStatus] = useState<SaveStatus>(null);
+  // The backend's reason for the last failed save, such as the field it refused.
+  const [saveDetail, setSaveDetail] = useState<string | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  // hide_watched_default as last loaded or saved.
+  const saved = useRef(DEFAULT_CONFIG.storage.hide_watched_default);
 
   useEffect(() => {
     // A failed load is silent: the defaults stay and the banner lists what is missing.
     api.getSettings().then(
       (loaded) => {
         setConfig((held) => mergeLoadedSettings(held, loaded));
+        // The movies browser starts with watched movies hidden or shown as the saved setting says.
+        saved.current = mergeLoadedSettings(DEFAULT_CONFIG, loaded).storage.hide_watched_default;
+        useAppStore.getState().setHideWatched(saved.current);
         setSettingsLoaded(true);
       },
       () => setSettingsLoaded(true),
@@ -44,8 +53,13 @@ export function useSettings() {
   const save = useCallback(async () => {
     setSaving(true);
     setSaveStatus(null);
+    setSaveDetail(null);
     try {
       await api.saveSettings(config);
+      // A changed setting takes effect at once rather than at the next start.
+      if (config.storage.hide_watched_default !== saved.current)
+        useAppStore.getState().setHideWatched(config.storage.hide_watched_default);
+      saved.current = config.storage.hide_watched_default;
       setSaveStatus('saved');
       // Each save's timer runs out on its own; it clears only a "saved" notice, so an earlier
       // timer never hides the failure of a later save.
@@ -56,11 +70,12 @@ export function useSettings() {
       timers.current.add(timer);
     } catch (error) {
       setSaveStatus('error');
+      setSaveDetail(describeFailure(error).detail);
       console.error('Save failed:', error);
     } finally {
       setSaving(false);
     }
   }, [config]);
 
-  return { config, settingsLoaded, saving, saveStatus, updateField, save };
+  return { config, settingsLoaded, saving, saveStatus, saveDetail, updateField, save };
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { DEFAULT_CONFIG } from '@/config/default-config';
 import { api } from '@/lib/api';
+import { ApiError, describeFailure } from '@/lib/api-client';
 import { json, requests, route } from '@/testing/fetch-stub';
 import type { QueueRequest } from '@/types/records';
 
@@ -53,6 +54,14 @@ describe('api requests', () => {
     ['testSonarr', () => api.testSonarr(radarr), 'POST /api/settings/test/sonarr', radarr],
     ['testPlex', () => api.testPlex(DEFAULT_CONFIG.plex), 'POST /api/settings/test/plex', DEFAULT_CONFIG.plex],
     ['checkQueue', () => api.checkQueue(queueRequest), 'POST /api/queue/check', queueRequest],
+    ['stopQueue(now)', () => api.stopQueue('now'), 'POST /api/queue/stop', { when: 'now' }],
+    [
+      'stopQueue(after_current)',
+      () => api.stopQueue('after_current'),
+      'POST /api/queue/stop',
+      { when: 'after_current' },
+    ],
+    ['getActivity', () => api.getActivity(), 'GET /api/queue/activity', undefined],
   ];
 
   const cases = table.map(([name, call, target, body]) => ({ name, call, target, body }));
@@ -76,29 +85,63 @@ describe('api requests', () => {
 });
 
 describe('api errors', () => {
+  // The message names the request and its status; the detail is the answer's own reason.
   it.each([
-    { call: () => api.getMovies(), target: 'GET /api/movies', status: 502, message: 'GET /movies failed: 502' },
+    {
+      call: () => api.getMovies(),
+      target: 'GET /api/movies',
+      status: 502,
+      body: { detail: 'Radarr unavailable: Connection refused (os error 111)' },
+      message: 'GET /movies failed: 502',
+      detail: 'Radarr unavailable: Connection refused (os error 111)',
+    },
     {
       call: () => api.getDisk('C:\\'),
       target: 'GET /api/storage/disk?path=C%3A%5C',
       status: 404,
+      body: { detail: 'Path not found: C:\\' },
       message: 'GET /storage/disk?path=C%3A%5C failed: 404',
+      detail: 'Path not found: C:\\',
     },
     {
       call: () => api.saveSettings(DEFAULT_CONFIG),
       target: 'POST /api/settings',
       status: 422,
+      body: {
+        detail: [
+          { loc: ['body', 'storage', 'tv_path'], msg: 'Value error, not an absolute path', type: 'value_error' },
+          { loc: ['body', 'radarr', 'api_key'], msg: 'String should have at most 4096 characters' },
+        ],
+      },
       message: 'POST /settings failed: 422',
+      detail:
+        'storage.tv_path: Value error, not an absolute path; radarr.api_key: String should have at most 4096 characters',
     },
     {
       call: () => api.testSonarr(radarr),
       target: 'POST /api/settings/test/sonarr',
       status: 500,
+      body: 'Internal Server Error',
       message: 'POST /settings/test/sonarr failed: 500',
+      detail: null,
     },
-  ])('$target answered $status fails with "$message"', async ({ call, target, status, message }) => {
-    route(target, json({ detail: 'no' }, status));
-    await expect(call()).rejects.toThrow(new Error(message));
+    {
+      call: () => api.getShows(),
+      target: 'GET /api/shows',
+      status: 502,
+      body: { detail: { nested: true } },
+      message: 'GET /shows failed: 502',
+      detail: null,
+    },
+  ])('$target answered $status fails with "$message"', async ({ call, target, status, body, message, detail }) => {
+    route(target, typeof body === 'string' ? new Response(body, { status }) : json(body, status));
+    const failure = await call().then(
+      () => null,
+      (error: unknown) => error,
+    );
+    expect(failure).toBeInstanceOf(ApiError);
+    expect(describeFailure(failure)).toEqual({ message, detail });
+    expect((failure as ApiError).status).toBe(status);
   });
 
   it('passes a network failure on unchanged', async () => {

@@ -1,12 +1,14 @@
 // The desktop layer on GTK 3 with a WebKitGTK 4.1 web view.
 //
 // WAYFOLD_SHELL_TRACE=1 writes the web view's page events (title, load, paint, body text after
-// each script, showing) to standard error, one "wayfold-shell:" line each, for the display tests
-// and for finding out what a user's window shows.
+// each script, showing, script dialogs, permissions, notifications) and the steps of closing to standard error,
+// one "wayfold-shell:" line each, for the display tests and for finding out what a user's window
+// shows.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,10 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
+#include "closing_flag.hpp"
+#include "copy_queue.hpp"
 #include "desktop.hpp"
 
 namespace wayfold::shell {
@@ -71,6 +76,59 @@ void trace_body_text(GObject* view, GAsyncResult* result, gpointer) {
     g_object_unref(value);
 }
 
+gboolean trace_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    trace("script dialog", webkit_script_dialog_get_message(dialog));
+    return FALSE;
+}
+
+gboolean trace_notification(WebKitWebView*, WebKitNotification* notification, gpointer) {
+    trace("notification", webkit_notification_get_title(notification));
+    return FALSE;
+}
+
+// Closing a window while the backend writes files asks first. The questions to the backend are
+// short, so that closing never hangs on a backend that is gone.
+using namespace std::chrono_literals;
+constexpr auto activity_timeout = 1000ms;
+constexpr auto activity_pause = 200ms;
+constexpr auto stop_time_limit = 10000ms;
+constexpr const char* close_question = "A copy is running. Stop it and close?";
+constexpr const char* keep_copying = "_Keep copying";
+constexpr const char* stop_and_close = "_Stop and close";
+
+std::string without_mnemonic(std::string label) {
+    std::erase(label, '_');
+    return label;
+}
+
+const char* outcome_text(StopOutcome outcome) {
+    switch (outcome) {
+        case StopOutcome::copies_ended: return "copies ended";
+        case StopOutcome::backend_gone: return "backend gone";
+        case StopOutcome::time_limit: return "time limit";
+        case StopOutcome::cancelled: break;
+    }
+    return "cancelled";
+}
+
+// The question on the screen, and where its buttons are, for the display tests to press them.
+gboolean trace_question(GtkWidget* dialog, GdkEvent*, gpointer) {
+    trace("question", close_question);
+    int left = 0;
+    int top = 0;
+    gdk_window_get_origin(gtk_widget_get_window(dialog), &left, &top);
+    for (const int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+        GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+        int x = 0;
+        int y = 0;
+        gtk_widget_translate_coordinates(button, dialog, gtk_widget_get_allocated_width(button) / 2,
+                                         gtk_widget_get_allocated_height(button) / 2, &x, &y);
+        trace("button", without_mnemonic(gtk_button_get_label(GTK_BUTTON(button))) + " at " +
+                            std::to_string(left + x) + "," + std::to_string(top + y));
+    }
+    return FALSE;
+}
+
 class GtkDesktop;
 
 class GtkWindowHandle final : public Window {
@@ -105,6 +163,8 @@ public:
     void run() override {
         definition_.setup(*this);
         if (!windows_.empty()) gtk_main();
+        quitting_.set();
+        if (worker_.joinable()) worker_.join();
     }
 
     // Any thread: runs the work on the user-interface thread, after work queued earlier.
@@ -133,14 +193,125 @@ public:
     }
 
 private:
+    // asking: the backend is asked about copies in flight, or the user whether to stop them.
+    enum class Closing { no, asking, stopping, confirmed };
     struct NativeWindow {
         GtkWidget* window;
         WebKitWebView* view;
+        Closing closing = Closing::no;
     };
-    struct DestroyContext {
+    struct WindowContext {
         GtkDesktop* app;
         std::string label;
     };
+
+    void connect_to_window(gpointer instance, const char* signal, GCallback handler, const std::string& label) {
+        g_signal_connect_data(
+            instance, signal, handler, new WindowContext{this, label},
+            [](gpointer data, GClosure*) { delete static_cast<WindowContext*>(data); }, GConnectFlags{});
+    }
+
+    NativeWindow* native_window(const std::string& label) {
+        const auto found = windows_.find(label);
+        return found == windows_.end() ? nullptr : &found->second;
+    }
+
+    // The backend's questions run here, one at a time, so that the window stays responsive.
+    void in_background(std::function<void()> work) {
+        if (worker_.joinable()) worker_.join();  // done: it ended by handing its answer over
+        worker_ = std::thread(std::move(work));
+    }
+
+    bool shows_backend_page(WebKitWebView* view) const {
+        const char* address = webkit_web_view_get_uri(view);
+        return address && definition_.settings.backend_port &&
+               is_backend_page(address, definition_.settings.backend_port);
+    }
+
+    CopyQueue copy_queue() const { return CopyQueue(definition_.settings.backend_port, activity_timeout); }
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+        const auto* context = static_cast<WindowContext*>(data);
+        return context->app->close_waits(context->label) ? TRUE : FALSE;
+    }
+
+    // Whether the window stays open for now: the backend is asked first, once. Only a window that
+    // shows the backend's page asks: behind a failure page the port may be another shell's backend.
+    bool close_waits(const std::string& label) {
+        NativeWindow* native = native_window(label);
+        if (!native || native->closing == Closing::confirmed || !shows_backend_page(native->view)) return false;
+        if (native->closing == Closing::no) {
+            native->closing = Closing::asking;
+            in_background([this, label] {
+                const auto copies = copy_queue().copies_in_flight();
+                dispatch([this, label, copies] { activity_known(label, copies); });
+            });
+        }
+        return true;
+    }
+
+    void activity_known(const std::string& label, std::optional<std::size_t> copies) {
+        trace("activity", copies ? std::to_string(*copies) : "unanswered");
+        NativeWindow* native = native_window(label);
+        if (!native) return;
+        // A backend that does not answer writes nothing this window could stop.
+        if (!copies || *copies == 0) {
+            close_now(*native);
+            return;
+        }
+        GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(native->window),
+                                                   GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                                   GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", close_question);
+        gtk_window_set_title(GTK_WINDOW(dialog), definition_.settings.product_name.c_str());
+        gtk_dialog_add_buttons(GTK_DIALOG(dialog), keep_copying, GTK_RESPONSE_CANCEL, stop_and_close,
+                               GTK_RESPONSE_ACCEPT, nullptr);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        connect_to_window(dialog, "response", G_CALLBACK(on_close_answer), label);
+        if (tracing()) g_signal_connect(dialog, "map-event", G_CALLBACK(trace_question), nullptr);
+        gtk_window_present(GTK_WINDOW(dialog));
+    }
+
+    static void on_close_answer(GtkDialog* dialog, int response, gpointer data) {
+        const auto* context = static_cast<WindowContext*>(data);
+        GtkDesktop& app = *context->app;
+        const bool stop = response == GTK_RESPONSE_ACCEPT;
+        trace("answer", without_mnemonic(stop ? stop_and_close : keep_copying));
+        NativeWindow* native = app.native_window(context->label);
+        if (native) native->closing = stop ? Closing::stopping : Closing::no;
+        if (native && stop) {
+            app.in_background([&app, label = context->label] {
+                const auto outcome = stop_copies_and_wait(app.copy_queue(), app.quitting_, activity_pause,
+                                                          stop_time_limit);
+                if (outcome == StopOutcome::cancelled) return;
+                app.dispatch([&app, label, outcome] {
+                    trace("closing after stop", outcome_text(outcome));
+                    if (NativeWindow* native = app.native_window(label)) app.close_now(*native);
+                });
+            });
+        }
+        gtk_widget_destroy(GTK_WIDGET(dialog));  // last: it frees the context
+    }
+
+    // Destroys the window as GTK would have without the question; `native` is gone afterwards.
+    void close_now(NativeWindow& native) {
+        native.closing = Closing::confirmed;
+        gtk_widget_destroy(native.window);
+    }
+
+    static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+        const auto& app = *static_cast<GtkDesktop*>(data);
+        const bool notification = WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request);
+        // The backend's own page may tell the user that a batch ended; nothing else gets anything.
+        const bool granted = notification && app.shows_backend_page(view);
+        const char* address = webkit_web_view_get_uri(view);
+        if (granted)
+            webkit_permission_request_allow(request);
+        else
+            webkit_permission_request_deny(request);
+        trace("permission", std::string(notification ? "notification" : G_OBJECT_TYPE_NAME(request)) +
+                                (granted ? " granted to " : " denied to ") + (address ? address : ""));
+        return TRUE;
+    }
 
     void create_window(const WindowSettings& settings) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -156,16 +327,18 @@ private:
         if (tracing()) {
             g_signal_connect(view, "notify::title", G_CALLBACK(trace_title), nullptr);
             g_signal_connect(view, "load-changed", G_CALLBACK(trace_load), nullptr);
+            g_signal_connect(view, "script-dialog", G_CALLBACK(trace_script_dialog), nullptr);
+            g_signal_connect(view, "show-notification", G_CALLBACK(trace_notification), nullptr);
         }
+        g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
 
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
         gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show(GTK_WIDGET(view));
-        g_signal_connect_data(
-            window, "destroy", G_CALLBACK(on_destroy), new DestroyContext{this, settings.label},
-            [](gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); }, GConnectFlags{});
+        connect_to_window(window, "delete-event", G_CALLBACK(on_delete), settings.label);
+        connect_to_window(window, "destroy", G_CALLBACK(on_destroy), settings.label);
         webkit_web_view_load_uri(view, settings.url.c_str());
 
         windows_.emplace(settings.label, NativeWindow{window, view});
@@ -175,7 +348,7 @@ private:
     }
 
     static void on_destroy(GtkWidget*, gpointer data) {
-        const auto* context = static_cast<DestroyContext*>(data);
+        const auto* context = static_cast<WindowContext*>(data);
         GtkDesktop& app = *context->app;
         app.windows_.erase(context->label);
         {
@@ -201,6 +374,8 @@ private:
     std::map<std::string, NativeWindow, std::less<>> windows_;
     std::mutex labels_lock_;
     std::set<std::string, std::less<>> labels_;
+    ClosingFlag quitting_;
+    std::thread worker_;
 };
 
 void GtkWindowHandle::evaluate_script(std::string script) {

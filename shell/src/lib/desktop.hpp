@@ -1,6 +1,7 @@
 // The desktop layer: the few window-system operations the launcher needs. One implementation
 // per platform (GTK with WebKitGTK, Microsoft Edge's application mode on Windows) builds an Application; the launcher sees only this.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ struct ShellSettings {
     std::string version;
     std::string identifier;
     std::vector<WindowSettings> windows;
+    // The backend the windows show, on loopback; 0 for none. Its pages alone may show
+    // notifications, and a window asks it whether copies are in flight before it closes.
+    std::uint16_t backend_port = 0;
 };
 
 enum class WindowEvent { shown, destroyed };

@@ -9,7 +9,7 @@
 
 namespace wayfold::shell {
 
-ShellSettings wayfold_shell_settings() {
+ShellSettings wayfold_shell_settings(std::uint16_t backend_port) {
     return ShellSettings{
         .product_name = "Wayfold",
         .version = "1.0.0",
@@ -20,6 +20,7 @@ ShellSettings wayfold_shell_settings() {
                                    .height = 900,
                                    .visible = false,
                                    .url = "about:blank"}},
+        .backend_port = backend_port,
     };
 }
 

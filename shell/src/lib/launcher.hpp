@@ -19,6 +19,7 @@
 namespace wayfold::shell {
 
 inline constexpr std::string_view main_window = "main";
+inline constexpr std::uint16_t default_backend_port = 7842;
 
 struct LaunchSettings {
     std::span<const std::byte> backend_image;
@@ -28,7 +29,7 @@ struct LaunchSettings {
 #else
     std::string backend_file_name = "backend";
 #endif
-    std::uint16_t port = 7842;
+    std::uint16_t port = default_backend_port;
     std::chrono::milliseconds request_timeout{1000};
     std::chrono::milliseconds pause{200};
     std::chrono::milliseconds time_limit{10000};
@@ -42,7 +43,7 @@ struct BackendProcess {
     std::optional<platform::ChildProcess> child;
 };
 
-ShellSettings wayfold_shell_settings();
+ShellSettings wayfold_shell_settings(std::uint16_t backend_port = default_backend_port);
 
 class Launcher {
 public:

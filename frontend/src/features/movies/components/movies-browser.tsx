@@ -1,5 +1,6 @@
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 
+import { CatalogueError } from '@/components/ui/catalogue-error';
 import { Spinner } from '@/components/ui/spinner';
 import { MovieGrid } from '@/features/movies/components/movie-grid';
 import { MoviesToolbar, type ToolbarFilters } from '@/features/movies/components/movies-toolbar';
@@ -19,7 +20,7 @@ export function MoviesBrowser() {
   const setHideWatched = useAppStore((state) => state.setHideWatched);
 
   const [loading, setLoading] = useState(() => useAppStore.getState().movies.length === 0);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
   const [tags, setTags] = useState<TagRecord[]>([]);
   const [filters, setFilters] = useState(INITIAL_FILTERS);
   // Typing stays responsive: the grid follows the search text when React has time for it.
@@ -44,7 +45,7 @@ export function MoviesBrowser() {
       setMovies(list);
       setWatched(watched);
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
+      setError(failure ?? new Error('Unknown failure'));
     } finally {
       setLoading(false);
     }
@@ -73,6 +74,19 @@ export function MoviesBrowser() {
     () => filterMovies(sorted, { hideWatched, watched: watchedMovies, search, genre: filters.genre, tag: filters.tag }),
     [sorted, hideWatched, watchedMovies, search, filters.genre, filters.tag],
   );
+  const hiddenCount = useMemo(
+    () =>
+      hideWatched
+        ? filterMovies(sorted, {
+            hideWatched: false,
+            watched: watchedMovies,
+            search,
+            genre: filters.genre,
+            tag: filters.tag,
+          }).length - visible.length
+        : 0,
+    [sorted, hideWatched, watchedMovies, search, filters.genre, filters.tag, visible.length],
+  );
   const selectedIds = useMemo(() => new Set(queuedMovies.map(({ id }) => id)), [queuedMovies]);
 
   let body;
@@ -83,7 +97,7 @@ export function MoviesBrowser() {
       </p>
     );
   } else if (error !== null) {
-    body = <p className="p-6 text-danger-text">Error: {error}. Check Radarr settings.</p>;
+    body = <CatalogueError failure={error} server="Radarr" onRetry={() => void load(false)} />;
   } else {
     body = (
       <>
@@ -95,6 +109,7 @@ export function MoviesBrowser() {
           visibleCount={visible.length}
           selectedCount={queuedMovies.length}
           hideWatched={hideWatched}
+          hiddenCount={hiddenCount}
           onHideWatchedChange={setHideWatched}
           onRefresh={() => void load(true)}
           onSearchEnter={() => setGridWanted(true)}

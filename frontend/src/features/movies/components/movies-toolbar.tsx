@@ -18,6 +18,8 @@ interface MoviesToolbarProps {
   visibleCount: number;
   selectedCount: number;
   hideWatched: boolean;
+  // Movies the other filters let through that are left out because they are watched.
+  hiddenCount: number;
   onHideWatchedChange: (hideWatched: boolean) => void;
   onRefresh: () => void;
   onSearchEnter: () => void;
@@ -37,6 +39,7 @@ export function MoviesToolbar({
   visibleCount,
   selectedCount,
   hideWatched,
+  hiddenCount,
   onHideWatchedChange,
   onRefresh,
   onSearchEnter,
@@ -75,7 +78,7 @@ export function MoviesToolbar({
       )}
       <span className="flex-1" />
       <span role="status" className="text-small whitespace-nowrap text-muted">
-        {visibleCount} movies · {selectedCount} selected
+        {visibleCount} movies{hiddenCount > 0 && ` · ${hiddenCount} watched hidden`} · {selectedCount} selected
       </span>
       <RefreshButton title="Refresh from Radarr" onClick={onRefresh} />
       <button
@@ -87,7 +90,7 @@ export function MoviesToolbar({
           hideWatched ? 'border-accent bg-highlight text-accent-text' : 'border-line bg-line text-muted',
         )}
       >
-        {hideWatched ? 'Hide watched' : 'Show all'}
+        {hideWatched ? 'Watched hidden' : 'Watched shown'}
       </button>
     </div>
   );

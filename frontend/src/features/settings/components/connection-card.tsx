@@ -2,6 +2,7 @@ import { useRef, useState } from 'react';
 
 import { Button } from '@/components/ui/button';
 import { TextField } from '@/features/settings/components/text-field';
+import { failureText } from '@/lib/api-client';
 import type { ConnectionTestResult } from '@/types/records';
 import { cn } from '@/utils/cn';
 
@@ -52,7 +53,7 @@ export function ConnectionCard({ title, icon, subtitle, fields, values, onChange
       const answer = await onTest();
       settle(answer.connected ? 'ok' : 'fail', answer.connected ? undefined : answer.error);
     } catch (failure) {
-      settle('fail', failure instanceof Error ? failure.message : String(failure));
+      settle('fail', failureText(failure));
     }
   };
 

@@ -44,10 +44,10 @@ describe('connection tests', () => {
     {
       card: 'Sonarr',
       endpoint: 'POST /api/settings/test/sonarr',
-      reply: json({ detail: [] }, 422),
+      reply: json({ detail: [{ loc: ['body', 'api_key'], msg: 'String should have at most 4096 characters' }] }, 422),
       sent: { host: 'plex.lan', port: 8989, api_key: '', base_url: '' },
       status: 'Failed',
-      error: 'POST /settings/test/sonarr failed: 422',
+      error: 'POST /settings/test/sonarr failed: 422 (api_key: String should have at most 4096 characters)',
     },
   ])(
     '$card sends the unsaved section and shows $status',

@@ -1,5 +1,6 @@
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 
+import { CatalogueError } from '@/components/ui/catalogue-error';
 import { Spinner } from '@/components/ui/spinner';
 import type { CardMemory } from '@/features/shows/components/show-card';
 import { ShowList } from '@/features/shows/components/show-list';
@@ -33,7 +34,7 @@ export function ShowsBrowser({ config }: ShowsBrowserProps) {
   const queuedSeasons = useAppStore((state) => state.queue.seasons);
 
   const [loading, setLoading] = useState(() => useAppStore.getState().shows.length === 0);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
   const [tags, setTags] = useState<TagRecord[]>([]);
   const [filters, setFilters] = useState(INITIAL_FILTERS);
   const [episodes, setEpisodes] = useState<Record<number, EpisodeRecord[]>>({});
@@ -52,7 +53,7 @@ export function ShowsBrowser({ config }: ShowsBrowserProps) {
     try {
       useAppStore.getState().setShows(await api.getShows(refresh));
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
+      setError(failure ?? new Error('Unknown failure'));
     } finally {
       setLoading(false);
     }
@@ -126,7 +127,7 @@ export function ShowsBrowser({ config }: ShowsBrowserProps) {
       </p>
     );
   } else if (error !== null) {
-    body = <p className="p-6 text-danger-text">Error: {error}. Check Sonarr settings.</p>;
+    body = <CatalogueError failure={error} server="Sonarr" onRetry={() => void load(false)} />;
   } else {
     body = (
       <>
