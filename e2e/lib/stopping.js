@@ -14,8 +14,11 @@ export async function pastAbortGrace(shownAt) {
 // answered the stop it sends: only then may a held copy go on, or it could end before the stop
 // reaches it.
 export async function pressStop(page, control) {
-  const answered = page.waitForResponse((response) => new URL(response.url()).pathname === '/api/queue/stop');
+  const answered = page
+    .waitForResponse((response) => new URL(response.url()).pathname === '/api/queue/stop', { timeout: 10_000 })
+    .catch(() => null);
   await (typeof control === 'function' ? control() : control.click());
   const answer = await answered;
+  if (!answer) throw new Error('POST /api/queue/stop got no answer within 10 s');
   if (!answer.ok()) throw new Error(`POST /api/queue/stop answered ${answer.status()}`);
 }
