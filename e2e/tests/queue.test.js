@@ -84,6 +84,7 @@ const onDisk = (page) => page.getByRole('region', { name: '🎬 On Disk' });
 const summary = (page) => queuePanel(page).getByRole('region', { name: 'Last batch' });
 const entryTitles = (page) =>
   queuePanel(page)
+    .getByRole('list', { name: 'Queued' })
     .getByRole('listitem')
     .evaluateAll((items) => items.map((item) => item.ariaLabel));
 
@@ -153,6 +154,46 @@ queueJourney(
     await entry(page, 'Heat').waitFor();
     assert.deepEqual(await entryTitles(page), ['The Dark Knight', 'Heat']);
     await expectSummary(page, ['2 copied · 0 skipped · 0 failed', 'All copies are on the drive']);
+  },
+  { held: true },
+);
+
+queueJourney(
+  'a page reloaded mid-batch keeps the queue and shows the copy the backend is finishing until the drive may go',
+  async ({ page, dirs, backend }) => {
+    await select(page, 'The Dark Knight', 'Heat');
+    const held = holdMidFile(backend, dirs.drive);
+    await startButton(page).click();
+    await held;
+    // Leaving asks first: the copy under way goes on without the page.
+    const asked = new Promise((resolve) =>
+      page.once('dialog', async (dialog) => {
+        await dialog.accept();
+        resolve(dialog.type());
+      }),
+    );
+    await page.reload();
+    assert.equal(await asked, 'beforeunload');
+
+    await queuePanel(page)
+      .getByRole('list', { name: 'Copies in flight' })
+      .getByText('Finishing The Dark Knight…', { exact: true })
+      .waitFor();
+    assert.deepEqual(await entryTitles(page), ['The Dark Knight', 'Heat']);
+    assert.equal(await queuePanel(page).getByText('Copying', { exact: true }).count(), 0);
+    await summary(page).getByText('The copy stopped unexpectedly: the page was closed while the copy ran').waitFor();
+    assert.equal(await summary(page).getByText('Safe to remove the drive').count(), 0);
+    assert.equal(await startButton(page).getAttribute('aria-disabled'), 'true');
+    await screenshot(page, 'queue-finishing-after-reload');
+    dirs.drive.resume();
+
+    // The backend ends the file it was writing, and starts nothing more.
+    await summary(page).getByText('Safe to remove the drive').waitFor();
+    assert.equal(await queuePanel(page).getByText(/^Finishing /).count(), 0);
+    await entry(page, 'The Dark Knight').getByText('✓ on disk').waitFor();
+    assert.ok((await readFile(dirs.destOf(KNIGHT))).equals(await readFile(dirs.sourceOf(KNIGHT))));
+    assert.equal(await exists(dirs.destOf(HEAT)), false);
+    assert.equal(await startButton(page).getAttribute('aria-disabled'), null);
   },
   { held: true },
 );
