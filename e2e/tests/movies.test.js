@@ -89,6 +89,13 @@ const entry = (page, title) => queuePanel(page).getByRole('listitem', { name: ti
 const startButton = (page) => queuePanel(page).getByRole('button', { name: '⬇ Start Download' });
 const abortButton = (page) => queuePanel(page).getByRole('button', { name: '✕ Abort' });
 
+// Starts the batch of the queue and holds its first copy mid-file on the paused source drive.
+async function startHeld(page, backend, dirs) {
+  const held = holdMidFile(backend, dirs.drive);
+  await startButton(page).click();
+  return held;
+}
+
 const gridTitles = (page) =>
   grid(page)
     .getByRole('button')
@@ -326,9 +333,7 @@ movieJourney(
   'a batch survives a tab switch: the other tab shows its progress and aborts it',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    const held = holdMidFile(backend, dirs.drive);
-    await startButton(page).click();
-    await held;
+    await startHeld(page, backend, dirs);
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
 
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();

@@ -92,6 +92,13 @@ async function select(page, ...titles) {
   for (const title of titles) await card(page, title).click();
 }
 
+// Starts the batch of the queue and holds its first copy mid-file on the paused source drive.
+async function startHeld(page, backend, dirs) {
+  const held = holdMidFile(backend, dirs.drive);
+  await startButton(page).click();
+  return held;
+}
+
 // The summary's lines once a batch has ended.
 async function expectSummary(page, lines) {
   await summary(page).getByText(lines[0], { exact: true }).waitFor();
@@ -162,9 +169,7 @@ queueJourney(
   'a page reloaded mid-batch keeps the queue and shows the copy the backend is finishing until the drive may go',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    const held = holdMidFile(backend, dirs.drive);
-    await startButton(page).click();
-    await held;
+    await startHeld(page, backend, dirs);
     // Leaving asks first: the copy under way goes on without the page.
     const asked = new Promise((resolve) =>
       page.once('dialog', async (dialog) => {
@@ -202,9 +207,7 @@ queueJourney(
   'a stop after the file under way leaves it whole and starts nothing more',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    const held = holdMidFile(backend, dirs.drive);
-    await startButton(page).click();
-    await held;
+    await startHeld(page, backend, dirs);
     await pressStop(page, button(page, 'Stop after this file'));
     await queuePanel(page).getByText('Stopping after this file…').waitFor();
     dirs.drive.resume();
@@ -226,9 +229,7 @@ queueJourney(
   'a drive pulled mid-batch ends it with the reason, and "Retry failed" copies the failed file once it is back',
   async ({ page, dirs, backend, drives }) => {
     await select(page, 'The Dark Knight', 'Heat', 'Akira');
-    const held = holdMidFile(backend, dirs.drive);
-    await startButton(page).click();
-    await held;
+    await startHeld(page, backend, dirs);
     await drives.pull(dirs.movies);
     dirs.drive.resume();
 
