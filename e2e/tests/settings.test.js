@@ -73,7 +73,12 @@ journey('a port holding letters fails the Sonarr test with 422 and fails the sav
 
   await testButton(page, 'Sonarr').click();
   await cardStatus(page, 'Sonarr', 'Failed').waitFor();
-  await footer(page, 'Sonarr').getByText('POST /settings/test/sonarr failed: 422', { exact: true }).waitFor();
+  await footer(page, 'Sonarr')
+    .getByText(
+      'POST /settings/test/sonarr failed: 422 (port: Input should be a valid integer, unable to parse string as an integer)',
+      { exact: true },
+    )
+    .waitFor();
 
   await page.getByRole('button', { name: 'Save Settings' }).click();
   await page.getByRole('status').getByText('✗ Save failed — check console').waitFor();
