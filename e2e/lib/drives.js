@@ -1,6 +1,6 @@
 // Real drives for the journeys: a tmpfs of a fixed size (a small drive; `umount -l` pulls it while
 // files are open on it) and a FAT32 image through FUSE whose process can be paused, so that every
-// write to it waits: a copy held mid-file. They are mounted in a mount namespace of their own, kept
+// read and write on it waits: a copy from it or to it held mid-file. They are mounted in a mount namespace of their own, kept
 // by a small process; the backend is started inside it (`prefix`), and the journey reaches the
 // drives' files through that process's root (`seen`). Nothing mounted there is seen outside, and it
 // all goes once the namespace's processes end, even when the journey dies half-way.
@@ -36,7 +36,7 @@ const onPath = (tool) =>
 
 // Why these drives cannot be had here, or null. They need root (CI runs as root), mount namespaces,
 // /dev/fuse, and fusefat and dosfstools (scripts/setup installs them).
-export async function drivesMissing() {
+async function drivesMissing() {
   if (process.platform !== 'linux') return 'mount namespaces are Linux only';
   if (process.getuid() !== 0) return 'mounting a test drive needs root';
   const fuse = await access('/dev/fuse', constants.R_OK | constants.W_OK).then(
@@ -214,21 +214,21 @@ async function watchAndPause(backend, drive, bytes) {
   const deadline = Date.now() + 20_000;
   // However fast the machine, the copy does not outrun this watch.
   drive.slow();
-  for (;;) {
-    const [copy] = await inFlight();
-    if (copy && copy.copied_bytes >= bytes) {
-      drive.pause();
-      const held = (await inFlight()).find((c) => c.id === copy.id);
-      if (!held || held.copied_bytes >= held.total_bytes) {
-        drive.resume();
-        throw new Error(`the copy of ${copy.label} ended before its drive was paused: give it a larger file`);
+  try {
+    for (;;) {
+      const [copy] = await inFlight();
+      if (copy && copy.copied_bytes >= bytes) {
+        drive.pause();
+        const held = (await inFlight()).find((c) => c.id === copy.id);
+        if (!held || held.copied_bytes >= held.total_bytes)
+          throw new Error(`the copy of ${copy.label} ended before its drive was paused: give it a larger file`);
+        return held;
       }
-      return held;
+      if (Date.now() > deadline) throw new Error(`no copy reached ${bytes} bytes`);
+      await sleep(5);
     }
-    if (Date.now() > deadline) {
-      drive.resume();
-      throw new Error(`no copy reached ${bytes} bytes`);
-    }
-    await sleep(5);
+  } catch (error) {
+    drive.resume();
+    throw error;
   }
 }
