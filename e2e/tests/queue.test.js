@@ -12,7 +12,14 @@ import { after } from 'node:test';
 import { expectAccessible } from '../lib/axe.js';
 import { holdMidFile } from '../lib/drives.js';
 import { pressStop } from '../lib/stopping.js';
-import { fakeSettings, journey, journeyWithFolders, screenshot, startFakeServers, writeFileIn } from '../lib/harness.js';
+import {
+  fakeSettings,
+  journey,
+  journeyWithFolders,
+  screenshot,
+  startFakeServers,
+  writeFileIn,
+} from '../lib/harness.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
 
 const REMOTE = '/volume1/Media/Movies';
@@ -48,7 +55,7 @@ function queueJourney(name, run, { held = false, moviesDrive = '32m', tvDrive = 
       };
       const movies = await place('movies', moviesDrive);
       const tv = await place('tv', tvDrive);
-      const seen = (file) => drives.seen(file);
+      const seen = drives.seen.bind(drives);
       const dirs = {
         root,
         drive,
@@ -101,8 +108,7 @@ async function startHeld(page, backend, dirs) {
 
 // The summary's lines once a batch has ended.
 async function expectSummary(page, lines) {
-  await summary(page).getByText(lines[0], { exact: true }).waitFor();
-  for (const line of lines.slice(1)) await summary(page).getByText(line, { exact: true }).waitFor();
+  for (const line of lines) await summary(page).getByText(line, { exact: true }).waitFor();
 }
 
 const exists = (file) =>
@@ -139,7 +145,11 @@ queueJourney(
     assert.equal(await summary(page).count(), 0);
     dirs.drive.resume();
 
-    await expectSummary(page, ['2 copied · 0 skipped · 0 failed', 'All copies are on the drive', 'Safe to remove the drive']);
+    await expectSummary(page, [
+      '2 copied · 0 skipped · 0 failed',
+      'All copies are on the drive',
+      'Safe to remove the drive',
+    ]);
     assert.ok(!requests.includes('POST /api/queue/stop'), 'no stop was asked for');
     for (const m of [KNIGHT, HEAT]) {
       await entry(page, m.title).getByText('Done', { exact: true }).waitFor();
@@ -194,7 +204,12 @@ queueJourney(
 
     // The backend ends the file it was writing, and starts nothing more.
     await summary(page).getByText('Safe to remove the drive').waitFor();
-    assert.equal(await queuePanel(page).getByText(/^Finishing /).count(), 0);
+    assert.equal(
+      await queuePanel(page)
+        .getByText(/^Finishing /)
+        .count(),
+      0,
+    );
     await entry(page, 'The Dark Knight').getByText('✓ on disk').waitFor();
     assert.ok((await readFile(dirs.destOf(KNIGHT))).equals(await readFile(dirs.sourceOf(KNIGHT))));
     assert.equal(await exists(dirs.destOf(HEAT)), false);
