@@ -101,11 +101,11 @@ test(
       await tabScreenshot(page, 'tv');
 
       await startButton(page).click();
-      await startButton(page)
-        .waitFor({ state: 'detached' })
-        .catch(() => {});
-      await startButton(page).waitFor({ timeout: 60_000 });
-      await page.waitForFunction(() => !document.body.textContent.includes('copying'));
+      // The movies of the first batch are skipped now.
+      await page
+        .getByRole('region', { name: 'Last batch' })
+        .getByText('5 copied · 3 skipped · 0 failed', { exact: true })
+        .waitFor({ timeout: 60_000 });
       // Episodes 1 to 3 of season 2 are watched: the other five arrive.
       assert.equal((await readdir(path.join(demo.drive, 'TV', 'Bonanza', 'Season 02'))).length, 5);
 

@@ -194,11 +194,9 @@ tvJourney(
 
     await startButton(page).click();
     await queuePanel(page)
-      .getByRole('button', { name: '✕ Abort' })
-      .waitFor({ state: 'detached' })
-      .catch(() => {});
-    await startButton(page).waitFor();
-    await page.waitForFunction(() => !document.body.textContent.includes('copying'));
+      .getByRole('region', { name: 'Last batch' })
+      .getByText('All copies are on the drive', { exact: true })
+      .waitFor();
 
     // Exactly the unwatched episodes, byte for byte, in show/season folders.
     const [e1, e2, e3, e4] = episodesOf(DARK, 1);
@@ -208,6 +206,10 @@ tvJourney(
     ]);
     for (const e of [e2, e4]) assert.ok((await readFile(dirs.destOf(e))).equals(await readFile(dirs.sourceOf(e))));
     assert.ok(e1 && e3);
+
+    // The batch's end marks the copied episodes and scans the on-disk panel again, unasked.
+    await season(page, 'Dark', 1).getByTitle('Some episodes on disk').waitFor();
+    await onDisk(page).getByRole('button', { name: /Dark/ }).getByText('12.3 kB').waitFor();
 
     // Once the queue changes, the queue panel checks again and counts what the copy put there.
     await season(page, 'Dark', 2).getByRole('button', { name: 'Season 2' }).click();
