@@ -2,8 +2,11 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { App } from '@/app/app';
+import { followStoredQueue } from '@/features/queue/utils/stored-queue';
 
 import './index.css';
+
+followStoredQueue();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

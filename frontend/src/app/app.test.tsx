@@ -28,6 +28,8 @@ function renderApp(options?: Parameters<typeof userEvent.setup>[0], demo = false
   route('GET /api/movies', json([]));
   route('GET /api/movies/tags', json([]));
   route('GET /api/plex/watched', json({ movies: [], episodes: [] }));
+  // The queue asks whether copies are still being written.
+  route('GET /api/queue/activity', json({ copying: [] }));
   const user = userEvent.setup(options);
   render(<App />);
   return user;
@@ -165,6 +167,40 @@ describe('settings', () => {
     act(() => vi.advanceTimersByTime(5000));
     expect(screen.getByRole('status')).toHaveTextContent('✗ Save failed — check console');
     expect(card('Radarr').getByLabelText('Port')).toHaveValue('');
+  });
+});
+
+describe('movies catalogue', () => {
+  it('starts the watched pill from the saved setting, and a saved change moves it', async () => {
+    const saved = { ...DEFAULT_CONFIG, storage: { ...DEFAULT_CONFIG.storage, hide_watched_default: false } };
+    route('GET /api/settings', json(saved));
+    const user = renderApp();
+    expect(await screen.findByRole('button', { name: 'Watched shown' })).toHaveAttribute('aria-pressed', 'false');
+
+    route('POST /api/settings', json({ ...saved, storage: { ...saved.storage, hide_watched_default: true } }));
+    await openSettings(user, '📁 Storage');
+    await user.click(screen.getByRole('switch', { name: 'Hide watched by default' }));
+    await user.click(screen.getByRole('button', { name: 'Save Settings' }));
+    await screen.findByText('✓ Saved');
+    await user.click(screen.getByRole('tab', { name: '🎬 Movies' }));
+    expect(await screen.findByRole('button', { name: 'Watched hidden' })).toHaveAttribute('aria-pressed', 'true');
+  });
+
+  it("shows the backend's reason when the catalogue fails, and asks again on request", async () => {
+    route('GET /api/settings', json(DEFAULT_CONFIG));
+    const user = renderApp();
+    // An empty catalogue is asked for again when the tab comes back; this time Radarr is down.
+    route('GET /api/shows', json([]));
+    route('GET /api/shows/tags', json([]));
+    route('GET /api/movies', json({ detail: 'Radarr unavailable: Connection refused (os error 111)' }, 502));
+    await user.click(screen.getByRole('tab', { name: '📺 TV Shows' }));
+    await user.click(screen.getByRole('tab', { name: '🎬 Movies' }));
+    expect(await screen.findByText('Error: GET /movies failed: 502. Check Radarr settings.')).toBeInTheDocument();
+    expect(screen.getByText('Radarr unavailable: Connection refused (os error 111)')).toBeInTheDocument();
+
+    route('GET /api/movies', json([]));
+    await user.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('button', { name: 'Watched hidden' })).toBeInTheDocument();
   });
 });
 

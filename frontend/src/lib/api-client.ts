@@ -33,7 +33,8 @@ export function detailText(detail: unknown): string | null {
   return faults.length > 0 ? faults.join('; ') : null;
 }
 
-async function failed(request: string, response: Response): Promise<ApiError> {
+// The error a failed answer to `request` ("GET /movies", for instance) is told by.
+export async function apiFailure(request: string, response: Response): Promise<ApiError> {
   let detail: string | null = null;
   try {
     detail = detailText(((await response.json()) as { detail?: unknown } | null)?.detail);
@@ -49,10 +50,16 @@ export function describeFailure(failure: unknown): { message: string; detail: st
   return { message: failure instanceof Error ? failure.message : String(failure), detail: null };
 }
 
+// The same on one line, the reason in brackets: "POST /queue/start failed: 409 (A batch is running)".
+export function failureText(failure: unknown): string {
+  const { message, detail } = describeFailure(failure);
+  return detail ? `${message} (${detail})` : message;
+}
+
 // An aborted request rejects with fetch's AbortError.
 export async function apiGet<T>(path: string, signal?: AbortSignal): Promise<T> {
   const response = await fetch(API_BASE + path, signal && { signal });
-  if (!response.ok) throw await failed(`GET ${path}`, response);
+  if (!response.ok) throw await apiFailure(`GET ${path}`, response);
   return (await response.json()) as T;
 }
 
@@ -62,6 +69,6 @@ export async function apiPost<T>(path: string, body: unknown): Promise<T> {
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
   });
-  if (!response.ok) throw await failed(`POST ${path}`, response);
+  if (!response.ok) throw await apiFailure(`POST ${path}`, response);
   return (await response.json()) as T;
 }

@@ -54,6 +54,14 @@ describe('api requests', () => {
     ['testSonarr', () => api.testSonarr(radarr), 'POST /api/settings/test/sonarr', radarr],
     ['testPlex', () => api.testPlex(DEFAULT_CONFIG.plex), 'POST /api/settings/test/plex', DEFAULT_CONFIG.plex],
     ['checkQueue', () => api.checkQueue(queueRequest), 'POST /api/queue/check', queueRequest],
+    ['stopQueue(now)', () => api.stopQueue('now'), 'POST /api/queue/stop', { when: 'now' }],
+    [
+      'stopQueue(after_current)',
+      () => api.stopQueue('after_current'),
+      'POST /api/queue/stop',
+      { when: 'after_current' },
+    ],
+    ['getActivity', () => api.getActivity(), 'GET /api/queue/activity', undefined],
   ];
 
   const cases = table.map(([name, call, target, body]) => ({ name, call, target, body }));

@@ -7,6 +7,7 @@ import type {
   EpisodeRecord,
   MovieRecord,
   PreflightResponse,
+  QueueActivity,
   QueueCheckResponse,
   QueueRequest,
   ScanRecord,
@@ -41,6 +42,10 @@ export const api = {
 
   checkQueue: (request: QueueRequest) => apiPost<QueueCheckResponse>('/queue/check', request),
   preflightQueue: (request: QueueRequest) => apiPost<PreflightResponse>('/queue/preflight', request),
+  // Stops the running batches: "now" between two chunks, removing the unfinished copy, or
+  // "after_current" once the file under way has ended.
+  stopQueue: (when: 'now' | 'after_current') => apiPost<{ stopping: boolean }>('/queue/stop', { when }),
+  getActivity: () => apiGet<QueueActivity>('/queue/activity'),
   // The raw streamed response: the queue panel reads its events and may abort it.
   startQueue: ({ signal, ...request }: QueueRequest & { signal?: AbortSignal }) =>
     fetch(`${API_BASE}/queue/start`, {

@@ -1,6 +1,6 @@
 import { create } from 'zustand';
 
-import type { EpisodeRecord, MovieRecord, ShowRecord, WatchedRecord } from '@/types/records';
+import type { CopyInFlight, EpisodeRecord, MovieRecord, ShowRecord, WatchedRecord } from '@/types/records';
 
 // One season picked for copying, with the episodes the list held when it was picked.
 export interface SeasonSelection {
@@ -17,12 +17,18 @@ export interface CopyQueue {
   seasons: SeasonSelection[];
 }
 
-// One item's progress in a copy batch, as the event stream reports it.
+// One item's progress in a copy batch, as the event stream reports it. An item under way when the
+// batch ended is "stopped" (a stop reached it) or "interrupted" (the stream broke off).
 export interface ProgressEntry {
   pct: number;
-  status: 'copying' | 'verifying' | 'done' | 'skipped' | 'error';
+  status: 'copying' | 'verifying' | 'done' | 'skipped' | 'error' | 'stopped' | 'interrupted';
   message?: string;
 }
+
+// How a batch ended: it ran through, the backend stopped it (on request, or a drive went away), or
+// the request failed or its stream broke off before the end.
+export type BatchEnding =
+  { kind: 'complete' } | { kind: 'stopped'; reason: string } | { kind: 'failed'; error: string };
 
 // A copy batch lives here rather than in the queue panel, so that it outlives a tab switch: either
 // tab's panel shows its progress and can abort it, and no second batch starts while it runs.
@@ -30,13 +36,39 @@ export interface CopyBatch {
   running: boolean;
   progress: Record<string, ProgressEntry>;
   abort: AbortController | null;
-  // The batch's items in request order, with their queued sizes, for the overall line.
-  items: { id: string; size: number }[];
+  // The batch's items in request order, with their labels and queued sizes, for the overall line.
+  items: BatchItem[];
   // Bytes copied so far, sampled at each event over the last seconds, for the speed.
   samples: { at: number; bytes: number }[];
+  startedAt: number;
+  // The item under way: after its "start", before its outcome.
+  current: string | null;
+  // A stop this page asked for and the backend accepted.
+  stopping: 'now' | 'after_current' | null;
+  // Null while running and before the first batch.
+  ending: BatchEnding | null;
+  // The selection the batch was built from, from which "Retry failed" takes the failed items.
+  source: CopyQueue;
 }
 
-export const IDLE_BATCH: CopyBatch = { running: false, progress: {}, abort: null, items: [], samples: [] };
+export interface BatchItem {
+  id: string;
+  label: string;
+  size: number;
+}
+
+export const IDLE_BATCH: CopyBatch = {
+  running: false,
+  progress: {},
+  abort: null,
+  items: [],
+  samples: [],
+  startedAt: 0,
+  current: null,
+  stopping: null,
+  ending: null,
+  source: { movies: [], seasons: [] },
+};
 
 export const watchedEpisodeKey = (tvdbId: number, seasonNumber: number, episodeNumber: number) =>
   `${tvdbId}-${seasonNumber}-${episodeNumber}`;
@@ -49,6 +81,11 @@ interface AppState {
   hideWatched: boolean;
   queue: CopyQueue;
   batch: CopyBatch;
+  // Counts the moments the drives' contents changed (a batch ended, a copy in flight finished):
+  // views that show drive figures or on-disk marks fetch them again when it moves.
+  driveRevision: number;
+  // The copies the backend is still writing, as last asked; null when not known.
+  activity: CopyInFlight[] | null;
 
   setMovies: (movies: MovieRecord[]) => void;
   setShows: (shows: ShowRecord[]) => void;
@@ -60,9 +97,12 @@ interface AppState {
   removeSeason: (seriesId: number, seasonNumber: number) => void;
   setSeasonUnwatchedOnly: (seriesId: number, seasonNumber: number, unwatchedOnly: boolean) => void;
   clearQueue: () => void;
+  setQueue: (queue: CopyQueue) => void;
   isMovieSelected: (id: number) => boolean;
   isMovieWatched: (tmdbId: number) => boolean;
   updateBatch: (update: Partial<CopyBatch>) => void;
+  bumpDriveRevision: () => void;
+  setActivity: (activity: CopyInFlight[] | null) => void;
 }
 
 const isSeason = (selection: SeasonSelection, seriesId: number, seasonNumber: number) =>
@@ -77,6 +117,8 @@ export const useAppStore = create<AppState>()((set, get) => ({
   hideWatched: true,
   queue: { movies: [], seasons: [] },
   batch: IDLE_BATCH,
+  driveRevision: 0,
+  activity: null,
 
   setMovies: (movies) => set({ movies }),
   setShows: (shows) => set({ shows }),
@@ -117,8 +159,11 @@ export const useAppStore = create<AppState>()((set, get) => ({
       },
     })),
   clearQueue: () => set({ queue: { movies: [], seasons: [] } }),
+  setQueue: (queue) => set({ queue }),
 
   isMovieSelected: (id) => get().queue.movies.some((queued) => queued.id === id),
   isMovieWatched: (tmdbId) => get().watchedMovies.has(tmdbId),
   updateBatch: (update) => set(({ batch }) => ({ batch: { ...batch, ...update } })),
+  bumpDriveRevision: () => set(({ driveRevision }) => ({ driveRevision: driveRevision + 1 })),
+  setActivity: (activity) => set({ activity }),
 }));

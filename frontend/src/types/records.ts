@@ -62,11 +62,13 @@ export interface ConnectionTestResult {
   error?: string;
 }
 
+// `volume` is equal for two folders on the same file system.
 export interface DiskRecord {
   totalBytes: number;
   usedBytes: number;
   freeBytes: number;
   path: string;
+  volume?: string;
 }
 
 export interface ScannedFile {
@@ -121,6 +123,21 @@ export interface QueueCheckResponse {
   skipped_bytes: number;
   skipped_count: number;
   item_exists?: Record<string, boolean>;
+  // Bytes to write under each destination folder.
+  needed_by_dest?: Record<string, number>;
+}
+
+// A copy the backend is still writing, whether a page follows it or not.
+export interface CopyInFlight {
+  id: string;
+  label: string;
+  dest_path: string;
+  copied_bytes: number;
+  total_bytes: number;
+}
+
+export interface QueueActivity {
+  copying: CopyInFlight[];
 }
 
 // What the backend says about itself: `demo` when it serves the demo library.

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { groupLibraryFiles, type LibraryMode, type LibraryShow } from '@/features/on-disk/utils/group-library-files';
 import { api } from '@/lib/api';
+import { useAppStore } from '@/stores/app-store';
 import type { ScanRecord, ScannedFile } from '@/types/records';
 import { cn } from '@/utils/cn';
 import { formatSize } from '@/utils/format';
@@ -71,11 +72,13 @@ export function LibraryListing({ path, mode }: LibraryListingProps) {
     }
   }, [path]);
 
+  // A copy batch that ended changed the folder.
+  const driveRevision = useAppStore((state) => state.driveRevision);
   useEffect(() => {
     // The scanning flag shows the request that starts here.
     // eslint-disable-next-line react-hooks/set-state-in-effect
     void runScan();
-  }, [runScan]);
+  }, [runScan, driveRevision]);
 
   const grouped = useMemo(() => (scan ? groupLibraryFiles(scan.files, mode) : null), [scan, mode]);
   const lines = useMemo(() => {

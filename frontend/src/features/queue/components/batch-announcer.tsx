@@ -10,9 +10,17 @@ export function BatchAnnouncer() {
   const [lines, setLines] = useState<{ key: number; text: string }[]>([]);
   useEffect(() => {
     let key = 0;
+    // Told once after each batch, when the backend has no copy left in flight; not again when a
+    // panel asks anew at a tab switch.
+    let safeTold = true;
     return useAppStore.subscribe((state, previous) => {
-      if (state.batch === previous.batch) return;
-      const news = batchNews(previous.batch, state.batch, state.queue);
+      const news = state.batch === previous.batch ? [] : batchNews(previous.batch, state.batch);
+      if (previous.batch.running && !state.batch.running) safeTold = false;
+      const wasBusy = previous.activity !== null && previous.activity.length > 0;
+      if (state.activity?.length === 0 && previous.activity?.length !== 0 && (!safeTold || wasBusy)) {
+        safeTold = true;
+        news.push('Safe to remove the drive.');
+      }
       if (news.length > 0) setLines((current) => [...current, ...news.map((text) => ({ key: key++, text }))].slice(-5));
     });
   }, []);

@@ -11,9 +11,11 @@ interface MovieEntryProps {
   progress: ProgressEntry | undefined;
   warnings?: string[];
   onRemove: (id: number) => void;
+  // While a batch runs, entries stay.
+  locked?: boolean;
 }
 
-export function MovieEntry({ movie, onDisk, progress, warnings, onRemove }: MovieEntryProps) {
+export function MovieEntry({ movie, onDisk, progress, warnings, onRemove, locked = false }: MovieEntryProps) {
   return (
     <li
       aria-label={movie.title}
@@ -25,7 +27,7 @@ export function MovieEntry({ movie, onDisk, progress, warnings, onRemove }: Movi
       <div className="flex items-center gap-2">
         <span aria-hidden="true">🎬</span>
         <span className="min-w-0 flex-1 truncate font-semibold">{movie.title}</span>
-        <RemoveButton label={`Remove ${movie.title}`} onClick={() => onRemove(movie.id)} />
+        <RemoveButton label={`Remove ${movie.title}`} disabled={locked} onClick={() => onRemove(movie.id)} />
       </div>
       <p className="mt-0.5 text-small text-muted">
         {formatSize(movie.fileSizeBytes)}
@@ -37,14 +39,15 @@ export function MovieEntry({ movie, onDisk, progress, warnings, onRemove }: Movi
   );
 }
 
-export function RemoveButton({ label, onClick }: { label: string; onClick: () => void }) {
+export function RemoveButton({ label, onClick, disabled }: { label: string; onClick: () => void; disabled: boolean }) {
   return (
     <button
       type="button"
       data-remove
       aria-label={label}
+      disabled={disabled}
       onClick={onClick}
-      className="shrink-0 rounded-sm text-faint hover:text-danger-text"
+      className="shrink-0 rounded-sm text-faint enabled:hover:text-danger-text disabled:opacity-40"
     >
       ✕
     </button>

@@ -4,7 +4,14 @@ import { cn } from '@/utils/cn';
 const BAR_COLOUR: Partial<Record<ProgressEntry['status'], string>> = {
   error: 'bg-danger-bar',
   verifying: 'animate-pulse bg-warning',
+  stopped: 'bg-warning',
+  interrupted: 'bg-warning',
 };
+
+// The status word's and message's colour: red for a failure, amber for a file a stop or a break
+// left unfinished.
+export const statusTone = (status: ProgressEntry['status']) =>
+  status === 'error' ? 'text-danger-text' : status === 'stopped' || status === 'interrupted' ? 'text-warning' : null;
 
 // A 4 px bar filled to the entry's percentage; red for an error, pulsing amber while the copy is
 // read back.
@@ -26,16 +33,17 @@ export function ProgressBar({ entry, label }: { entry: ProgressEntry; label: str
   );
 }
 
-// A movie's bar, its status word (Copying, Verifying, Done, Skipped, Error) and any error message.
+// A movie's bar, its status word (Copying, Verifying, Done, Skipped, Error, Stopped, Interrupted)
+// and any message.
 export function MovieProgress({ entry, label }: { entry: ProgressEntry; label: string }) {
-  const failed = entry.status === 'error';
+  const tone = statusTone(entry.status);
   return (
     <div className="mt-2 space-y-1">
       <ProgressBar entry={entry} label={label} />
-      <p className={cn('text-caption', failed ? 'text-danger-text' : 'text-muted')}>
+      <p className={cn('text-caption', tone ?? 'text-muted')}>
         {entry.status[0].toUpperCase() + entry.status.slice(1)}
       </p>
-      {entry.message && <p className="font-mono text-caption break-all text-danger-text">{entry.message}</p>}
+      {entry.message && <p className={cn('font-mono text-caption break-all', tone)}>{entry.message}</p>}
     </div>
   );
 }

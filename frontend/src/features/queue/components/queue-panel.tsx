@@ -2,17 +2,20 @@ import { type MouseEvent, useEffect, useEffectEvent, useLayoutEffect, useRef, us
 
 import { Button } from '@/components/ui/button';
 import { BatchOverview } from '@/features/queue/components/batch-overview';
+import { BatchSummary } from '@/features/queue/components/batch-summary';
 import { DriveRow } from '@/features/queue/components/drive-row';
 import { MovieEntry } from '@/features/queue/components/movie-entry';
 import { SeasonEntry } from '@/features/queue/components/season-entry';
 import { type SpaceShortfall, SpaceWarning } from '@/features/queue/components/space-warning';
-import { usableSpace } from '@/features/queue/utils/drive-space';
-import { type PlannedBatch, planBatch, queuedSize } from '@/features/queue/utils/queue-request';
-import { abortBatch, runBatch } from '@/features/queue/utils/run-batch';
+import { watchActivity } from '@/features/queue/utils/activity-watch';
+import { shortOf, volumeShares } from '@/features/queue/utils/drive-space';
+import { type PlannedBatch, planBatch, queuedByDest, queuedSize } from '@/features/queue/utils/queue-request';
+import { retryQueue } from '@/features/queue/utils/retry-failed';
+import { runBatch, stopBatch } from '@/features/queue/utils/run-batch';
 import { api } from '@/lib/api';
-import { useAppStore } from '@/stores/app-store';
-import type { DiskRecord } from '@/types/records';
-import type { AppConfig } from '@/types/settings';
+import { type CopyQueue, useAppStore } from '@/stores/app-store';
+import type { DiskRecord, QueueCheckResponse } from '@/types/records';
+import type { AppConfig, StorageConfig } from '@/types/settings';
 import { movieItemId } from '@/utils/copy-items';
 import { formatSize } from '@/utils/format';
 
@@ -23,14 +26,33 @@ interface QueuePanelProps {
   config: AppConfig;
 }
 
-// The last record of the drive under `path`; a failed request keeps the one before.
-function useDisk(path: string) {
+// Presses of "✕ Abort" this soon after it took the place of "⬇ Start Download" are the second
+// half of a double-click on Start, not a wish to stop.
+export const ABORT_GRACE_MS = 600;
+
+// The last record of the drive under `path`, fetched again whenever the drives' contents change;
+// a failed request keeps the one before.
+function useDisk(path: string, revision: number) {
   const [disk, setDisk] = useState<DiskRecord | null>(null);
   useEffect(() => {
     if (path) api.getDisk(path).then(setDisk, () => {});
-  }, [path]);
-  return disk;
+  }, [path, revision]);
+  return [disk, setDisk] as const;
 }
+
+// A fresh record for the space test, or the last one when the drive does not answer.
+const freshDisk = (path: string, last: DiskRecord | null) =>
+  path ? api.getDisk(path).catch(() => last) : Promise.resolve(last);
+
+const destinations = (storage: StorageConfig, movieDisk: DiskRecord | null, tvDisk: DiskRecord | null) => [
+  { kind: 'movies' as const, path: storage.movies_path, disk: movieDisk },
+  { kind: 'tv' as const, path: storage.tv_path, disk: tvDisk },
+];
+
+const askNotificationPermission = () => {
+  if (typeof Notification !== 'undefined' && Notification.permission === 'default')
+    void Notification.requestPermission().catch(() => {});
+};
 
 // The copy queue of both tabs: what is picked, what already lies on the drives, whether it fits,
 // and the running batch, whose progress lives in the store.
@@ -41,13 +63,43 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const removeMovie = useAppStore((state) => state.removeMovie);
   const removeSeason = useAppStore((state) => state.removeSeason);
   const clearQueue = useAppStore((state) => state.clearQueue);
+  const driveRevision = useAppStore((state) => state.driveRevision);
+  const activity = useAppStore((state) => state.activity);
 
-  const movieDisk = useDisk(storage.movies_path);
-  const tvDisk = useDisk(storage.tv_path);
+  const [movieDisk, setMovieDisk] = useDisk(storage.movies_path, driveRevision);
+  const [tvDisk, setTvDisk] = useDisk(storage.tv_path, driveRevision);
   const [onDisk, setOnDisk] = useState<Record<string, boolean>>({});
   const [preflight, setPreflight] = useState<Record<string, string[]>>({});
+  // The last check's figures, for the footer and the drive rows; null before any.
+  const [lastCheck, setLastCheck] = useState<Pick<QueueCheckResponse, 'needed_bytes' | 'needed_by_dest'> | null>(null);
   const [warning, setWarning] = useState<(SpaceShortfall & { pending: PlannedBatch }) | null>(null);
   const checking = useRef(false);
+  // When "✕ Abort" appeared, for its grace period.
+  const abortShownAt = useRef(0);
+  const mainButton = useRef<HTMLButtonElement>(null);
+  const focusMain = useRef(false);
+  useLayoutEffect(() => {
+    if (focusMain.current && mainButton.current) {
+      focusMain.current = false;
+      mainButton.current.focus();
+    }
+  });
+  // "Stop after this file" goes with the batch's end; the focus it held moves to the main button.
+  const stopAfterFocused = useRef(false);
+  useLayoutEffect(() => {
+    if (batch.running) abortShownAt.current = Date.now();
+    else if (stopAfterFocused.current) {
+      stopAfterFocused.current = false;
+      const lost = document.activeElement === null || document.activeElement === document.body;
+      if (lost) mainButton.current?.focus();
+    }
+  }, [batch.running]);
+  // A page opened while the backend still writes copies (after a reload, say) shows them until
+  // they end; so does a batch that has just ended.
+  useEffect(() => {
+    if (!useAppStore.getState().batch.running) void watchActivity();
+  }, []);
+  const finishing = !batch.running && activity !== null && activity.length > 0;
   const [panel, setPanel] = useState<HTMLElement | null>(null);
   // Where the focus goes once an entry has gone: the remove button now in its place, else the one
   // before it, else (and after "Clear all") the panel itself. -1 for the panel.
@@ -66,17 +118,27 @@ export function QueuePanel({ config }: QueuePanelProps) {
 
   const empty = queue.movies.length === 0 && queue.seasons.length === 0;
   const total = queuedSize(queue);
+  // What goes to each drive's file system: the last check's figures, or the queued sizes before one.
+  const shares = volumeShares(
+    destinations(storage, movieDisk, tvDisk),
+    lastCheck?.needed_by_dest ?? queuedByDest(queue, storage),
+  );
+  const neededOn = (path: string) => shares.find(({ paths }) => paths.includes(path))?.needed ?? 0;
 
   // Runs again only when a count changes, not when an entry is swapped for another.
   const checkOnDisk = useEffectEvent(() => {
     if (empty) {
       setOnDisk({});
       setPreflight({});
+      setLastCheck(null);
       return;
     }
     const { request } = planBatch(queue, storage, useAppStore.getState().watchedEpisodes);
     api.checkQueue(request).then(
-      ({ item_exists }) => setOnDisk(item_exists ?? {}),
+      (check) => {
+        setOnDisk(check.item_exists ?? {});
+        setLastCheck(check);
+      },
       () => {},
     );
     // Warnings only: a failed pre-flight keeps the ones before and never holds the copy back.
@@ -86,21 +148,31 @@ export function QueuePanel({ config }: QueuePanelProps) {
     );
   });
   // An emptied queue clears the marks at once, so that entries added later show none until checked.
+  // A batch's end checks again: the drive holds more now. So do new storage settings: a queue kept
+  // from the last session is first checked against the defaults, before the settings arrive.
   // eslint-disable-next-line react-hooks/set-state-in-effect
-  useEffect(() => checkOnDisk(), [queue.movies.length, queue.seasons.length]);
+  useEffect(() => checkOnDisk(), [queue.movies.length, queue.seasons.length, driveRevision, storage]);
 
-  async function start() {
-    if (empty || batch.running || checking.current) return;
-    const planned = planBatch(queue, storage, useAppStore.getState().watchedEpisodes);
+  // `selection` is the queue as it will be once a change made with this press is drawn.
+  async function start(selection: CopyQueue = queue) {
+    const nothing = selection.movies.length === 0 && selection.seasons.length === 0;
+    if (nothing || useAppStore.getState().batch.running || checking.current || finishing) return;
+    askNotificationPermission();
+    const planned = planBatch(selection, storage, useAppStore.getState().watchedEpisodes);
     checking.current = true;
     try {
-      const check = await api.checkQueue(planned.request);
-      const limit = Math.min(
-        usableSpace(storage.movies_path, movieDisk) ?? Infinity,
-        usableSpace(storage.tv_path, tvDisk) ?? Infinity,
-      );
-      if (check.needed_bytes > limit) {
-        setWarning({ needed: check.needed_bytes, usable: limit, skipped: check.skipped_count, pending: planned });
+      // The drives' records of the moment: an earlier batch may have filled them.
+      const [check, movieRecord, tvRecord] = await Promise.all([
+        api.checkQueue(planned.request),
+        freshDisk(storage.movies_path, movieDisk),
+        freshDisk(storage.tv_path, tvDisk),
+      ]);
+      setMovieDisk(movieRecord);
+      setTvDisk(tvRecord);
+      setLastCheck(check);
+      const short = shortOf(volumeShares(destinations(storage, movieRecord, tvRecord), check.needed_by_dest ?? {}));
+      if (short.length > 0) {
+        setWarning({ drives: short, skipped: check.skipped_count, pending: planned });
         return;
       }
     } catch (error) {
@@ -110,6 +182,24 @@ export function QueuePanel({ config }: QueuePanelProps) {
     }
     void runBatch(planned);
   }
+
+  function pressAbort() {
+    if (Date.now() - abortShownAt.current < ABORT_GRACE_MS || batch.stopping === 'now') return;
+    void stopBatch('now');
+  }
+
+  // The failed items of the last batch become the queue, and go at once. The summary that held the
+  // button goes, so the focus moves to the main button.
+  function retryFailed() {
+    const retry = retryQueue(batch.source, batch.progress);
+    useAppStore.getState().setQueue(retry);
+    focusMain.current = true;
+    void start(retry);
+  }
+
+  // From the first file's start to the batch's end: the instants between two files do not take
+  // the button away from under the pointer or the focus.
+  const filesUnderWay = batch.running && Object.keys(batch.progress).length > 0;
 
   function proceedAnyway() {
     const pending = warning!.pending;
@@ -130,18 +220,33 @@ export function QueuePanel({ config }: QueuePanelProps) {
         {!empty && (
           <button
             type="button"
+            // A running batch keeps its stop button in view.
+            disabled={batch.running}
+            title={batch.running ? 'Not while a copy runs' : undefined}
             onClick={() => {
               refocus.current = -1;
               clearQueue();
             }}
-            className="rounded-sm text-small text-dim hover:text-danger-text"
+            className="rounded-sm text-small text-dim enabled:hover:text-danger-text disabled:opacity-60"
           >
             Clear all
           </button>
         )}
       </header>
 
-      {empty ? (
+      {finishing && (
+        <ul aria-label="Copies in flight" className="shrink-0 border-b border-line px-4 py-2 text-small text-warning">
+          {activity.map(({ id, label }) => (
+            <li key={id} className="truncate" title={label}>
+              Finishing {label}…
+            </li>
+          ))}
+        </ul>
+      )}
+      <BatchSummary onRetry={retryFailed} canRetry={!finishing} />
+
+      {/* A running batch keeps its controls even when the browsers have emptied the queue. */}
+      {empty && !batch.running ? (
         <p className="flex flex-1 items-center justify-center text-dim">Nothing selected</p>
       ) : (
         <>
@@ -160,6 +265,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
                 progress={batch.progress[movieItemId(movie.id)]}
                 warnings={preflight[movieItemId(movie.id)]}
                 onRemove={removeMovie}
+                locked={batch.running}
               />
             ))}
             {queue.seasons.map((selection) => (
@@ -170,21 +276,57 @@ export function QueuePanel({ config }: QueuePanelProps) {
                 progress={batch.progress}
                 warnings={preflight}
                 onRemove={removeSeason}
+                locked={batch.running}
               />
             ))}
           </ul>
           <footer className="shrink-0 space-y-2 border-t border-line p-3">
-            <DriveRow icon="🎬" path={storage.movies_path} disk={movieDisk} required={total} />
-            <DriveRow icon="📺" path={storage.tv_path} disk={tvDisk} required={total} />
-            <p className="text-center text-small text-muted">{formatSize(total)} required</p>
-            {batch.running ? (
-              <Button variant="danger" className="w-full" onClick={abortBatch}>
-                ✕ Abort
-              </Button>
-            ) : (
-              <Button className="w-full" onClick={() => void start()}>
-                ⬇ Start Download
-              </Button>
+            <DriveRow icon="🎬" path={storage.movies_path} disk={movieDisk} required={neededOn(storage.movies_path)} />
+            <DriveRow icon="📺" path={storage.tv_path} disk={tvDisk} required={neededOn(storage.tv_path)} />
+            <p className="text-center text-small text-muted">
+              {formatSize(total)} selected{lastCheck && ` · ${formatSize(lastCheck.needed_bytes)} to copy`}
+            </p>
+            {/* One button element that changes its face, so that the focus stays on it. */}
+            <div className="flex gap-2">
+              {batch.running ? (
+                <Button
+                  ref={mainButton}
+                  variant="danger"
+                  className="min-w-0 flex-1 aria-disabled:opacity-60"
+                  aria-disabled={batch.stopping === 'now' || undefined}
+                  onClick={pressAbort}
+                >
+                  ✕ Abort
+                </Button>
+              ) : (
+                <Button
+                  ref={mainButton}
+                  className="min-w-0 flex-1 aria-disabled:opacity-60"
+                  aria-disabled={finishing || undefined}
+                  onClick={() => void start()}
+                >
+                  ⬇ Start Download
+                </Button>
+              )}
+              {filesUnderWay && (
+                <Button
+                  onFocus={() => (stopAfterFocused.current = true)}
+                  // A removed element may report a blur towards nothing; focus taken elsewhere names its target.
+                  onBlur={(event) => event.relatedTarget !== null && (stopAfterFocused.current = false)}
+                  variant="outline"
+                  size="sm"
+                  className="shrink-0 aria-disabled:opacity-60"
+                  aria-disabled={batch.stopping !== null || undefined}
+                  onClick={() => batch.stopping === null && void stopBatch('after_current')}
+                >
+                  Stop after this file
+                </Button>
+              )}
+            </div>
+            {batch.stopping && (
+              <p className="text-center text-caption text-warning">
+                {batch.stopping === 'now' ? 'Stopping…' : 'Stopping after this file…'}
+              </p>
             )}
           </footer>
         </>

@@ -1,5 +1,5 @@
 import { PreflightNotes } from '@/features/queue/components/preflight-notes';
-import { ProgressBar } from '@/features/queue/components/progress-line';
+import { ProgressBar, statusTone } from '@/features/queue/components/progress-line';
 import { RemoveButton } from '@/features/queue/components/movie-entry';
 import { type ProgressEntry, type SeasonSelection, useAppStore, watchedEpisodeKey } from '@/stores/app-store';
 import { episodeItemId } from '@/utils/copy-items';
@@ -12,9 +12,18 @@ interface SeasonEntryProps {
   progress: Record<string, ProgressEntry>;
   warnings?: Record<string, string[]>;
   onRemove: (seriesId: number, seasonNumber: number) => void;
+  // While a batch runs, entries stay.
+  locked?: boolean;
 }
 
-export function SeasonEntry({ selection, onDisk, progress, warnings = {}, onRemove }: SeasonEntryProps) {
+export function SeasonEntry({
+  selection,
+  onDisk,
+  progress,
+  warnings = {},
+  onRemove,
+  locked = false,
+}: SeasonEntryProps) {
   const { seriesId, seriesTitle, tvdbId, seasonNumber, unwatchedOnly } = selection;
   const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
   const { episodes } = selection;
@@ -51,6 +60,7 @@ export function SeasonEntry({ selection, onDisk, progress, warnings = {}, onRemo
         <span className="min-w-0 flex-1 truncate font-semibold">{seriesTitle}</span>
         <RemoveButton
           label={`Remove ${seriesTitle} season ${seasonNumber}`}
+          disabled={locked}
           onClick={() => onRemove(seriesId, seasonNumber)}
         />
       </div>
@@ -79,7 +89,7 @@ export function SeasonEntry({ selection, onDisk, progress, warnings = {}, onRemo
             <div className="flex justify-between">
               <span className="text-muted">{episodeCode(episode.episodeNumber)}</span>
               {entry ? (
-                <span className={entry.status === 'error' ? 'text-danger-text' : 'text-muted'}>{entry.status}</span>
+                <span className={statusTone(entry.status) ?? 'text-muted'}>{entry.status}</span>
               ) : (
                 <span className="text-success-text">✓ on disk</span>
               )}
@@ -90,7 +100,9 @@ export function SeasonEntry({ selection, onDisk, progress, warnings = {}, onRemo
                 label={`${seriesTitle} ${seasonEpisodeCode(seasonNumber, episode.episodeNumber)}`}
               />
             )}
-            {entry?.message && <p className="font-mono text-micro break-all text-danger-text">{entry.message}</p>}
+            {entry?.message && (
+              <p className={cn('font-mono text-micro break-all', statusTone(entry.status))}>{entry.message}</p>
+            )}
           </div>
         );
       })}

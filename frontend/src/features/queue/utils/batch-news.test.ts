@@ -1,32 +1,18 @@
 import { describe, expect, it } from 'vitest';
 
 import { batchNews } from '@/features/queue/utils/batch-news';
-import { type CopyBatch, type CopyQueue, IDLE_BATCH, type ProgressEntry } from '@/stores/app-store';
-import type { EpisodeRecord, MovieRecord } from '@/types/records';
+import { type BatchEnding, type CopyBatch, IDLE_BATCH, type ProgressEntry } from '@/stores/app-store';
 
-const queue: CopyQueue = {
-  movies: [{ id: 1, title: 'Heat' } as MovieRecord],
-  seasons: [
-    {
-      seriesId: 5,
-      seriesTitle: 'Dark',
-      tvdbId: 500,
-      seasonNumber: 1,
-      unwatchedOnly: false,
-      episodes: [{ id: 51, seasonNumber: 1, episodeNumber: 2 } as EpisodeRecord],
-    },
-  ],
-};
 const items = [
-  { id: 'movie-1', size: 10 },
-  { id: 'ep-51', size: 10 },
+  { id: 'movie-1', label: 'Heat', size: 10 },
+  { id: 'ep-51', label: 'Dark S01E02', size: 10 },
 ];
-const batch = (running: boolean, progress: Record<string, ProgressEntry> = {}): CopyBatch => ({
-  ...IDLE_BATCH,
-  running,
-  items,
-  progress,
-});
+const batch = (
+  running: boolean,
+  progress: Record<string, ProgressEntry> = {},
+  more: Partial<CopyBatch> = {},
+): CopyBatch => ({ ...IDLE_BATCH, running, items, progress, ...more });
+const ended = (ending: BatchEnding, progress: Record<string, ProgressEntry> = {}) => batch(false, progress, { ending });
 const done: ProgressEntry = { pct: 100, status: 'done' };
 const failed = (message?: string): ProgressEntry => ({ pct: 0, status: 'error', message });
 
@@ -46,20 +32,34 @@ describe('batchNews', () => {
     [
       'the end of a whole batch',
       batch(true, { 'movie-1': done }),
-      batch(false, { 'movie-1': done, 'ep-51': { pct: 100, status: 'skipped' } }),
+      ended({ kind: 'complete' }, { 'movie-1': done, 'ep-51': { pct: 100, status: 'skipped' } }),
       ['Copy finished: 1 of 2 files copied, 1 skipped, 0 failed.'],
     ],
+    ['a stop asked for', batch(true), batch(true, {}, { stopping: 'now' }), ['Stopping the copy.']],
     [
-      'a stop midway',
-      batch(true, { 'movie-1': { pct: 40, status: 'copying' } }),
-      batch(false, { 'movie-1': { pct: 40, status: 'copying' } }),
-      ['Copy stopped: 0 of 2 files copied, 0 skipped, 0 failed.'],
+      'a stop after the file asked for, once',
+      batch(true),
+      batch(true, {}, { stopping: 'after_current' }),
+      ['The copy will stop after this file.'],
+    ],
+    ['a stop told before', batch(true, {}, { stopping: 'now' }), batch(true, {}, { stopping: 'now' }), []],
+    [
+      'a stop midway: the stopped file is not a failure',
+      batch(true, { 'movie-1': { pct: 40, status: 'copying' } }, { stopping: 'now' }),
+      ended({ kind: 'stopped', reason: 'Stopped on request' }, { 'movie-1': { pct: 40, status: 'stopped' } }),
+      ['Copy stopped: Stopped on request. 0 of 2 files copied, 0 skipped, 0 failed.'],
+    ],
+    [
+      'a stream broken off',
+      batch(true, { 'movie-1': done }),
+      ended({ kind: 'failed', error: 'network error' }, { 'movie-1': done }),
+      ['The copy stopped unexpectedly: network error. 1 of 2 files copied, 0 skipped, 0 failed.'],
     ],
   ])('%s', (_, before, after, news) => {
-    expect(batchNews(before, after, queue)).toEqual(news);
+    expect(batchNews(before, after)).toEqual(news);
   });
 
-  it('names a file the queue no longer holds "A file"', () => {
-    expect(batchNews(batch(true), batch(true, { 'movie-9': failed() }), queue)).toEqual(['A file failed.']);
+  it('names a file outside the batch "A file"', () => {
+    expect(batchNews(batch(true), batch(true, { 'movie-9': failed() }))).toEqual(['A file failed.']);
   });
 });

@@ -1,4 +1,4 @@
-import type { CopyBatch, ProgressEntry } from '@/stores/app-store';
+import type { BatchItem, CopyBatch, ProgressEntry } from '@/stores/app-store';
 
 export interface BatchSummary {
   files: number;
@@ -12,7 +12,10 @@ export interface BatchSummary {
 
 // Files done of all, and bytes copied of the bytes to copy, from the events so far and the queued
 // sizes. An item under way counts its percentage of its size.
-export function summariseBatch(items: CopyBatch['items'], progress: Record<string, ProgressEntry>): BatchSummary {
+export function summariseBatch(
+  items: Pick<BatchItem, 'id' | 'size'>[],
+  progress: Record<string, ProgressEntry>,
+): BatchSummary {
   const summary: BatchSummary = { files: items.length, done: 0, skipped: 0, failed: 0, totalBytes: 0, copiedBytes: 0 };
   for (const { id, size } of items) {
     const entry = progress[id];
@@ -23,7 +26,8 @@ export function summariseBatch(items: CopyBatch['items'], progress: Record<strin
       if (entry?.status === 'done') {
         summary.done++;
         summary.copiedBytes += size;
-      } else if (entry) summary.copiedBytes += Math.round((size * entry.pct) / 100);
+        // A stopped file's unfinished copy was removed.
+      } else if (entry && entry.status !== 'stopped') summary.copiedBytes += Math.round((size * entry.pct) / 100);
     }
   }
   return summary;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { folderName, usableSpace } from '@/features/queue/utils/drive-space';
+import { folderName, shortOf, usableSpace, volumeShares } from '@/features/queue/utils/drive-space';
 import type { DiskRecord } from '@/types/records';
 
 const disk = (freeBytes: number): DiskRecord => ({
@@ -35,5 +35,74 @@ describe('folderName', () => {
     ['Movies', 'Movies'],
   ])('%j shows %j', (path, expected) => {
     expect(folderName(path)).toBe(expected);
+  });
+});
+
+describe('volumeShares', () => {
+  const on = (volume: string | undefined, freeBytes: number): DiskRecord => ({ ...disk(freeBytes), volume });
+  const needed = { '/mnt/usb/Movies': 30e9, '/mnt/usb/TV': 20e9, 'C:\\TV': 5e9 };
+
+  it.each<[string, Parameters<typeof volumeShares>[0], [string[], number | null, number][], string[][]]>([
+    [
+      'two drives: each compared with what goes to it, so a movies-only batch passes a small TV drive',
+      [
+        { kind: 'movies', path: '/mnt/usb/Movies', disk: on('2049', 100e9) },
+        { kind: 'tv', path: '/mnt/tv', disk: on('2050', 1e9) },
+      ],
+      [
+        [['/mnt/usb/Movies'], 100e9, 30e9],
+        [['/mnt/tv'], 1e9, 0],
+      ],
+      [],
+    ],
+    [
+      'one drive holding both folders: their bytes add up',
+      [
+        { kind: 'movies', path: '/mnt/usb/Movies', disk: on('2049', 40e9) },
+        { kind: 'tv', path: '/mnt/usb/TV', disk: on('2049', 40e9) },
+      ],
+      [[['/mnt/usb/Movies', '/mnt/usb/TV'], 40e9, 50e9]],
+      [['/mnt/usb/Movies', '/mnt/usb/TV']],
+    ],
+    [
+      'one folder for both counts its bytes once',
+      [
+        { kind: 'movies', path: '/mnt/usb/Movies', disk: on('2049', 40e9) },
+        { kind: 'tv', path: '/mnt/usb/Movies', disk: on('2049', 40e9) },
+      ],
+      [[['/mnt/usb/Movies'], 40e9, 30e9]],
+      [],
+    ],
+    [
+      'records without a volume stand alone',
+      [
+        { kind: 'movies', path: '/mnt/usb/Movies', disk: on(undefined, 20e9) },
+        { kind: 'tv', path: '/mnt/usb/TV', disk: on(undefined, 20e9) },
+      ],
+      [
+        [['/mnt/usb/Movies'], 20e9, 30e9],
+        [['/mnt/usb/TV'], 20e9, 20e9],
+      ],
+      [['/mnt/usb/Movies']],
+    ],
+    [
+      'a drive without a figure has no limit; an unset folder takes no part',
+      [
+        { kind: 'movies', path: '/mnt/usb/Movies', disk: null },
+        { kind: 'tv', path: '', disk: on('1', 0) },
+      ],
+      [[['/mnt/usb/Movies'], null, 30e9]],
+      [],
+    ],
+    [
+      'the system drive keeps its 40 GB back',
+      [{ kind: 'tv', path: 'C:\\TV', disk: on('C', 44e9) }],
+      [[['C:\\TV'], 4e9, 5e9]],
+      [['C:\\TV']],
+    ],
+  ])('%s', (_case, destinations, expected, short) => {
+    const shares = volumeShares(destinations, needed);
+    expect(shares.map(({ paths, usable, needed }) => [paths, usable, needed])).toEqual(expected);
+    expect(shortOf(shares).map(({ paths }) => paths)).toEqual(short);
   });
 });

@@ -17,3 +17,48 @@ export function folderName(path: string): string {
   if (path.endsWith('/') || path.endsWith('\\')) return path;
   return path.split(/[/\\]/).at(-1)!;
 }
+
+export type DriveKind = 'movies' | 'tv';
+
+// One file system the batch may write to, with the destination folders on it.
+export interface VolumeShare {
+  kinds: DriveKind[];
+  paths: string[];
+  // The smallest usable figure of its folders; null when none has one (no limit).
+  usable: number | null;
+  needed: number;
+}
+
+interface Destination {
+  kind: DriveKind;
+  path: string;
+  disk: DiskRecord | null;
+}
+
+// The destination folders grouped by file system, with the bytes to write under each group's folders.
+// A folder whose record names no volume stands alone.
+export function volumeShares(destinations: Destination[], neededByDest: Record<string, number>): VolumeShare[] {
+  const shares = new Map<string, VolumeShare>();
+  for (const { kind, path, disk } of destinations) {
+    if (path === '') continue;
+    const key = disk?.volume != null && disk.volume !== '' ? `volume:${disk.volume}` : `folder:${path}`;
+    let share = shares.get(key);
+    if (!share) {
+      share = { kinds: [], paths: [], usable: null, needed: 0 };
+      shares.set(key, share);
+    }
+    share.kinds.push(kind);
+    const usable = usableSpace(path, disk);
+    if (usable !== null) share.usable = share.usable === null ? usable : Math.min(share.usable, usable);
+    // Two settings may name one folder: its bytes count once.
+    if (!share.paths.includes(path)) {
+      share.paths.push(path);
+      share.needed += neededByDest[path] ?? 0;
+    }
+  }
+  return [...shares.values()];
+}
+
+// The file systems the bytes do not fit on.
+export const shortOf = (shares: VolumeShare[]) =>
+  shares.filter(({ usable, needed }) => usable !== null && needed > usable);

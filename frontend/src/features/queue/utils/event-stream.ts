@@ -6,6 +6,8 @@ export interface QueueEvent {
   label?: string;
   percent?: number;
   message?: string;
+  // On "complete": why the batch did not run to its end.
+  stopped?: string;
 }
 
 const DATA_PREFIX = 'data: ';

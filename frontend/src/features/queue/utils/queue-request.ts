@@ -3,10 +3,12 @@ import type { CopyItem, QueueRequest } from '@/types/records';
 import type { StorageConfig } from '@/types/settings';
 import { episodeCopyItem, movieCopyItem } from '@/utils/copy-items';
 
-// A request for the backend, with the queued size of each item for the batch's overall figures.
+// A request for the backend, with the queued size of each item for the batch's overall figures
+// and the selection it was built from.
 export interface PlannedBatch {
   request: QueueRequest;
   sizes: Record<string, number>;
+  source: CopyQueue;
 }
 
 // Movies first, then the chosen seasons' episodes, each list in queue order. An "unwatched only"
@@ -39,6 +41,7 @@ export function planBatch(queue: CopyQueue, storage: StorageConfig, watchedEpiso
       verify_copies: storage.verify_copies ?? false,
     },
     sizes,
+    source: queue,
   };
 }
 
@@ -48,4 +51,13 @@ export function queuedSize({ movies, seasons }: CopyQueue): number {
   for (const movie of movies) total += movie.fileSizeBytes;
   for (const season of seasons) for (const episode of season.episodes) total += episode.fileSizeBytes;
   return total;
+}
+
+// The queued bytes by destination folder: movies to the movies folder, every episode to the TV folder.
+export function queuedByDest({ movies, seasons }: CopyQueue, storage: StorageConfig): Record<string, number> {
+  const bytes: Record<string, number> = {};
+  const add = (path: string, size: number) => (bytes[path] = (bytes[path] ?? 0) + size);
+  for (const movie of movies) add(storage.movies_path, movie.fileSizeBytes);
+  for (const season of seasons) for (const episode of season.episodes) add(storage.tv_path, episode.fileSizeBytes);
+  return bytes;
 }

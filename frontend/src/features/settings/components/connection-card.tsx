@@ -2,7 +2,7 @@ import { useRef, useState } from 'react';
 
 import { Button } from '@/components/ui/button';
 import { TextField } from '@/features/settings/components/text-field';
-import { describeFailure } from '@/lib/api-client';
+import { failureText } from '@/lib/api-client';
 import type { ConnectionTestResult } from '@/types/records';
 import { cn } from '@/utils/cn';
 
@@ -53,8 +53,7 @@ export function ConnectionCard({ title, icon, subtitle, fields, values, onChange
       const answer = await onTest();
       settle(answer.connected ? 'ok' : 'fail', answer.connected ? undefined : answer.error);
     } catch (failure) {
-      const { message, detail } = describeFailure(failure);
-      settle('fail', detail ? `${message} (${detail})` : message);
+      settle('fail', failureText(failure));
     }
   };
 

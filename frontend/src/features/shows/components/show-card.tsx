@@ -41,9 +41,10 @@ function subtitle(show: ShowRecord, runtime: number) {
 }
 
 // Which of the show's episodes are already in the TV folder, checked when its episodes arrive
-// or the card is shown anew, and again for each new `round`.
+// or the card is shown anew, and again for each new `round` and after each copy batch.
 function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined, storage: StorageConfig, round: number) {
   const [marks, setMarks] = useState<Record<string, boolean>>({});
+  const driveRevision = useAppStore((state) => state.driveRevision);
   useEffect(() => {
     if (!episodes || !storage.tv_path) return;
     let current = true;
@@ -54,7 +55,7 @@ function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined, storage: Sto
     return () => {
       current = false;
     };
-  }, [episodes, storage, round]);
+  }, [episodes, storage, round, driveRevision]);
   return marks;
 }
 

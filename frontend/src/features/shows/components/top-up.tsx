@@ -4,7 +4,7 @@ import { Button } from '@/components/ui/button';
 import { ConfirmDialog } from '@/components/ui/confirm-dialog';
 import { nextUnwatched, pathBelowTvFolder, watchedOnDrive } from '@/features/shows/utils/top-up';
 import { api } from '@/lib/api';
-import { describeFailure } from '@/lib/api-client';
+import { failureText } from '@/lib/api-client';
 import { useAppStore } from '@/stores/app-store';
 import type { DeleteResponse, EpisodeRecord, ShowRecord } from '@/types/records';
 import type { StorageConfig } from '@/types/settings';
@@ -45,8 +45,7 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
     try {
       setOutcome(await api.deleteTvFiles(files));
     } catch (error) {
-      const { message, detail } = describeFailure(error);
-      setFailure(detail ? `${message} (${detail})` : message);
+      setFailure(failureText(error));
     }
     onDeleted();
   }

@@ -1,0 +1,115 @@
+import { describe, expect, it } from 'vitest';
+
+import { batchOutcome, endingLine, notificationOf, settleProgress } from '@/features/queue/utils/batch-ending';
+import type { BatchEnding, ProgressEntry } from '@/stores/app-store';
+
+const items = ['movie-1', 'movie-2', 'ep-3', 'ep-4', 'ep-5'].map((id) => ({ id, label: id.toUpperCase(), size: 1 }));
+
+const done: ProgressEntry = { pct: 100, status: 'done' };
+const skipped: ProgressEntry = { pct: 100, status: 'skipped' };
+const failed = (message: string): ProgressEntry => ({ pct: 0, status: 'error', message });
+const copying = (pct: number): ProgressEntry => ({ pct, status: 'copying' });
+
+const STOPPED: BatchEnding = { kind: 'stopped', reason: 'Stopped on request' };
+const BROKEN: BatchEnding = { kind: 'failed', error: 'network error' };
+
+describe('settleProgress', () => {
+  it.each<[string, ProgressEntry, BatchEnding, ProgressEntry]>([
+    ['a file under way at a stop', copying(37), STOPPED, { pct: 37, status: 'stopped', message: 'Stopped on request' }],
+    [
+      'a file being read back at a stop',
+      { pct: 100, status: 'verifying' },
+      STOPPED,
+      { pct: 100, status: 'stopped', message: 'Stopped on request' },
+    ],
+    [
+      'a file under way when the stream broke',
+      copying(5),
+      BROKEN,
+      { pct: 5, status: 'interrupted', message: 'network error' },
+    ],
+    [
+      'a file under way at a "complete" without reason',
+      copying(5),
+      { kind: 'complete' },
+      { pct: 5, status: 'interrupted' },
+    ],
+    ['a file done', done, BROKEN, done],
+    ['a file that failed', failed('Disk full'), STOPPED, failed('Disk full')],
+  ])('%s', (_case, entry, ending, expected) => {
+    expect(settleProgress({ 'movie-1': entry }, ending)).toEqual({ 'movie-1': expected });
+  });
+
+  it('hands back the same entries when nothing was under way', () => {
+    const progress = { 'movie-1': done };
+    expect(settleProgress(progress, STOPPED)).toBe(progress);
+  });
+});
+
+describe('batchOutcome', () => {
+  it.each<[string, Record<string, ProgressEntry>, object, string[]]>([
+    ['before any event', {}, { copied: 0, skipped: 0, failed: 0, notCopied: 5 }, []],
+    [
+      'a run-through',
+      { 'movie-1': done, 'movie-2': skipped, 'ep-3': done, 'ep-4': done, 'ep-5': skipped },
+      { copied: 3, skipped: 2, failed: 0, notCopied: 0 },
+      [],
+    ],
+    [
+      'failures come first, in batch order, then the files a stop left',
+      {
+        'movie-1': { pct: 40, status: 'stopped', message: 'Stopped on request' },
+        'movie-2': failed('Source file not found: /a'),
+        'ep-3': done,
+        'ep-4': failed('Permission denied'),
+      },
+      { copied: 1, skipped: 0, failed: 2, notCopied: 2 },
+      ['MOVIE-2 error', 'EP-4 error', 'MOVIE-1 stopped'],
+    ],
+    [
+      'an interrupted file is not copied and is noted',
+      { 'movie-1': done, 'movie-2': { pct: 3, status: 'interrupted', message: 'network error' } },
+      { copied: 1, skipped: 0, failed: 0, notCopied: 4 },
+      ['MOVIE-2 interrupted'],
+    ],
+    ['entries of items outside the batch count nowhere', { 'movie-9': done }, { copied: 0, notCopied: 5 }, []],
+  ])('%s', (_case, progress, figures, notes) => {
+    const outcome = batchOutcome(items, progress);
+    expect(outcome).toMatchObject(figures);
+    expect(outcome.notes.map(({ label, status }) => `${label} ${status}`)).toEqual(notes);
+  });
+});
+
+describe('how a batch ended, in words', () => {
+  const outcome = batchOutcome(items, {
+    'movie-1': done,
+    'movie-2': done,
+    'ep-3': skipped,
+    'ep-4': failed('x'),
+  });
+  it.each<[BatchEnding, string, { title: string; body?: string }]>([
+    [
+      { kind: 'complete' },
+      'All copies are on the drive',
+      { title: 'Wayfold: 2 copied, 1 skipped, 1 failed, 1 not copied' },
+    ],
+    [
+      STOPPED,
+      'Stopped: Stopped on request',
+      { title: 'Wayfold: stopped, 2 copied, 1 skipped, 1 failed, 1 not copied', body: 'Stopped on request' },
+    ],
+    [
+      BROKEN,
+      'The copy stopped unexpectedly: network error',
+      { title: 'Wayfold: stopped unexpectedly, 2 copied, 1 skipped, 1 failed, 1 not copied', body: 'network error' },
+    ],
+  ])('%o', (ending, line, notification) => {
+    expect(endingLine(ending)).toBe(line);
+    expect(notificationOf(ending, outcome)).toEqual(notification);
+  });
+
+  it('writes a plain run-through as "<n> copied, <n> failed"', () => {
+    const run = batchOutcome(items.slice(0, 2), { 'movie-1': done, 'movie-2': failed('x') });
+    expect(notificationOf({ kind: 'complete' }, run)).toEqual({ title: 'Wayfold: 1 copied, 1 failed' });
+  });
+});

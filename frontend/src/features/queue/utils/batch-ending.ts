@@ -1,0 +1,104 @@
+import type { BatchEnding, BatchItem, ProgressEntry } from '@/stores/app-store';
+
+const UNDER_WAY: ReadonlySet<ProgressEntry['status']> = new Set(['copying', 'verifying']);
+
+// The entries once the batch has ended: an item still under way never stays "copying". A stop
+// gives it the stop's reason; a broken stream gives it the error, since the page cannot know
+// whether the backend went on with that file.
+export function settleProgress(
+  progress: Record<string, ProgressEntry>,
+  ending: BatchEnding,
+): Record<string, ProgressEntry> {
+  let settled = progress;
+  for (const [id, entry] of Object.entries(progress)) {
+    if (!UNDER_WAY.has(entry.status)) continue;
+    const next: ProgressEntry =
+      ending.kind === 'stopped'
+        ? { pct: entry.pct, status: 'stopped', message: ending.reason }
+        : { pct: entry.pct, status: 'interrupted', message: ending.kind === 'failed' ? ending.error : undefined };
+    settled = { ...settled, [id]: next };
+  }
+  return settled;
+}
+
+export interface BatchNote {
+  id: string;
+  label: string;
+  status: ProgressEntry['status'];
+  message?: string;
+}
+
+export interface BatchOutcome {
+  copied: number;
+  skipped: number;
+  failed: number;
+  // Stopped, interrupted or never started.
+  notCopied: number;
+  // The failed items first, then those a stop or a break left unfinished, each in batch order.
+  notes: BatchNote[];
+}
+
+export function batchOutcome(items: BatchItem[], progress: Record<string, ProgressEntry>): BatchOutcome {
+  const outcome: BatchOutcome = { copied: 0, skipped: 0, failed: 0, notCopied: 0, notes: [] };
+  const failures: BatchNote[] = [];
+  const unfinished: BatchNote[] = [];
+  for (const { id, label } of items) {
+    const entry = progress[id];
+    switch (entry?.status) {
+      case 'done':
+        outcome.copied++;
+        break;
+      case 'skipped':
+        outcome.skipped++;
+        break;
+      case 'error':
+        outcome.failed++;
+        failures.push({ id, label, status: entry.status, message: entry.message });
+        break;
+      case 'stopped':
+      case 'interrupted':
+        outcome.notCopied++;
+        unfinished.push({ id, label, status: entry.status, message: entry.message });
+        break;
+      default:
+        outcome.notCopied++;
+    }
+  }
+  outcome.notes = [...failures, ...unfinished];
+  return outcome;
+}
+
+// The line under the figures that says how the batch ended.
+export function endingLine(ending: BatchEnding): string {
+  switch (ending.kind) {
+    case 'complete':
+      return 'All copies are on the drive';
+    case 'stopped':
+      return `Stopped: ${ending.reason}`;
+    case 'failed':
+      return `The copy stopped unexpectedly: ${ending.error}`;
+  }
+}
+
+// The figures in one line, as the summary and the desktop notification write them.
+export function outcomeFigures({ copied, skipped, failed, notCopied }: BatchOutcome): string {
+  return [
+    `${copied} copied`,
+    ...(skipped > 0 ? [`${skipped} skipped`] : []),
+    `${failed} failed`,
+    ...(notCopied > 0 ? [`${notCopied} not copied`] : []),
+  ].join(', ');
+}
+
+// The desktop notification's title and text; the reason of a stop goes in the text.
+export function notificationOf(ending: BatchEnding, outcome: BatchOutcome): { title: string; body?: string } {
+  const figures = outcomeFigures(outcome);
+  switch (ending.kind) {
+    case 'complete':
+      return { title: `Wayfold: ${figures}` };
+    case 'stopped':
+      return { title: `Wayfold: stopped, ${figures}`, body: ending.reason };
+    case 'failed':
+      return { title: `Wayfold: stopped unexpectedly, ${figures}`, body: ending.error };
+  }
+}
