@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const bool preserve = !parts[5].empty() && parts[5][0] % 2 == 0;
     const std::string dest = queue::destination_path(item, preserve);
     if (queue::destination_stays_inside(item, preserve)) {
-        const std::string_view tail = preserve ? std::string_view(item.relative_path)
-                                               : std::string_view(src).substr(src.find_last_of("/\\") + 1);
+        const std::string_view tail =
+            preserve ? std::string_view(item.relative_path) : std::string_view(src).substr(src.find_last_of("/\\") + 1);
         const auto normal = platform::utf8_path(tail).lexically_normal();
         fuzz::require(!normal.is_absolute(), "an absolute name judged inside");
         fuzz::require(normal.empty() || *normal.begin() != "..", "a name that climbs out judged inside");

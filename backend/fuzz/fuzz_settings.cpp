@@ -35,10 +35,13 @@ void check_folder_rule(const AppConfig& config) {
             if (issue.loc.size() == 3 && issue.loc[1] == "storage" && issue.loc[2].as_string() == field) return true;
         return false;
     };
-    for (const auto& [field, folder] : {std::pair<std::string_view, const std::string&>{"movies_path", config.storage.movies_path},
-                                        {"tv_path", config.storage.tv_path}}) {
-        if (folder.empty()) fuzz::require(!refused(field), "an unset folder refused");
-        else if (plainly_unusable(folder)) fuzz::require(refused(field), "an unusable folder accepted");
+    for (const auto& [field, folder] :
+         {std::pair<std::string_view, const std::string&>{"movies_path", config.storage.movies_path},
+          {"tv_path", config.storage.tv_path}}) {
+        if (folder.empty())
+            fuzz::require(!refused(field), "an unset folder refused");
+        else if (plainly_unusable(folder))
+            fuzz::require(refused(field), "an unusable folder accepted");
     }
 }
 

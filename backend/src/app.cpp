@@ -38,19 +38,25 @@ http::Response file_response(std::string content, std::string_view name) {
 }
 
 void register_frontend(http::Router& router, const FrontendFiles& files) {
-    router.root().blocking(Verb::get, "/assets/{path...}", [&files](http::RequestContext& cx) -> http::Reply {
-        const std::string relative = "assets/" + std::string(cx.path_param("path"));
-        if (!is_safe_relative(relative)) throw http::HttpError(404, "Not Found");
-        auto content = files.read(relative);
-        if (!content) throw http::HttpError(404, "Not Found");
-        return file_response(std::move(*content), relative);
-    }).doc("A file of the web interface", http::answer_text("application/octet-stream", "The file"), {404});
-    router.root().blocking(Verb::get, "/{path...}", [&files](http::RequestContext& cx) -> http::Reply {
-        if (cx.path_param("path").starts_with("api/")) throw http::HttpError(404, "Not found");
-        auto index = files.read("index.html");
-        if (!index) throw http::HttpError(404, "Not Found");
-        return file_response(std::move(*index), "index.html");
-    }).doc("The web interface's page, for every other path", http::answer_text("text/html", "The page"), {404});
+    router.root()
+        .blocking(Verb::get, "/assets/{path...}",
+                  [&files](http::RequestContext& cx) -> http::Reply {
+                      const std::string relative = "assets/" + std::string(cx.path_param("path"));
+                      if (!is_safe_relative(relative)) throw http::HttpError(404, "Not Found");
+                      auto content = files.read(relative);
+                      if (!content) throw http::HttpError(404, "Not Found");
+                      return file_response(std::move(*content), relative);
+                  })
+        .doc("A file of the web interface", http::answer_text("application/octet-stream", "The file"), {404});
+    router.root()
+        .blocking(Verb::get, "/{path...}",
+                  [&files](http::RequestContext& cx) -> http::Reply {
+                      if (cx.path_param("path").starts_with("api/")) throw http::HttpError(404, "Not found");
+                      auto index = files.read("index.html");
+                      if (!index) throw http::HttpError(404, "Not Found");
+                      return file_response(std::move(*index), "index.html");
+                  })
+        .doc("The web interface's page, for every other path", http::answer_text("text/html", "The page"), {404});
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct AppContext {
     // Whether the storage folders were links when saved: the delete endpoint follows no link that
     // was swapped in for one since.
     std::shared_ptr<services::FolderLinks> folder_links = std::make_shared<services::FolderLinks>();
-    bool demo = false;                      // serving the demo library: the interface says so
+    bool demo = false;  // serving the demo library: the interface says so
     // The time-outs of every exchange with Radarr, Sonarr and Plex; empty: each client's own (30 s
     // and 60 s). Tests shorten them to try a server that stops answering.
     std::optional<net::Timeouts> outside_timeouts;

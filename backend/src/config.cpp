@@ -48,9 +48,7 @@ std::size_t remove_unfinished_saves(const fs::path& path) {
     return removed;
 }
 
-std::string config_text(const AppConfig& config) {
-    return json::write(json::encode(config), json::file_style);
-}
+std::string config_text(const AppConfig& config) { return json::write(json::encode(config), json::file_style); }
 
 void save_config(const fs::path& path, const AppConfig& config) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());

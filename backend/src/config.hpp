@@ -47,8 +47,8 @@ struct StorageConfig {
 };
 BOOST_DESCRIBE_STRUCT(StorageConfig, (),
                       (movies_path, tv_path, preserve_structure, skip_existing, hide_watched_default,
-                       radarr_remote_prefix, radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles,
-                       verify_copies))
+                       radarr_remote_prefix, radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix,
+                       copy_subtitles, verify_copies))
 
 struct AppConfig {
     PlexConfig plex;

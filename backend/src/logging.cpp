@@ -16,7 +16,8 @@ namespace {
 class LevelName final : public spdlog::custom_flag_formatter {
 public:
     void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
-        static constexpr std::string_view names[] = {"DEBUG", "DEBUG", "INFO", "WARNING", "ERROR", "CRITICAL", "NOTSET"};
+        static constexpr std::string_view names[] = {"DEBUG", "DEBUG",    "INFO",  "WARNING",
+                                                     "ERROR", "CRITICAL", "NOTSET"};
         const auto name = names[static_cast<int>(msg.level)];
         dest.append(name.data(), name.data() + name.size());
     }
@@ -63,8 +64,7 @@ private:
 
 std::unique_ptr<spdlog::formatter> make_formatter() {
     auto formatter = std::make_unique<spdlog::pattern_formatter>();
-    formatter->add_flag<LevelName>('*').add_flag<EscapedMessage>('&').set_pattern(
-        "%Y-%m-%d %H:%M:%S,%e [%*] %n: %&");
+    formatter->add_flag<LevelName>('*').add_flag<EscapedMessage>('&').set_pattern("%Y-%m-%d %H:%M:%S,%e [%*] %n: %&");
     return formatter;
 }
 
@@ -87,7 +87,8 @@ void configure_logging(const std::filesystem::path& log_file) {
     // The native form: wide on Windows, where spdlog opens files by their wide names. Rotated, so
     // that neither a long run nor a hostile request can grow it without bound: app.log, then
     // app.1.log and app.2.log.
-    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(log_file.native(), LOG_FILE_BYTES, LOG_FILES - 1);
+    auto file =
+        std::make_shared<spdlog::sinks::rotating_file_sink_mt>(log_file.native(), LOG_FILE_BYTES, LOG_FILES - 1);
     std::lock_guard lock(sinks_mutex);
     sinks() = {file, std::make_shared<spdlog::sinks::stderr_sink_mt>()};
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& log) { apply(*log); });

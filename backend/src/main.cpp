@@ -10,10 +10,10 @@
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 
-#include <CLI/CLI.hpp>
 #include <boost/asio.hpp>
 #include <spdlog/spdlog.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>

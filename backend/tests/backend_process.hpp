@@ -3,16 +3,17 @@
 #ifndef _WIN32
 #include "temp_dir.hpp"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <vector>
-#include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 

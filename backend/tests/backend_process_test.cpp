@@ -12,14 +12,14 @@ TEST(BackendProcess, PosixOnly) { GTEST_SKIP() << "POSIX signals, posix_spawn an
 
 #include <boost/asio.hpp>
 #include <boost/json.hpp>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -47,12 +47,12 @@ void write_source(const fs::path& path, std::size_t mebibytes) {
 // Sends POST /api/queue/start for one item on `socket`; the events arrive on it.
 void start_one_copy(asio::ip::tcp::socket& socket, unsigned short port, const std::string& label,
                     const fs::path& source, const fs::path& drive) {
-    const std::string body = boost::json::serialize(boost::json::object{
-        {"items", boost::json::array{boost::json::object{{"id", "movie-1"},
-                                                         {"label", label},
-                                                         {"src_path", source.string()},
-                                                         {"dest_dir", drive.string()},
-                                                         {"relative_path", "Film/film.mkv"}}}}});
+    const std::string body = boost::json::serialize(
+        boost::json::object{{"items", boost::json::array{boost::json::object{{"id", "movie-1"},
+                                                                             {"label", label},
+                                                                             {"src_path", source.string()},
+                                                                             {"dest_dir", drive.string()},
+                                                                             {"relative_path", "Film/film.mkv"}}}}});
     socket.connect({asio::ip::make_address("127.0.0.1"), port});
     asio::write(socket, asio::buffer("POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                                      "\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -136,8 +136,8 @@ TEST(BackendProcess, TheLogRotates) {
     for (int i = 0; i < 8; ++i) {
         asio::io_context io;
         asio::ip::tcp::socket socket(io);
-        start_one_copy(socket, backend.port(), std::string(1 << 20, static_cast<char>('a' + i)), dir.path() / "gone.mkv",
-                       dir.path() / "drive");
+        start_one_copy(socket, backend.port(), std::string(1 << 20, static_cast<char>('a' + i)),
+                       dir.path() / "gone.mkv", dir.path() / "drive");
         boost::system::error_code ec;
         char buffer[4096];
         while (!ec) socket.read_some(asio::buffer(buffer), ec);
@@ -157,15 +157,16 @@ TEST(BackendProcess, OnlyADevelopmentBackendTrustsTheDevelopmentServer) {
         asio::io_context io;
         asio::ip::tcp::socket socket(io);
         socket.connect({asio::ip::make_address("127.0.0.1"), backend.port()});
-        asio::write(socket, asio::buffer("OPTIONS /api/settings HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                         std::to_string(backend.port()) +
-                                         "\r\nOrigin: http://localhost:5173\r\nAccess-Control-Request-Method: POST"
-                                         "\r\nConnection: close\r\n\r\n"));
+        asio::write(socket,
+                    asio::buffer("OPTIONS /api/settings HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(backend.port()) +
+                                 "\r\nOrigin: http://localhost:5173\r\nAccess-Control-Request-Method: POST"
+                                 "\r\nConnection: close\r\n\r\n"));
         std::string answer;
         boost::system::error_code ec;
         char buffer[4096];
         while (!ec) answer.append(buffer, socket.read_some(asio::buffer(buffer), ec));
-        EXPECT_EQ(answer.find("Access-Control-Allow-Origin: http://localhost:5173") != std::string::npos, dev) << answer;
+        EXPECT_EQ(answer.find("Access-Control-Allow-Origin: http://localhost:5173") != std::string::npos, dev)
+            << answer;
         EXPECT_TRUE(answer.starts_with(dev ? "HTTP/1.1 200" : "HTTP/1.1 403")) << answer;
     }
 }
@@ -191,7 +192,7 @@ TEST(BackendProcess, IdleConnectionsBeyondTheFileLimitLeaveTheServerAnswering) {
     BackendProcess backend(dir.path(), 96);
     asio::io_context io;
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), backend.port());
-    std::vector<std::unique_ptr<asio::ip::tcp::socket>> idle;
+    std::vector<std::unique_ptr<asio::ip::tcp::socket> > idle;
     for (int i = 0; i < 200; ++i) {
         idle.push_back(std::make_unique<asio::ip::tcp::socket>(io));
         idle.back()->connect(endpoint);

@@ -1,4 +1,5 @@
 #include "config.hpp"
+
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST(Config, SavedFileHasTheExactFormatAndOwnerOnlyAccess) {
     save_config(path, AppConfig{});
     EXPECT_EQ(read_file(path), DEFAULTS_TEXT);
 #ifndef _WIN32  // Windows has no mode bits: the file gets an owner-only access list instead
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 #endif
@@ -105,9 +106,9 @@ TEST(Config, LoadIsLenientAndDropsUnknownMembers) {
 TEST(Config, BrokenFilesFailTheLoad) {
     TempDir dir;
     const fs::path path = dir.path() / "config.json";
-    for (std::string_view text : {"{not json", "[1, 2]", R"({"radarr": {"port": "abc"}})",
-                                  R"({"radarr": {"host": null}})", R"({"plex": 5})",
-                                  R"({"storage": {"tv_path": 12}})"}) {
+    for (std::string_view text :
+         {"{not json", "[1, 2]", R"({"radarr": {"port": "abc"}})", R"({"radarr": {"host": null}})", R"({"plex": 5})",
+          R"({"storage": {"tv_path": 12}})"}) {
         write_file(path, text);
         EXPECT_THROW(load_config(path), std::runtime_error) << text;
     }

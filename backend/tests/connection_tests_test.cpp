@@ -64,7 +64,8 @@ TEST_F(ConnectionTests, InvalidRequestsAre422AndSendNothing) {
         {"sonarr", R"({"port": 8989, "api_key": "fake-api-key"})"},
         {"plex", R"({"host": "127.0.0.1", "port": )" + port(fake_.plex()) + "}"},
         // Text no request could carry: a key of 100 KB once answered 500.
-        {"radarr", R"({"host": "127.0.0.1", "port": )" + p + R"(, "api_key": ")" + std::string(100 * 1024, 'k') + "\"}"},
+        {"radarr",
+         R"({"host": "127.0.0.1", "port": )" + p + R"(, "api_key": ")" + std::string(100 * 1024, 'k') + "\"}"},
         {"radarr", R"({"host": "127.0.0.1\u0000evil", "port": )" + p + R"(, "api_key": "fake-api-key"})"},
         {"plex", R"({"host": "nas\nX-Injected: 1", "port": )" + p + R"(, "token": "t"})"},
         {"sonarr", R"({"host": "127.0.0.1", "port": 8989, "api_key": "fake\r\nX-Injected: 1"})"},
@@ -140,9 +141,9 @@ TEST_F(ConnectionTests, BaseUrlsThatArePathsAreAccepted) {
 // A hostile server answering a connection test with a huge or endless body: the test reads a few
 // KiB at most and answers not connected.
 TEST_F(ConnectionTests, AHugeOrEndlessAnswerIsNotHeld) {
-    for (const std::string head : {"HTTP/1.1 200 OK\r\nContent-Length: 268435456\r\n\r\n",
-                                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
-                                   "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"}) {
+    for (const std::string head :
+         {"HTTP/1.1 200 OK\r\nContent-Length: 268435456\r\n\r\n",
+          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"}) {
         boost::asio::io_context io;
         boost::asio::ip::tcp::acceptor listener(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
         const auto hostile_port = listener.local_endpoint().port();
@@ -155,8 +156,8 @@ TEST_F(ConnectionTests, AHugeOrEndlessAnswerIsNotHeld) {
                 socket.read_some(boost::asio::buffer(request), ec);
                 boost::asio::write(socket, boost::asio::buffer(head), ec);
                 const bool chunked = head.find("chunked") != std::string::npos;
-                const std::string piece = chunked ? "10000\r\n" + std::string(0x10000, 'x') + "\r\n"
-                                                  : std::string(0x10000, 'x');
+                const std::string piece =
+                    chunked ? "10000\r\n" + std::string(0x10000, 'x') + "\r\n" : std::string(0x10000, 'x');
                 // Until the client hangs up, up to 256 MiB.
                 for (int k = 0; k < 4096 && !ec; ++k) boost::asio::write(socket, boost::asio::buffer(piece), ec);
                 if (!ec) return;

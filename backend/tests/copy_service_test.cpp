@@ -1,15 +1,16 @@
 // copy_item on real files: chunking and progress, the skip rule, the temporary name and the rename,
 // links on the drive, a stop asked for, resuming an interrupted copy, the copies in flight, a reader
 // that falls behind, leaves or outlasts the process.
-#include "posix_only.hpp"
 #include "services/copy_service.hpp"
+
+#include "posix_only.hpp"
 #include "temp_dir.hpp"
 
 #include <boost/asio.hpp>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
-#include <sys/stat.h>
 #include <thread>
 #ifndef _WIN32
 #include <unistd.h>
@@ -152,7 +153,8 @@ TEST_F(CopyServiceTest, CreatesMissingFoldersTheDestinationFolderIncluded) {
 
 TEST_F(CopyServiceTest, MissingSourceFailsAndCreatesNothing) {
     const fs::path gone = dir.path() / "gone.mkv";
-    EXPECT_EQ(run(job("new/gone.mkv", gone)), Events{result(Outcome::failed, "Source file not found: " + gone.string())});
+    EXPECT_EQ(run(job("new/gone.mkv", gone)),
+              Events{result(Outcome::failed, "Source file not found: " + gone.string())});
     EXPECT_FALSE(fs::exists(drive));
 }
 
@@ -168,7 +170,8 @@ TEST_F(CopyServiceTest, LinksOnTheDriveAreNeverFollowed) {
         std::string error;  // empty: copied
     };
     const std::vector<Case> cases{
-        {"link to a file at the name", [&] { fs::create_symlink(outside / "victim.mkv", drive / "a.mkv"); }, "a.mkv", ""},
+        {"link to a file at the name", [&] { fs::create_symlink(outside / "victim.mkv", drive / "a.mkv"); }, "a.mkv",
+         ""},
         {"dangling link at the name", [&] { fs::create_symlink(outside / "new.mkv", drive / "a.mkv"); }, "a.mkv", ""},
         {"link at the temporary name",
          [&] { fs::create_symlink(outside / "victim.mkv", drive / "a.mkv.wayfold-part"); }, "a.mkv", ""},
@@ -224,7 +227,8 @@ TEST_F(CopyServiceTest, UnreadableSourceLeavesTheDestinationAlone) {
     const ItemResult outcome = outcome_of(run(job("dest.mkv", dir.path() / "folder.mkv")));
     EXPECT_EQ(outcome.outcome, Outcome::failed);
 #ifdef _WIN32
-    EXPECT_TRUE(outcome.message.ends_with(" (os error 336): " + (dir.path() / "folder.mkv").string())) << outcome.message;
+    EXPECT_TRUE(outcome.message.ends_with(" (os error 336): " + (dir.path() / "folder.mkv").string()))
+        << outcome.message;
 #else
     EXPECT_EQ(outcome.message, "Is a directory (os error 21): " + (dir.path() / "folder.mkv").string());
 #endif
@@ -381,7 +385,8 @@ TEST_F(CopyServiceTest, ShutdownDuringACopyNobodyReadsRemovesTheUnfinishedFile) 
     write_file(src(), pattern(8 * MiB));
     const auto shutdown = std::make_shared<wayfold::Shutdown>();
     asio::io_context loop;
-    ItemFeed feed = copy_item(job("dest.mkv"), {loop.get_executor(), pool.get_executor(), false, false, false, shutdown});
+    ItemFeed feed =
+        copy_item(job("dest.mkv"), {loop.get_executor(), pool.get_executor(), false, false, false, shutdown});
     asio::co_spawn(
         loop,
         [&]() -> asio::awaitable<void> {

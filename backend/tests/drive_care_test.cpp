@@ -89,7 +89,8 @@ TEST(PreflightRules, NamesTheWindowsFileSystemsRefuse) {
 TEST(PreflightRules, FileSizeLimitOfFat32AndPathLength) {
     constexpr std::int64_t four_gib = 4LL << 30;
     EXPECT_TRUE(destination_problems("a.mkv", "/m/a.mkv", four_gib - 1, NameRules::fat32).empty());
-    EXPECT_TRUE(mentions(destination_problems("a.mkv", "/m/a.mkv", four_gib, NameRules::fat32), "4.3 GB (the FAT32 limit)"));
+    EXPECT_TRUE(
+        mentions(destination_problems("a.mkv", "/m/a.mkv", four_gib, NameRules::fat32), "4.3 GB (the FAT32 limit)"));
     EXPECT_TRUE(destination_problems("a.mkv", "/m/a.mkv", four_gib * 3, NameRules::exfat).empty());
     EXPECT_TRUE(destination_problems("a.mkv", "/m/a.mkv", std::nullopt, NameRules::fat32).empty());
 
@@ -141,7 +142,8 @@ protected:
     }
 
     bj::object remove(const bj::array& files) {
-        const auto response = http_post(server.port(), "/api/storage/delete", bj::serialize(bj::object{{"files", files}}));
+        const auto response =
+            http_post(server.port(), "/api/storage/delete", bj::serialize(bj::object{{"files", files}}));
         EXPECT_EQ(response.result_int(), 200) << response.body();
         return bj::parse(response.body()).as_object();
     }
@@ -151,10 +153,16 @@ TEST_F(DriveCareTest, PreflightWarnsPerItemAndLeavesCleanItemsOut) {
     write_file(dir.path() / "src" / "Heat.mkv");
     const auto long_name = std::string(260, 'n') + ".mkv";
     bj::array items{
-        {{"id", "movie-1"}, {"label", "Heat"}, {"src_path", (dir.path() / "src" / "Heat.mkv").string()},
-         {"dest_dir", (dir.path() / "drive").string()}, {"relative_path", "Heat (1995)/Heat.mkv"}},
-        {{"id", "ep-2"}, {"label", "Long"}, {"src_path", "/nowhere/x.mkv"},
-         {"dest_dir", (dir.path() / "drive").string()}, {"relative_path", "Show/Season 1/" + long_name}},
+        {{"id", "movie-1"},
+         {"label", "Heat"},
+         {"src_path", (dir.path() / "src" / "Heat.mkv").string()},
+         {"dest_dir", (dir.path() / "drive").string()},
+         {"relative_path", "Heat (1995)/Heat.mkv"}},
+        {{"id", "ep-2"},
+         {"label", "Long"},
+         {"src_path", "/nowhere/x.mkv"},
+         {"dest_dir", (dir.path() / "drive").string()},
+         {"relative_path", "Show/Season 1/" + long_name}},
     };
     const auto response = http_post(server.port(), "/api/queue/preflight", bj::serialize(bj::object{{"items", items}}));
     ASSERT_EQ(response.result_int(), 200) << response.body();
@@ -181,10 +189,10 @@ TEST_F(DriveCareTest, DeletesFilesInsideTheTvFolderOnly) {
     fs::create_directory_symlink(outside, tv / "Linked");
     fs::create_directories(tv / "Show" / "Folder.mkv");
 
-    const auto answer = remove({"Show/Season 1/e1.mkv", "../outside/keep.mkv", (outside / "keep.mkv").string(),
-                                "Show/../../outside/keep.mkv", "Show/link.mkv", "Linked/keep.mkv",
-                                "Linked/Season 1/e1.mkv", "Show/Folder.mkv", "Show//Season 1/e2.mkv",
-                                "./Show/Season 1/e2.mkv", "", "Show/Season 1/missing.mkv"});
+    const auto answer =
+        remove({"Show/Season 1/e1.mkv", "../outside/keep.mkv", (outside / "keep.mkv").string(),
+                "Show/../../outside/keep.mkv", "Show/link.mkv", "Linked/keep.mkv", "Linked/Season 1/e1.mkv",
+                "Show/Folder.mkv", "Show//Season 1/e2.mkv", "./Show/Season 1/e2.mkv", "", "Show/Season 1/missing.mkv"});
     EXPECT_EQ(answer.at("deleted"), (bj::array{"Show/Season 1/e1.mkv"}));
     EXPECT_EQ(answer.at("failed").as_array().size(), 11u);
     for (const auto& failure : answer.at("failed").as_array())
@@ -212,9 +220,9 @@ TEST_F(DriveCareTest, DeletesVideosAndSubtitlesOnly) {
         bool deleted;
     };
     const std::vector<Case> cases{
-        {"e1.mkv", true},         {"e2.MP4", true},      {"e1.srt", true},      {"e1.en.forced.SRT", true},
-        {"e1.vtt", true},         {"notes.txt", false},  {"config.json", false}, {".mkv", false},
-        {"e1.mkv.part", false},   {"season.nfo", false}, {"folder.jpg", false},
+        {"e1.mkv", true},       {"e2.MP4", true},      {"e1.srt", true},       {"e1.en.forced.SRT", true},
+        {"e1.vtt", true},       {"notes.txt", false},  {"config.json", false}, {".mkv", false},
+        {"e1.mkv.part", false}, {"season.nfo", false}, {"folder.jpg", false},
     };
     bj::array files;
     for (const Case& c : cases) {
@@ -238,9 +246,10 @@ TEST_F(DriveCareTest, DeletesVideosAndSubtitlesOnly) {
 // config.json written by hand may hold it; so is a request of more names than any season has.
 TEST_F(DriveCareTest, DeleteRefusesUnusableFoldersAndOverlongLists) {
     write_file(dir.path() / "x" / "victim.mkv");
-    for (const std::string& folder : {std::string("/"), std::string("."), std::string("relative/tv"),
-                                      (dir.path() / "tv" / ".." / "x").string()}) {
-        std::ofstream(dir.path() / "config.json") << bj::serialize(bj::object{{"storage", bj::object{{"tv_path", folder}}}});
+    for (const std::string& folder :
+         {std::string("/"), std::string("."), std::string("relative/tv"), (dir.path() / "tv" / ".." / "x").string()}) {
+        std::ofstream(dir.path() / "config.json")
+            << bj::serialize(bj::object{{"storage", bj::object{{"tv_path", folder}}}});
         const auto response =
             http_post(server.port(), "/api/storage/delete", R"({"files": ["x/victim.mkv", "victim.mkv"]})");
         EXPECT_EQ(response.result_int(), 400) << folder;
@@ -290,10 +299,10 @@ TEST_F(DriveCareTest, ALinkSwappedInForTheTvFolderIsRefused) {
     // Saved again through the settings while it is a link: taken as the user's choice.
     wayfold::AppConfig config;
     config.storage.tv_path = tv.string();
-    ASSERT_EQ(http_post(server.port(), "/api/settings", bj::serialize(wayfold::json::encode(config))).result_int(), 200);
+    ASSERT_EQ(http_post(server.port(), "/api/settings", bj::serialize(wayfold::json::encode(config))).result_int(),
+              200);
     EXPECT_EQ(remove({"e1.mkv"}).at("deleted").as_array().size(), 1u);
     EXPECT_FALSE(fs::exists(outside / "e1.mkv"));
 }
 
 }  // namespace
-

@@ -1,6 +1,6 @@
 // The single page and its assets, from a folder and from memory, and paths that try to leave them.
-#include "test_server.hpp"
 #include "temp_dir.hpp"
+#include "test_server.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +62,10 @@ TEST_P(FrontendServing, AnswersAssetsAndThePageForClientPaths) {
 }
 
 TEST_P(FrontendServing, AssetPathsNeverLeaveTheAssetsFolder) {
-    for (const char* target : {"/assets/../index.html", "/assets/%2e%2e/private.txt", "/assets/..%2fprivate.txt",
-                               "/assets/..%2F..%2Fsecret.txt", "/assets/%2E%2E/%2E%2E/secret.txt",
-                               "/assets/..\\..\\secret.txt", "/assets/..%5c..%5csecret.txt", "/assets//etc/passwd",
-                               "/assets/./app.js", "/assets/app.js%00.png"}) {
+    for (const char* target :
+         {"/assets/../index.html", "/assets/%2e%2e/private.txt", "/assets/..%2fprivate.txt",
+          "/assets/..%2F..%2Fsecret.txt", "/assets/%2E%2E/%2E%2E/secret.txt", "/assets/..\\..\\secret.txt",
+          "/assets/..%5c..%5csecret.txt", "/assets//etc/passwd", "/assets/./app.js", "/assets/app.js%00.png"}) {
         const auto r = http_get(server_.port(), target);
         EXPECT_TRUE(r.result_int() == 404 || r.result_int() == 400) << target << " answered " << r.result_int();
         EXPECT_EQ(r.body().find("secret"), std::string::npos) << target;

@@ -1,7 +1,7 @@
 // Requests a hostile page or program would send to the real backend: other spellings of the API
 // paths, malformed HTTP, values meant to forge log lines or cut paths short.
-#include "test_server.hpp"
 #include "temp_dir.hpp"
+#include "test_server.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -53,11 +53,11 @@ TEST_F(HostileRequests, EverySpellingOfAnApiPathIsGuarded) {
         {{"Sec-Fetch-Site", "cross-site"}},
         {{"Origin", "null"}, {"Sec-Fetch-Site", "cross-site"}},
     };
-    for (const char* target : {"/%61pi/settings", "/a%70i/settings", "/ap%69/settings", "/%61%70%69/settings",
-                               "/api/%73ettings", "/./api/settings", "/api/./settings", "//api/settings",
-                               "/api/../api/settings", "/x/../api/settings", "/%2e/api/settings",
-                               "/%2E%2E/api/settings", "/API/settings", "/Api/Settings", "/api//settings",
-                               "/api/settings/", "/api/settings?", "/api/settings#x", "/api%2Fsettings"}) {
+    for (const char* target :
+         {"/%61pi/settings", "/a%70i/settings", "/ap%69/settings", "/%61%70%69/settings", "/api/%73ettings",
+          "/./api/settings", "/api/./settings", "//api/settings", "/api/../api/settings", "/x/../api/settings",
+          "/%2e/api/settings", "/%2E%2E/api/settings", "/API/settings", "/Api/Settings", "/api//settings",
+          "/api/settings/", "/api/settings?", "/api/settings#x", "/api%2Fsettings"}) {
         for (const auto& headers : foreign) {
             const auto got = http_request(server_.port(), verb::get, target, {}, headers);
             EXPECT_EQ(got.body().find("radarr"), std::string::npos)
@@ -80,8 +80,8 @@ TEST_F(HostileRequests, CanonicalPathsStillReachTheApiAndThePage) {
         EXPECT_EQ(r.result_int(), 200) << target;
         EXPECT_EQ(r["Cache-Control"], "no-store") << target;
     }
-    for (const char* target : {"/", "/movies", "/shows/12", "/assets/index-3fa9c1.js", "/settings?tab=plex",
-                               "/caf%C3%A9"}) {
+    for (const char* target :
+         {"/", "/movies", "/shows/12", "/assets/index-3fa9c1.js", "/settings?tab=plex", "/caf%C3%A9"}) {
         const auto r = http_get(server_.port(), target);
         EXPECT_EQ(r.result_int(), 200) << target;
         EXPECT_NE(r["Cache-Control"], "no-store") << target;
@@ -98,30 +98,34 @@ TEST_F(HostileRequests, MalformedRequestsAreRefusedWithTheCommonHeaders) {
     };
     for (const Case& c : std::vector<Case>{
              {"bare LF", "GET /api/health HTTP/1.1\n" + host + "\n", 400},
-             {"two lengths", "POST /api/settings HTTP/1.1\r\n" + host +
-                                 "Content-Type: application/json\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
+             {"two lengths",
+              "POST /api/settings HTTP/1.1\r\n" + host +
+                  "Content-Type: application/json\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
               400},
-             {"length and chunked", "POST /api/settings HTTP/1.1\r\n" + host +
-                                        "Content-Type: application/json\r\nContent-Length: 2\r\n"
-                                        "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+             {"length and chunked",
+              "POST /api/settings HTTP/1.1\r\n" + host +
+                  "Content-Type: application/json\r\nContent-Length: 2\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
               400},
              // Read as plain chunked, these would hand a compressed or mis-framed body to the API.
-             {"gzip then chunked", "POST /api/settings HTTP/1.1\r\n" + host +
-                                       "Content-Type: application/json\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
-                                       "2\r\n{}\r\n0\r\n\r\n",
+             {"gzip then chunked",
+              "POST /api/settings HTTP/1.1\r\n" + host +
+                  "Content-Type: application/json\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+                  "2\r\n{}\r\n0\r\n\r\n",
               501},
-             {"codings on two lines", "POST /api/settings HTTP/1.1\r\n" + host +
-                                          "Content-Type: application/json\r\nTransfer-Encoding: gzip\r\n"
-                                          "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+             {"codings on two lines",
+              "POST /api/settings HTTP/1.1\r\n" + host +
+                  "Content-Type: application/json\r\nTransfer-Encoding: gzip\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
               501},
-             {"identity", "POST /api/settings HTTP/1.1\r\n" + host +
-                              "Content-Type: application/json\r\nTransfer-Encoding: identity\r\n\r\n{}",
+             {"identity",
+              "POST /api/settings HTTP/1.1\r\n" + host +
+                  "Content-Type: application/json\r\nTransfer-Encoding: identity\r\n\r\n{}",
               501},
              {"space in the header name", "GET /api/health HTTP/1.1\r\n" + host + "Bad Name: x\r\n\r\n", 400},
              {"no version", "GET /api/health\r\n" + host + "\r\n", 400},
-             {"oversized header", "GET /api/health HTTP/1.1\r\n" + host + "X-Big: " + std::string(20 * 1024, 'a') +
-                                      "\r\n\r\n",
-              431},
+             {"oversized header",
+              "GET /api/health HTTP/1.1\r\n" + host + "X-Big: " + std::string(20 * 1024, 'a') + "\r\n\r\n", 431},
              {"oversized body", "POST /api/settings HTTP/1.1\r\n" + host + "Content-Length: 999999999\r\n\r\n{", 413},
          }) {
         const std::string answer = raw_exchange(server_.port(), c.bytes);
@@ -137,9 +141,10 @@ TEST_F(HostileRequests, ARequestWithTwoOriginsIsRefused) {
     const std::string own = "http://" + server_.host();
     for (const auto& [first, second] :
          std::vector<std::pair<std::string, std::string>>{{own, "http://evil.example"}, {"http://evil.example", own}}) {
-        const std::string bytes = "POST /api/settings HTTP/1.1\r\nHost: " + server_.host() + "\r\nOrigin: " + first +
-                            "\r\nOrigin: " + second +
-                            "\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+        const std::string bytes =
+            "POST /api/settings HTTP/1.1\r\nHost: " + server_.host() + "\r\nOrigin: " + first +
+            "\r\nOrigin: " + second +
+            "\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
         const std::string answer = raw_exchange(server_.port(), bytes);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << first << ": " << answer;
     }

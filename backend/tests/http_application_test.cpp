@@ -209,7 +209,8 @@ TEST_F(HandleTest, CrossSiteApiRequestsAreRefused) {
             if (!c.origin.empty()) headers.emplace_back("Origin", c.origin);
             if (!c.fetch_site.empty()) headers.emplace_back("Sec-Fetch-Site", c.fetch_site);
             const unsigned expected = dev ? c.dev_status : c.status;
-            EXPECT_EQ(get("/api/things/1", headers).result_int(), expected) << dev << " " << c.origin << " / " << c.fetch_site;
+            EXPECT_EQ(get("/api/things/1", headers).result_int(), expected)
+                << dev << " " << c.origin << " / " << c.fetch_site;
             EXPECT_EQ(post("/api/things", R"({"name": "x"})", "application/json", headers).result_int(), expected)
                 << dev << " " << c.origin << " / " << c.fetch_site;
         }

@@ -16,8 +16,9 @@ namespace bj = boost::json;
 TEST(JsonWriter, StylesProduceTheirExactText) {
     const bj::value value = bj::parse(R"({"type": "start", "label": "Amélie 🎬\t\"x\"\u0001", "n": [1, -2, 2.5, 3.0],
                                           "empty": {}, "none": [], "ok": true, "nil": null})");
-    EXPECT_EQ(json::write(value), "{\"type\":\"start\",\"label\":\"Amélie 🎬\\t\\\"x\\\"\\u0001\","
-                                  "\"n\":[1,-2,2.5,3.0],\"empty\":{},\"none\":[],\"ok\":true,\"nil\":null}");
+    EXPECT_EQ(json::write(value),
+              "{\"type\":\"start\",\"label\":\"Amélie 🎬\\t\\\"x\\\"\\u0001\","
+              "\"n\":[1,-2,2.5,3.0],\"empty\":{},\"none\":[],\"ok\":true,\"nil\":null}");
     EXPECT_EQ(json::write(value, json::event_style),
               "{\"type\": \"start\", \"label\": \"Am\\u00e9lie \\ud83c\\udfac\\t\\\"x\\\"\\u0001\", "
               "\"n\": [1, -2, 2.5, 3.0], \"empty\": {}, \"none\": [], \"ok\": true, \"nil\": null}");
@@ -50,8 +51,15 @@ BOOST_DESCRIBE_STRUCT(Outer, (), (type, label, ok, ratio, nil, some, inner, flag
 
 // A record is written straight from its declaration, in every style exactly as its value tree.
 TEST(JsonWriter, RecordsReadAsTheirEncodedValue) {
-    const Outer outer{"start", "Amélie 🎬\t\"x\"\u0001\x7f", true, 3.0, std::nullopt, -7,
-                      {{1, {}}, {-2, {3, 4}}}, {{"b", true}, {"a", false}}, bj::parse(R"({"k": [null, 2.5]})")};
+    const Outer outer{"start",
+                      "Amélie 🎬\t\"x\"\u0001\x7f",
+                      true,
+                      3.0,
+                      std::nullopt,
+                      -7,
+                      {{1, {}}, {-2, {3, 4}}},
+                      {{"b", true}, {"a", false}},
+                      bj::parse(R"({"k": [null, 2.5]})")};
     const bj::value encoded = json::encode(outer);
     EXPECT_EQ(json::write(outer),
               "{\"type\":\"start\",\"label\":\"Amélie 🎬\\t\\\"x\\\"\\u0001\x7f\",\"ok\":true,\"ratio\":3.0,"
@@ -67,8 +75,13 @@ TEST(JsonWriter, ScanRecordText) {
     services::ScanRecord record;
     record.path = "/media/Ünïcode \"drive\"";
     EXPECT_EQ(json::write(record), R"({"fileCount":0,"totalBytes":0,"files":[],"path":"/media/Ünïcode \"drive\""})");
-    const std::string awkward[] = {"quote\".mkv", "back\\slash.mkv", "tab\tnew\nline\r\b\f.mkv",
-                                   "bell\x01\x1f\x7f.mkv", "東京 🎬.mkv", "broken\xff\xc3.mkv", ""};
+    const std::string awkward[] = {"quote\".mkv",
+                                   "back\\slash.mkv",
+                                   "tab\tnew\nline\r\b\f.mkv",
+                                   "bell\x01\x1f\x7f.mkv",
+                                   "東京 🎬.mkv",
+                                   "broken\xff\xc3.mkv",
+                                   ""};
     for (const std::string& name : awkward) {
         record.files.push_back({name, "/m/" + name, "s/" + name, 1LL << 40});
         record.totalBytes += 1LL << 40;
@@ -83,7 +96,10 @@ TEST(JsonWriter, ScanRecordText) {
 }
 
 TEST(JsonWriter, InvalidUtf8IsWrittenAsReplacementCharacterInAsciiMode) {
-    EXPECT_EQ(json::write(bj::string("a\xff" "b\xc3"), json::event_style), R"("a\ufffdb\ufffd")");
+    EXPECT_EQ(json::write(bj::string("a\xff"
+                                     "b\xc3"),
+                          json::event_style),
+              R"("a\ufffdb\ufffd")");
 }
 
 TEST(LenientScalars, IntegersAndFlags) {
@@ -93,16 +109,33 @@ TEST(LenientScalars, IntegersAndFlags) {
         std::optional<bool> as_bool;
     };
     const Case cases[] = {
-        {"7878", 7878, std::nullopt},   {"\"7878\"", 7878, std::nullopt}, {"\" 42 \"", 42, std::nullopt},
-        {"\"-3\"", -3, std::nullopt},  {"8990.0", 8990, std::nullopt},  {"1.5", std::nullopt, std::nullopt},
-        {"\"\"", std::nullopt, std::nullopt}, {"\"abc\"", std::nullopt, std::nullopt},
-        {"\"12abc\"", std::nullopt, std::nullopt}, {"\"1.0\"", std::nullopt, std::nullopt},
-        {"null", std::nullopt, std::nullopt},  {"[1]", std::nullopt, std::nullopt},
-        {"0", 0, false},  {"1", 1, true},  {"1.0", 1, true},  {"2", 2, std::nullopt},
-        {"true", std::nullopt, true},  {"false", std::nullopt, false},
-        {"\"TRUE\"", std::nullopt, true},  {"\"f\"", std::nullopt, false},  {"\"Yes\"", std::nullopt, true},
-        {"\"n\"", std::nullopt, false},  {"\"on\"", std::nullopt, true},  {"\"OFF\"", std::nullopt, false},
-        {"\"1\"", 1, true},  {"\"0\"", 0, false},  {"\"maybe\"", std::nullopt, std::nullopt},
+        {"7878", 7878, std::nullopt},
+        {"\"7878\"", 7878, std::nullopt},
+        {"\" 42 \"", 42, std::nullopt},
+        {"\"-3\"", -3, std::nullopt},
+        {"8990.0", 8990, std::nullopt},
+        {"1.5", std::nullopt, std::nullopt},
+        {"\"\"", std::nullopt, std::nullopt},
+        {"\"abc\"", std::nullopt, std::nullopt},
+        {"\"12abc\"", std::nullopt, std::nullopt},
+        {"\"1.0\"", std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt},
+        {"[1]", std::nullopt, std::nullopt},
+        {"0", 0, false},
+        {"1", 1, true},
+        {"1.0", 1, true},
+        {"2", 2, std::nullopt},
+        {"true", std::nullopt, true},
+        {"false", std::nullopt, false},
+        {"\"TRUE\"", std::nullopt, true},
+        {"\"f\"", std::nullopt, false},
+        {"\"Yes\"", std::nullopt, true},
+        {"\"n\"", std::nullopt, false},
+        {"\"on\"", std::nullopt, true},
+        {"\"OFF\"", std::nullopt, false},
+        {"\"1\"", 1, true},
+        {"\"0\"", 0, false},
+        {"\"maybe\"", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         std::string type, msg;

@@ -1,6 +1,7 @@
 // The API's description as the running backend serves it: every registered route with its
 // parameters, body and answers, every record it names, and the page that shows it.
 #include "openapi/openapi.hpp"
+
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 #include "text.hpp"
@@ -72,8 +73,7 @@ TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
     const bj::object doc = document();
 
     const auto& episodes = operation(doc, "/api/shows/{series_id}/episodes", "get");
-    EXPECT_EQ(episodes.at("parameters"),
-              bj::parse(R"([{"name":"series_id","in":"path","required":true,
+    EXPECT_EQ(episodes.at("parameters"), bj::parse(R"([{"name":"series_id","in":"path","required":true,
                             "schema":{"type":"integer","format":"int64"}}])"));
     EXPECT_EQ(episodes.at("responses").at("200").at("content").at("application/json").at("schema"),
               bj::parse(R"({"type":"array","items":{"$ref":"#/components/schemas/EpisodeRecord"}})"));
@@ -101,7 +101,11 @@ TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
     // A route without inputs gives no 422; a stream is described by its media type.
     EXPECT_FALSE(operation(doc, "/api/movies/tags", "get").at("responses").as_object().contains("422"));
     EXPECT_TRUE(operation(doc, "/api/queue/start", "post")
-                    .at("responses").at("200").at("content").as_object().contains("text/event-stream"));
+                    .at("responses")
+                    .at("200")
+                    .at("content")
+                    .as_object()
+                    .contains("text/event-stream"));
 
     // The stop, what is still being written, and how a stream says that a batch did not run through.
     const auto& stop = operation(doc, "/api/queue/stop", "post");
@@ -110,14 +114,18 @@ TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
     EXPECT_EQ(stop.at("responses").at("200").at("content").at("application/json").at("schema"),
               bj::parse(R"({"$ref":"#/components/schemas/QueueStopResponse"})"));
     EXPECT_TRUE(stop.at("responses").as_object().contains("409"));
-    EXPECT_EQ(operation(doc, "/api/queue/activity", "get").at("responses").at("200").at("content")
-                  .at("application/json").at("schema"),
+    EXPECT_EQ(operation(doc, "/api/queue/activity", "get")
+                  .at("responses")
+                  .at("200")
+                  .at("content")
+                  .at("application/json")
+                  .at("schema"),
               bj::parse(R"({"$ref":"#/components/schemas/QueueActivity"})"));
     const auto& schemas = doc.at("components").at("schemas");
     EXPECT_EQ(schemas.at("CopyInFlight").at("properties").as_object().size(), 5u);
     EXPECT_EQ(schemas.at("QueueStopRequest").at("required"), bj::parse(R"(["when"])"));
-    const std::string stream = std::string(operation(doc, "/api/queue/start", "post").at("responses").at("200")
-                                               .at("description").as_string());
+    const std::string stream =
+        std::string(operation(doc, "/api/queue/start", "post").at("responses").at("200").at("description").as_string());
     EXPECT_NE(stream.find("\"stopped\""), std::string::npos) << stream;
 }
 

@@ -1,7 +1,8 @@
 // The Plex client against the fake server: the watched state of recorded sections, legacy agent
 // ids, the per-section guard, and a connection test that checks the token.
-#include "fake_support.hpp"
 #include "services/plex_client.hpp"
+
+#include "fake_support.hpp"
 
 #include <gtest/gtest.h>
 

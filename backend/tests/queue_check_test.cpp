@@ -48,8 +48,9 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
     };
     // What each folder gets: the drive's own folder holds movie-2 (and movie-1 unless skipped).
     const auto by_dest = [&](std::int64_t drive_bytes) {
-        return bj::serialize(bj::object{
-            {drive.string(), drive_bytes}, {(drive / "Show" / "Season 1").string(), 20}, {(drive / "elsewhere").string(), 10}});
+        return bj::serialize(bj::object{{drive.string(), drive_bytes},
+                                        {(drive / "Show" / "Season 1").string(), 20},
+                                        {(drive / "elsewhere").string(), 10}});
     };
     struct Case {
         bool skip_existing;
@@ -58,10 +59,12 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
     const Case cases[] = {
         {true, R"({"needed_bytes":40,"skipped_bytes":10,"skipped_count":2,)"
                R"("item_exists":{"movie-1":false,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false},)"
-               R"("needed_by_dest":)" + by_dest(10) + "}"},
+               R"("needed_by_dest":)" +
+                   by_dest(10) + "}"},
         {false, R"({"needed_bytes":50,"skipped_bytes":0,"skipped_count":0,)"
                 R"("item_exists":{"movie-1":false,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false},)"
-                R"("needed_by_dest":)" + by_dest(20) + "}"},
+                R"("needed_by_dest":)" +
+                    by_dest(20) + "}"},
     };
     for (const Case& c : cases) {
         const bj::object body{{"items", items},
@@ -80,7 +83,8 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
 TEST_F(QueueCheckTest, EmptyBatchIsAllZeros) {
     const auto response = http_post(server.port(), "/api/queue/check", R"({"items": []})");
     EXPECT_EQ(response.result_int(), 200);
-    EXPECT_EQ(response.body(), R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{},"needed_by_dest":{}})");
+    EXPECT_EQ(response.body(),
+              R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{},"needed_by_dest":{}})");
 }
 
 TEST_F(QueueCheckTest, RefusesABodyThatIsNoBatch) {
@@ -98,10 +102,12 @@ TEST_F(QueueCheckTest, AnUnfinishedCopyIsNotThere) {
     const bj::array items{item("movie-1", local / "a.mkv", drive, "Film/a.mkv")};
     const auto check = http_post(server.port(), "/api/queue/check", bj::serialize(bj::object{{"items", items}}));
     EXPECT_EQ(check.body(), R"({"needed_bytes":10,"skipped_bytes":0,"skipped_count":0,"item_exists":{"movie-1":false},)"
-                            R"("needed_by_dest":)" + bj::serialize(bj::object{{drive.string(), 10}}) + "}");
-    const auto scan = bj::parse(
-        http_get(server.port(), "/api/storage/scan?path=" + boost::urls::encode(drive.string(), boost::urls::unreserved_chars))
-            .body());
+                            R"("needed_by_dest":)" +
+                                bj::serialize(bj::object{{drive.string(), 10}}) + "}");
+    const auto scan =
+        bj::parse(http_get(server.port(), "/api/storage/scan?path=" +
+                                              boost::urls::encode(drive.string(), boost::urls::unreserved_chars))
+                      .body());
     EXPECT_EQ(scan.at("fileCount"), 0);
 }
 

@@ -13,7 +13,6 @@ TEST(QueueDrives, PosixOnly) { GTEST_SKIP() << "POSIX mounts and signals"; }
 #include "test_server.hpp"
 
 #include <boost/json.hpp>
-
 #include <sys/stat.h>
 
 namespace bj = boost::json;
@@ -67,7 +66,8 @@ std::string complete_event(const std::string& stopped = {}) {
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -131,9 +131,10 @@ TEST_F(QueueDriveTest, ADriveThatGoesAwayEndsTheBatchWithoutWritingElsewhere) {
             fs::create_directories(pulled / "Movies");
         }
         auto backend = start_backend("backend-" + std::to_string(index));
-        StreamClient client(backend->port(), batch({drive_item("movie-1", local / "a.mkv", root / "slow" / "Movies", "a.mkv"),
-                                                    drive_item("movie-2", local / "b.mkv", pulled / "Movies", "b.mkv"),
-                                                    drive_item("movie-3", local / "b.mkv", pulled / "Movies", "c.mkv")}));
+        StreamClient client(backend->port(),
+                            batch({drive_item("movie-1", local / "a.mkv", root / "slow" / "Movies", "a.mkv"),
+                                   drive_item("movie-2", local / "b.mkv", pulled / "Movies", "b.mkv"),
+                                   drive_item("movie-3", local / "b.mkv", pulled / "Movies", "c.mkv")}));
         ASSERT_TRUE(client.read_until(R"("type": "progress")"));
         slow.pause();
         pull_drive(pulled, c.keep_mount_point);
@@ -141,10 +142,10 @@ TEST_F(QueueDriveTest, ADriveThatGoesAwayEndsTheBatchWithoutWritingElsewhere) {
         client.read_to_end();
 
         const std::string gone = "The drive that held " + (pulled / "Movies").string() + " is no longer there";
-        const std::string expected =
-            c.during_its_copy ? start_event("movie-1") + error_event("movie-1", gone) + complete_event(gone)
-                              : start_event("movie-1") + done_event("movie-1") + start_event("movie-2") +
-                                    error_event("movie-2", gone) + complete_event(gone);
+        const std::string expected = c.during_its_copy
+                                         ? start_event("movie-1") + error_event("movie-1", gone) + complete_event(gone)
+                                         : start_event("movie-1") + done_event("movie-1") + start_event("movie-2") +
+                                               error_event("movie-2", gone) + complete_event(gone);
         const auto received = client.parse();
         EXPECT_TRUE(received.complete);
         EXPECT_EQ(without_progress(received.body), expected);
@@ -299,14 +300,16 @@ TEST_F(QueueDriveTest, FatThirtyTwoRefusesWhatPreflightWarnsOf) {
 
     StreamClient client(backend->port(), body);
     client.read_to_end();
-    EXPECT_EQ(client.parse().body,
-              start_event("movie-1") +
-                  error_event("movie-1", "Operation not permitted (os error 1): " +
-                                             (movies / "Heat: Director's Cut.mkv").string()) +
-                  start_event("movie-2") +
-                  error_event("movie-2", "File is 4.3 GB (the FAT32 limit) or larger: a FAT32 volume cannot hold it in one file: " +
-                                             (movies / "big.mkv").string()) +
-                  complete_event());
+    EXPECT_EQ(
+        client.parse().body,
+        start_event("movie-1") +
+            error_event("movie-1",
+                        "Operation not permitted (os error 1): " + (movies / "Heat: Director's Cut.mkv").string()) +
+            start_event("movie-2") +
+            error_event("movie-2",
+                        "File is 4.3 GB (the FAT32 limit) or larger: a FAT32 volume cannot hold it in one file: " +
+                            (movies / "big.mkv").string()) +
+            complete_event());
     EXPECT_EQ(names_in(dir.path() / "drive"), std::vector<std::string>{"Movies"});
 
     // The drive itself: a name with ":" cannot be made, nor a byte written at 4 GiB.
@@ -324,13 +327,14 @@ TEST_F(QueueDriveTest, AFullDriveFailsItsItemAndRemovesTheUnfinishedCopy) {
     write_file(local / "big.mkv", pattern(6 * ONE_MIB, 4));
     write_file(local / "small.mkv", "small");
     auto backend = start_backend("backend");
-    StreamClient client(backend->port(), batch({drive_item("movie-1", local / "big.mkv", dir.path() / "drive", "big.mkv"),
-                                                drive_item("movie-2", local / "small.mkv", dir.path() / "drive", "s.mkv")}));
+    StreamClient client(backend->port(),
+                        batch({drive_item("movie-1", local / "big.mkv", dir.path() / "drive", "big.mkv"),
+                               drive_item("movie-2", local / "small.mkv", dir.path() / "drive", "s.mkv")}));
     client.read_to_end();
     EXPECT_EQ(without_progress(client.parse().body),
               start_event("movie-1") +
-                  error_event("movie-1", "No space left on device (os error 28): " +
-                                             (dir.path() / "drive" / "big.mkv").string()) +
+                  error_event("movie-1",
+                              "No space left on device (os error 28): " + (dir.path() / "drive" / "big.mkv").string()) +
                   start_event("movie-2") + done_event("movie-2") + complete_event());
     EXPECT_EQ(names_in(dir.path() / "drive"), std::vector<std::string>{"s.mkv"});
 }
@@ -338,7 +342,8 @@ TEST_F(QueueDriveTest, AFullDriveFailsItsItemAndRemovesTheUnfinishedCopy) {
 // Pre-flight tells a destination under a mount location that lies on the system disk (its drive
 // is not connected) from one whose drive is there.
 TEST_F(QueueDriveTest, PreflightWarnsOfADestinationOnTheSystemDisk) {
-    struct stat mnt {}, root {};
+    struct stat mnt {
+    }, root{};
     if (::stat("/mnt", &mnt) != 0 || ::stat("/", &root) != 0 || mnt.st_dev != root.st_dev)
         GTEST_SKIP() << "/mnt is not a plain folder of the system disk here";
     write_file(local / "a.mkv", "abc");

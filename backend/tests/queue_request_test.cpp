@@ -1,9 +1,9 @@
 // The copy queue's pure rules: path mapping, destination paths, percentages and event texts.
-#include "routers/queue_events.hpp"
 #include "routers/queue_request.hpp"
-#include "routers/remap.hpp"
 
 #include "posix_only.hpp"
+#include "routers/queue_events.hpp"
+#include "routers/remap.hpp"
 
 #include <gtest/gtest.h>
 

@@ -152,13 +152,14 @@ TEST_F(QueueStreamTest, DestinationOutsideTheFolderIsAnErrorAndTheBatchGoesOn) {
     const bj::array items{item("movie-1", "A", (local / "a.mkv").string(), drive, "../escaped.mkv"),
                           item("movie-2", "B", (local / "b.mkv").string(), drive, "B/b.mkv")};
     const auto received = run({{"items", items}});
-    EXPECT_EQ(received.body,
-              event(R"({"type": "start", "id": "movie-1", "label": "A"})") +
-                  event(R"({"type": "error", "id": "movie-1", "message": "Destination is outside the destination folder: )" +
-                        escaping + R"("})") +
-                  event(R"({"type": "start", "id": "movie-2", "label": "B"})") +
-                  event(R"({"type": "progress", "id": "movie-2", "percent": 100})") +
-                  event(R"({"type": "done", "id": "movie-2"})") + event(R"({"type": "complete"})"));
+    EXPECT_EQ(
+        received.body,
+        event(R"({"type": "start", "id": "movie-1", "label": "A"})") +
+            event(R"({"type": "error", "id": "movie-1", "message": "Destination is outside the destination folder: )" +
+                  escaping + R"("})") +
+            event(R"({"type": "start", "id": "movie-2", "label": "B"})") +
+            event(R"({"type": "progress", "id": "movie-2", "percent": 100})") +
+            event(R"({"type": "done", "id": "movie-2"})") + event(R"({"type": "complete"})"));
     EXPECT_FALSE(fs::exists(dir.path() / "escaped.mkv"));
     EXPECT_EQ(read_file(drive / "B" / "b.mkv"), "def");
 
@@ -232,10 +233,12 @@ TEST_F(QueueStreamTest, AnItemThatCannotBePlacedFailsAloneAndTheBatchGoesOn) {
         {"start", "movie-4", ""}, {"error", "movie-4", "Destination folder is not an absolute path: relative-drive"},
         {"start", "movie-6", ""}, {"error", "movie-6", "Destination folder is the root of the system disk: " + root},
         {"start", "movie-7", ""}, {"error", "movie-7", "Destination folder holds a \".\" or \"..\" name: " + dotted},
-        {"start", "movie-5", ""}, {"progress", "movie-5", ""}, {"done", "movie-5", ""}, {"complete", "", ""},
+        {"start", "movie-5", ""}, {"progress", "movie-5", ""},
+        {"done", "movie-5", ""},  {"complete", "", ""},
     };
     std::vector<bj::object> events;
-    for (std::size_t at = received.body.find("data: "); at != std::string::npos; at = received.body.find("data: ", at + 1))
+    for (std::size_t at = received.body.find("data: "); at != std::string::npos;
+         at = received.body.find("data: ", at + 1))
         events.push_back(bj::parse(received.body.substr(at + 6, received.body.find('\n', at) - at - 6)).as_object());
     ASSERT_EQ(events.size(), expected.size()) << received.body;
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -275,7 +278,7 @@ TEST_F(QueueStreamTest, SourcesThatAreNotRegularFilesAreRefused) {
                                     }}};
     };
     // More batches at once than the server has workers, each to a folder of its own.
-    std::vector<std::unique_ptr<StreamClient>> clients;
+    std::vector<std::unique_ptr<StreamClient> > clients;
     for (int i = 0; i < 6; ++i) {
         const std::string body = bj::serialize(batch(drive / std::to_string(i)));
         clients.push_back(std::make_unique<StreamClient>(server.port(), body));
@@ -352,10 +355,11 @@ TEST_F(QueueStreamTest, LinksOnTheDriveAreNeverWrittenThrough) {
     fs::create_symlink(outside / "victim.mkv", drive / "linked.mkv");
     fs::create_symlink(outside / "created.mkv", drive / "dangling.mkv");
     const std::string src = (local / "a.mkv").string();
-    const auto received =
-        run({{"items", bj::array{item("ep-1", "E1", src, drive, "Show/Season 1/e1.mkv"),
-                                 item("ep-2", "E2", src, drive, "linked.mkv"), item("ep-3", "E3", src, drive, "dangling.mkv")}}});
-    const std::string link = bj::serialize(bj::string("The destination path holds a link: " + (drive / "Show").string()));
+    const auto received = run({{"items", bj::array{item("ep-1", "E1", src, drive, "Show/Season 1/e1.mkv"),
+                                                   item("ep-2", "E2", src, drive, "linked.mkv"),
+                                                   item("ep-3", "E3", src, drive, "dangling.mkv")}}});
+    const std::string link =
+        bj::serialize(bj::string("The destination path holds a link: " + (drive / "Show").string()));
     EXPECT_EQ(received.body, event(R"({"type": "start", "id": "ep-1", "label": "E1"})") +
                                  event(R"({"type": "error", "id": "ep-1", "message": )" + link + "}") +
                                  event(R"({"type": "start", "id": "ep-2", "label": "E2"})") +

@@ -8,8 +8,8 @@
 
 using namespace wayfold;
 using namespace std::chrono_literals;
-using services::RadarrClient;
 using services::MovieRecord;
+using services::RadarrClient;
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The server over a real loopback socket: keep-alive, limits, streamed answers, clients that leave.
-#include "http/application.hpp"
 #include "http/server.hpp"
+
+#include "http/application.hpp"
 #include "test_server.hpp"
 
 #include <boost/asio.hpp>
@@ -55,28 +56,31 @@ private:
 Router streaming_router(StreamProbe& probe, int pieces) {
     Router router;
     router.root()
-        .blocking(Verb::post, "/echo", [](RequestContext& cx) -> Reply {
-            return text_response(200, cx.request().body());
-        })
-        .async(Verb::get, "/stream", [&probe, pieces](RequestContext&) -> asio::awaitable<Reply> {
-            co_return StreamReply{"text/event-stream; charset=utf-8", {}, [&probe, pieces](StreamSink& sink) -> asio::awaitable<void> {
-                for (int i = 0; i < pieces; ++i) {
-                    if (!co_await sink.send("data: " + std::to_string(i) + "\n\n")) {
-                        probe.stopped = true;
-                        break;
-                    }
-                    ++probe.sent;
-                    asio::steady_timer pause(co_await asio::this_coro::executor, std::chrono::milliseconds(5));
-                    co_await pause.async_wait(asio::use_awaitable);
-                }
-                probe.finished.set_value();
-            }};
-        })
+        .blocking(Verb::post, "/echo",
+                  [](RequestContext& cx) -> Reply { return text_response(200, cx.request().body()); })
+        .async(Verb::get, "/stream",
+               [&probe, pieces](RequestContext&) -> asio::awaitable<Reply> {
+                   co_return StreamReply{"text/event-stream; charset=utf-8",
+                                         {},
+                                         [&probe, pieces](StreamSink& sink) -> asio::awaitable<void> {
+                                             for (int i = 0; i < pieces; ++i) {
+                                                 if (!co_await sink.send("data: " + std::to_string(i) + "\n\n")) {
+                                                     probe.stopped = true;
+                                                     break;
+                                                 }
+                                                 ++probe.sent;
+                                                 asio::steady_timer pause(co_await asio::this_coro::executor,
+                                                                          std::chrono::milliseconds(5));
+                                                 co_await pause.async_wait(asio::use_awaitable);
+                                             }
+                                             probe.finished.set_value();
+                                         }};
+               })
         .async(Verb::get, "/broken", [](RequestContext&) -> asio::awaitable<Reply> {
             co_return StreamReply{"text/plain", {}, [](StreamSink& sink) -> asio::awaitable<void> {
-                co_await sink.send("first");
-                throw std::runtime_error("disk gone");
-            }};
+                                      co_await sink.send("first");
+                                      throw std::runtime_error("disk gone");
+                                  }};
         });
     return router;
 }
@@ -117,11 +121,11 @@ TEST(Server, OversizedHeadersAndBodiesAreRefused) {
     StreamProbe probe;
     RawServer server(streaming_router(probe, 1));
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
-    std::string out = raw_exchange(server.port(), "GET /echo HTTP/1.1\r\n" + host + "X-Big: " +
-                                                      std::string(2000, 'a') + "\r\n\r\n");
+    std::string out =
+        raw_exchange(server.port(), "GET /echo HTTP/1.1\r\n" + host + "X-Big: " + std::string(2000, 'a') + "\r\n\r\n");
     EXPECT_TRUE(out.starts_with("HTTP/1.1 431")) << out;
-    out = raw_exchange(server.port(), "POST /echo HTTP/1.1\r\n" + host + "Content-Length: 5000\r\n\r\n" +
-                                          std::string(5000, 'b'));
+    out = raw_exchange(server.port(),
+                       "POST /echo HTTP/1.1\r\n" + host + "Content-Length: 5000\r\n\r\n" + std::string(5000, 'b'));
     EXPECT_TRUE(out.starts_with("HTTP/1.1 413")) << out;
 }
 
@@ -143,7 +147,8 @@ TEST(Server, StreamProductionStopsWhenTheClientLeaves) {
         asio::io_context io;
         tcp::socket socket(io);
         socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
-        const std::string request = "GET /stream HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
+        const std::string request =
+            "GET /stream HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
         asio::write(socket, asio::buffer(request));
         std::string seen;
         char buffer[1024];
@@ -157,8 +162,8 @@ TEST(Server, StreamProductionStopsWhenTheClientLeaves) {
 TEST(Server, AFailingStreamBreaksOffWithoutItsFinalChunk) {
     StreamProbe probe;
     RawServer server(streaming_router(probe, 1));
-    const std::string out = raw_exchange(server.port(), "GET /broken HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                                            std::to_string(server.port()) + "\r\n\r\n");
+    const std::string out = raw_exchange(
+        server.port(), "GET /broken HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
     EXPECT_NE(out.find("first"), std::string::npos);
     EXPECT_FALSE(out.ends_with("0\r\n\r\n")) << out;
 }

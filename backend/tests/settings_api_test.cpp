@@ -1,8 +1,7 @@
 // GET and POST /api/settings over a real socket, against a config.json in a temporary folder.
-#include "test_server.hpp"
-#include "temp_dir.hpp"
-
 #include "platform/paths.hpp"
+#include "temp_dir.hpp"
+#include "test_server.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // Which names count as video files, and where a walk stops.
+#include "services/storage_walk.hpp"
+
 #include "log_capture.hpp"
 #include "services/storage_listing.hpp"
-#include "services/storage_walk.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>

@@ -64,4 +64,3 @@ private:
     boost::asio::ip::tcp::socket socket_;
     std::string raw_;
 };
-

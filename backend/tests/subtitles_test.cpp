@@ -1,5 +1,6 @@
 // Subtitles beside a video: which files match, and how the check and the copy carry them.
 #include "services/subtitles.hpp"
+
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 
@@ -54,7 +55,8 @@ TEST(Subtitles, FoundBesideTheSourceAndNamedAfterTheDestination) {
     write_file(src / "Heat.1995.nfo", "info");
     write_file(src / "Other.srt", "other");
     fs::create_directories(src / "Heat.1995.folder.srt");
-    const auto found = wayfold::services::find_subtitles((src / "Heat.1995.mkv").string(), "/drive/Heat (1995)/Heat.mkv");
+    const auto found =
+        wayfold::services::find_subtitles((src / "Heat.1995.mkv").string(), "/drive/Heat (1995)/Heat.mkv");
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].source, (src / "Heat.1995.en.forced.srt").string());
     EXPECT_EQ(found[0].destination, "/drive/Heat (1995)/Heat.en.forced.srt");

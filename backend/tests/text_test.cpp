@@ -1,7 +1,8 @@
 // The text and path helpers every module uses, each as one table.
+#include "text.hpp"
+
 #include "platform/paths.hpp"
 #include "posix_only.hpp"
-#include "text.hpp"
 
 #include <gtest/gtest.h>
 

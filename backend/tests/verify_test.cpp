@@ -1,5 +1,6 @@
 // Reading a copy back and comparing its hash: a match keeps it, anything else removes it.
 #include "services/verify.hpp"
+
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 
@@ -90,10 +91,8 @@ TEST_F(VerifyStreamTest, AVerifiedCopyReportsItsVerifyPhaseBeforeDone) {
                               {"src_path", (dir.path() / "src" / "Heat.mkv").string()},
                               {"dest_dir", (dir.path() / "drive").string()},
                               {"relative_path", "Heat/Heat.mkv"}};
-        return bj::serialize(bj::object{{"items", bj::array{item}},
-                                        {"skip_existing", false},
-                                        {"copy_subtitles", true},
-                                        {"verify_copies", verify}});
+        return bj::serialize(bj::object{
+            {"items", bj::array{item}}, {"skip_existing", false}, {"copy_subtitles", true}, {"verify_copies", verify}});
     };
     auto types = [](const std::string& stream) {
         std::vector<std::string> found;

@@ -78,7 +78,8 @@ TEST(WindowsPaths, JoinWithBackslashesAndDriveAnchors) {
         {"E:\\Movies", "/elsewhere/a.mkv", "/elsewhere/a.mkv"},
         {"", "Heat.mkv", "Heat.mkv"},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::join_path(c.first, c.second), c.expected) << c.first << " + " << c.second;
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::join_path(c.first, c.second), c.expected) << c.first << " + " << c.second;
 }
 
 TEST(WindowsPaths, RemapAndDestinationsUseBackslashes) {
@@ -96,7 +97,8 @@ TEST(WindowsPaths, RemapAndDestinationsUseBackslashes) {
 
 // scripts/test-windows maps E: to an empty folder of its own.
 TEST(WindowsDisk, AFolderNotYetMadeGetsTheFiguresOfItsDrive) {
-    if (::GetDriveTypeW(L"E:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "drive E: is not mapped (scripts/test-windows maps it)";
+    if (::GetDriveTypeW(L"E:\\") == DRIVE_NO_ROOT_DIR)
+        GTEST_SKIP() << "drive E: is not mapped (scripts/test-windows maps it)";
     ULARGE_INTEGER available{}, total{};
     ASSERT_TRUE(::GetDiskFreeSpaceExW(L"E:\\", &available, &total, nullptr));
     for (const std::string path : {"E:\\", "E:\\Movies\\New", "E:/Movies/New/Deeper"}) {
@@ -190,8 +192,8 @@ TEST(WindowsFiles, SettingsAreSavedWhileAnotherHandleReadsThem) {
     }
 
     // One that does not (most programs) is waited for while it holds the file a moment.
-    windows::Handle holder = windows::open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL);
+    windows::Handle holder =
+        windows::open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(holder.valid());
     auto released = std::async(std::launch::async, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,10 +1,9 @@
 // Replaces the global allocation functions with counting ones (usable size of each block).
 #include "memory_count.hpp"
 
-#include <malloc.h>
-
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 namespace {

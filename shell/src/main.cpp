@@ -1,12 +1,12 @@
 // The Wayfold desktop shell: one window on the backend it carries.
-#include <exception>
-#include <memory>
-#include <string>
-
 #include "backend_image.hpp"
 #include "desktop.hpp"
 #include "launcher.hpp"
 #include "platform/files.hpp"
+
+#include <exception>
+#include <memory>
+#include <string>
 
 using namespace wayfold::shell;
 

@@ -1,13 +1,13 @@
 // What the Windows desktop layer starts Microsoft Edge with; pure, so it runs everywhere.
 #include "edge_launch.hpp"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "launch_messages.hpp"
 #include "launcher.hpp"
 #include "platform/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace wayfold::shell;
 
@@ -55,8 +55,8 @@ TEST(EdgeLaunch, TheNavigationScriptOpensItsAddressDirectly) {
 }
 
 TEST(EdgeLaunch, ThePageRunsTheScriptsOnAnEmptyDocument) {
-    const std::string page = edge::page_running_scripts(
-        "Way<fold>", {failure_page_script("it's"), "document.title = '</script><!--'"});
+    const std::string page =
+        edge::page_running_scripts("Way<fold>", {failure_page_script("it's"), "document.title = '</script><!--'"});
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Way&lt;fold&gt;</title>"))
         << page;
     // Nothing in the scripts ends the element early; inside their strings "<\/" reads as "</".

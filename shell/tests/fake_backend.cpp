@@ -4,10 +4,11 @@
 #include <winsock2.h>
 using socket_size = int;
 #else
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #define closesocket close
 using socket_size = ssize_t;
 #endif

@@ -1,9 +1,9 @@
 // Stands in for msedge.exe in the desktop layer's tests: writes the arguments it was given, as
 // the C runtime reads them, one a line to arguments.txt in its --user-data-dir folder, then runs
 // until a file named "close" appears there, as a window stays until the user closes it.
-#include <string>
-
 #include "platform/windows.hpp"
+
+#include <string>
 // After windows.h
 #include <shellapi.h>
 
@@ -28,7 +28,8 @@ int main() {
     OwnedHandle file(
         CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD size = 0;
-    if (!file || !WriteFile(file.get(), arguments.data(), static_cast<DWORD>(arguments.size()), &size, nullptr)) return 3;
+    if (!file || !WriteFile(file.get(), arguments.data(), static_cast<DWORD>(arguments.size()), &size, nullptr))
+        return 3;
     CloseHandle(file.release());
     if (!MoveFileExW(written.c_str(), (profile + L"\\arguments.txt").c_str(), MOVEFILE_REPLACE_EXISTING)) return 4;
 

@@ -1,10 +1,10 @@
 // Plays a shell that is killed: starts the program named by its first argument as the backend is
 // started (with "--port" and its second argument), writes the child's process id to the file
 // named by its third, and ends without ending the child.
-#include <fstream>
-
 #include "platform/process.hpp"
 #include "platform/windows.hpp"
+
+#include <fstream>
 // After windows.h
 #include <shellapi.h>
 

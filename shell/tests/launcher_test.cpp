@@ -2,18 +2,18 @@
 // temporary folder, and the desktop layer in memory.
 #include "launcher.hpp"
 
-#include <gtest/gtest.h>
+#include "health_check.hpp"
+#include "launch_messages.hpp"
+#include "memory_desktop.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <thread>
-
-#include "health_check.hpp"
-#include "launch_messages.hpp"
-#include "memory_desktop.hpp"
 #ifdef _WIN32
 #include "platform/windows.hpp"
 #else

@@ -1,12 +1,12 @@
 // The desktop layer in memory: records what the launcher asks of its windows. destroy() plays
 // the window system: it runs the listener on the caller's thread, as the user-interface thread.
 #pragma once
+#include "desktop.hpp"
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
-
-#include "desktop.hpp"
 
 namespace wayfold::shell::testing {
 

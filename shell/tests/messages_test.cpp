@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "launch_messages.hpp"
 #include "state_store.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace wayfold::shell;
 

@@ -7,16 +7,16 @@
 // answers in its title and tries a notification; clicked once more, it goes to another
 // origin to ask there. Each request adds a line to requests.log
 // beside the program; a stop is refused as the backend's request guard would refuse it.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
 #include <thread>

@@ -1,13 +1,7 @@
 // The Windows side of the shell under Wine: the folder and file of the backend, error texts,
 // the job that ends the backend with the shell, and the Edge desktop layer with a stand-in for
 // msedge.exe.
-#include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <thread>
+#include "platform/windows.hpp"
 
 #include "edge_desktop.hpp"
 #include "edge_launch.hpp"
@@ -16,7 +10,14 @@
 #include "platform/command_line.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
-#include "platform/windows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -119,7 +120,8 @@ std::string free_port_text() {
 }
 
 TEST_F(WindowsPlatform, TheBackendIsEndedWithExitCodeOneAndNeverOutlivesTheShell) {
-    const auto [child, error] = platform::start_process(helper("shell-fake-backend-silent"), {"--port", free_port_text()});
+    const auto [child, error] =
+        platform::start_process(helper("shell-fake-backend-silent"), {"--port", free_port_text()});
     ASSERT_TRUE(child) << error_text(error);
     EXPECT_FALSE(ended_within(static_cast<DWORD>(child->id()), 200));
     ASSERT_FALSE(platform::terminate_process(*child));
@@ -166,7 +168,7 @@ TEST(WindowsShell, IsAWindowProgramWithItsVersionIconAndManifest) {
     const HRSRC icons = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
     ASSERT_TRUE(icons);
     const auto* group = static_cast<const std::uint16_t*>(LockResource(LoadResource(module, icons)));
-    EXPECT_EQ(group[2], 6);  // images in the group
+    EXPECT_EQ(group[2], 6);                                                                   // images in the group
     const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
     ASSERT_TRUE(manifest);
     const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
@@ -186,13 +188,13 @@ TEST(WindowsShell, IsAWindowProgramWithItsVersionIconAndManifest) {
 class EdgeDesktop : public TempFolder {
 protected:
     void start(std::function<void(Application&)> setup) {
-        app_ = edge::build_edge_application(
-            ApplicationDefinition{wayfold_shell_settings(), std::move(setup),
-                                  [this](Application&, Window& window, WindowEvent event) {
-                                      std::lock_guard guard(lock_);
-                                      events_.emplace_back(window.label(), event);
-                                  }},
-            options_);
+        app_ =
+            edge::build_edge_application(ApplicationDefinition{wayfold_shell_settings(), std::move(setup),
+                                                               [this](Application&, Window& window, WindowEvent event) {
+                                                                   std::lock_guard guard(lock_);
+                                                                   events_.emplace_back(window.label(), event);
+                                                               }},
+                                         options_);
         ui_ = std::thread([this] { app_->run(); });
     }
     void close_browser() { std::ofstream(options_.profile_folder / "close").put('x'); }

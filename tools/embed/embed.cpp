@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     }
     out << "const wayfold::EmbeddedFile files[] = {\n";
     for (std::size_t i = 0; i < entries.size(); ++i)
-        out << "  {\"" << escaped(entries[i].first) << "\", {reinterpret_cast<const char*>(file" << i
-            << "), " << entries[i].second << "}},\n";
+        out << "  {\"" << escaped(entries[i].first) << "\", {reinterpret_cast<const char*>(file" << i << "), "
+            << entries[i].second << "}},\n";
     out << "  {{}, {}}};\n}  // namespace\n\n"
            "namespace wayfold {\nstd::span<const EmbeddedFile> embedded_frontend() {\n"
            "    return {files, "

@@ -3,8 +3,8 @@
 #include "async.hpp"
 #include "http/guard.hpp"
 #include "json/records.hpp"
-#include "net/errors.hpp"
 #include "logging.hpp"
+#include "net/errors.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 

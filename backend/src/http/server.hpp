@@ -11,8 +11,8 @@
 namespace wayfold::http {
 
 struct ServerLimits {
-    std::size_t header_bytes = 16 * 1024;          // larger headers: 431
-    std::size_t body_bytes = 16 * 1024 * 1024;     // larger bodies: 413
+    std::size_t header_bytes = 16 * 1024;       // larger headers: 431
+    std::size_t body_bytes = 16 * 1024 * 1024;  // larger bodies: 413
     std::chrono::seconds idle = std::chrono::seconds(120);
     // Open connections at most; past it the oldest idle one is closed, or accepting waits. Keep it
     // well under the limit of open files, which copies and outside servers need too.

@@ -51,21 +51,31 @@ std::optional<bool> lenient_bool(const bj::value& v, std::string& type, std::str
 
 namespace detail {
 
-template <class T> struct is_vector : std::false_type {};
-template <class T> struct is_vector<std::vector<T>> : std::true_type {};
-template <class T> struct is_optional : std::false_type {};
-template <class T> struct is_optional<std::optional<T>> : std::true_type {};
-template <class T> struct is_string_map : std::false_type {};
-template <class T> struct is_string_map<std::map<std::string, T>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_string_map : std::false_type {};
+template <class T>
+struct is_string_map<std::map<std::string, T>> : std::true_type {};
 
 template <class T>
 concept Described = boost::describe::has_describe_members<T>::value;
 
 template <class T>
-concept HasRequired = requires { T::required_fields; };
+concept HasRequired = requires {
+    T::required_fields;
+};
 
 template <class T>
-concept HasPathFields = requires { T::path_fields; };
+concept HasPathFields = requires {
+    T::path_fields;
+};
 
 template <class T>
 bool is_path_field(std::string_view name) {
@@ -90,7 +100,8 @@ private:
     std::vector<Issue> issues_;
 };
 
-template <class T> void decode_value(const bj::value& v, T& out, Context& cx);
+template <class T>
+void decode_value(const bj::value& v, T& out, Context& cx);
 
 template <Described T>
 void decode_record(const bj::value& v, T& out, Context& cx) {
@@ -121,17 +132,26 @@ template <class T>
 void decode_value(const bj::value& v, T& out, Context& cx) {
     std::string type, msg;
     if constexpr (std::is_same_v<T, bool>) {
-        if (auto b = lenient_bool(v, type, msg)) out = *b; else cx.fail(type, msg, v);
+        if (auto b = lenient_bool(v, type, msg))
+            out = *b;
+        else
+            cx.fail(type, msg, v);
     } else if constexpr (std::is_integral_v<T>) {
         auto i = lenient_int(v, type, msg);
-        if (i && std::in_range<T>(*i)) out = static_cast<T>(*i);
-        else cx.fail(i ? "int_parsing" : type, i ? "Input should be a valid integer" : msg, v);
+        if (i && std::in_range<T>(*i))
+            out = static_cast<T>(*i);
+        else
+            cx.fail(i ? "int_parsing" : type, i ? "Input should be a valid integer" : msg, v);
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (v.is_number()) out = v.to_number<T>();
-        else cx.fail("float_type", "Input should be a valid number", v);
+        if (v.is_number())
+            out = v.to_number<T>();
+        else
+            cx.fail("float_type", "Input should be a valid number", v);
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (const bj::string* s = v.if_string()) out.assign(s->data(), s->size());
-        else cx.fail("string_type", "Input should be a valid string", v);
+        if (const bj::string* s = v.if_string())
+            out.assign(s->data(), s->size());
+        else
+            cx.fail("string_type", "Input should be a valid string", v);
     } else if constexpr (std::is_same_v<T, bj::value>) {
         out = v;
     } else if constexpr (is_optional<T>::value) {

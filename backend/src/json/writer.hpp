@@ -16,10 +16,10 @@
 namespace wayfold::json {
 
 struct WriteStyle {
-    int indent = 0;                 // spaces per level; 0 writes everything on one line
+    int indent = 0;  // spaces per level; 0 writes everything on one line
     const char* item_separator = ",";
     const char* key_separator = ":";
-    bool ascii_only = false;        // escape every non-ASCII character as \uXXXX
+    bool ascii_only = false;  // escape every non-ASCII character as \uXXXX
 };
 
 // One line, no blanks, UTF-8 as is: the API's answers.

@@ -48,12 +48,9 @@ struct Lookup {
 
 std::string_view phase_doing(Phase phase) {
     switch (phase) {
-        case Phase::connect:
-            return "connecting to";
-        case Phase::write:
-            return "sending the request to";
-        case Phase::read:
-            return "waiting for the answer from";
+        case Phase::connect: return "connecting to";
+        case Phase::write: return "sending the request to";
+        case Phase::read: return "waiting for the answer from";
     }
     return "";
 }
@@ -166,8 +163,7 @@ asio::awaitable<void> read_sized_body(beast::tcp_stream& stream, beast::flat_buf
 
 asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std::string& target,
                                                const std::string& address, const BodySink& sink,
-                                               std::uint64_t held_limit,
-                                               bool& received_any) {
+                                               std::uint64_t held_limit, bool& received_any) {
     bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
     request.set(bhttp::field::host, base_.host_header());
     request.set(bhttp::field::user_agent, "Wayfold");

@@ -181,7 +181,9 @@ const Shape* Shape::member(std::string_view key) const {
 
 struct ProjectionParser::Impl {
     Impl(const Shape& shape, std::string what) : parser(bj::parse_options{}, shape), what(std::move(what)) {}
-    [[noreturn]] void fail(error_code ec) const { throw UnexpectedAnswer(what + " is not valid JSON: " + ec.message()); }
+    [[noreturn]] void fail(error_code ec) const {
+        throw UnexpectedAnswer(what + " is not valid JSON: " + ec.message());
+    }
 
     bj::basic_parser<Projector> parser;
     std::string what;

@@ -26,8 +26,7 @@ void add_error_schemas(bj::object& schemas) {
         {"properties",
          bj::object{
              {"type", bj::object{{"type", "string"}}},
-             {"loc", bj::object{{"type", "array"},
-                                {"items", bj::object{{"type", bj::array{"string", "integer"}}}}}},
+             {"loc", bj::object{{"type", "array"}, {"items", bj::object{{"type", bj::array{"string", "integer"}}}}}},
              {"msg", bj::object{{"type", "string"}}},
              {"input", bj::object{}},
          }},

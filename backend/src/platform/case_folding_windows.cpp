@@ -1,5 +1,4 @@
 #include "platform/case_folding.hpp"
-
 #include "platform/windows.hpp"
 
 namespace wayfold::platform {

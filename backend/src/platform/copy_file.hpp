@@ -41,8 +41,8 @@ public:
     // another copy is writing is refused. With `resume`, a file there shorter than the source whose
     // last MiB (all of it, if shorter) matches the source at the same offset is continued from its
     // end; any other is emptied. Failures name the destination as `shown`.
-    FileCopy(const std::filesystem::path& source, const DestinationFolder& folder, const std::string& name,
-             bool resume, const std::filesystem::path& shown);
+    FileCopy(const std::filesystem::path& source, const DestinationFolder& folder, const std::string& name, bool resume,
+             const std::filesystem::path& shown);
     ~FileCopy();
     FileCopy(const FileCopy&) = delete;
     FileCopy& operator=(const FileCopy&) = delete;

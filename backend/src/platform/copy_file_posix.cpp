@@ -1,13 +1,14 @@
 #include "platform/copy_file.hpp"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace wayfold::platform {
@@ -42,7 +43,8 @@ void close_quietly(int& fd) {
 // or written into.
 int open_destination(const DestinationFolder& folder, const std::string& name, const fs::path& shown) {
     for (int attempt = 0;; ++attempt) {
-        const int fd = ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        const int fd =
+            ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EINTR) continue;
         if (fd < 0 && errno != ELOOP) fail(errno, shown);
         if (fd >= 0) {

@@ -1,5 +1,4 @@
 #include "platform/copy_file.hpp"
-
 #include "platform/errors.hpp"
 #include "platform/windows.hpp"
 
@@ -79,8 +78,7 @@ constexpr std::int64_t RESUME_CHECK = 1 << 20;
 
 std::optional<PathInfo> path_info(const fs::path& path) {
     // No access asked: this reads the file's facts even while another process holds it exclusively.
-    const windows::Handle file =
-        windows::open(path, 0, windows::SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const windows::Handle file = windows::open(path, 0, windows::SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     return PathInfo{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
@@ -150,8 +148,7 @@ std::size_t FileCopy::copy_plain(std::size_t limit) {
     while (filled < limit) {
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(limit - filled, 1u << 30));
         DWORD n = 0;
-        if (!::ReadFile(as_handle(source_), buffer + filled, wanted, &n, nullptr))
-            fail(::GetLastError(), source_path_);
+        if (!::ReadFile(as_handle(source_), buffer + filled, wanted, &n, nullptr)) fail(::GetLastError(), source_path_);
         if (n == 0) break;
         filled += n;
     }

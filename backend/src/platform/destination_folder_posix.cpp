@@ -1,11 +1,11 @@
+#include "platform/copy_file.hpp"
 #include "platform/destination_folder.hpp"
 
-#include "platform/copy_file.hpp"
-
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace wayfold::platform {
 
@@ -78,8 +78,9 @@ std::optional<NameInfo> DestinationFolder::look(std::string_view name) const {
     if (!complete_) return std::nullopt;
     struct stat st {};
     if (::fstatat(fd(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    const NameInfo::Kind kind =
-        S_ISREG(st.st_mode) ? NameInfo::Kind::file : S_ISLNK(st.st_mode) ? NameInfo::Kind::link : NameInfo::Kind::other;
+    const NameInfo::Kind kind = S_ISREG(st.st_mode)   ? NameInfo::Kind::file
+                                : S_ISLNK(st.st_mode) ? NameInfo::Kind::link
+                                                      : NameInfo::Kind::other;
     return NameInfo{kind, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                     static_cast<std::int64_t>(st.st_size)};
 }

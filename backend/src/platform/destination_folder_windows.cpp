@@ -1,6 +1,5 @@
-#include "platform/destination_folder.hpp"
-
 #include "platform/copy_file.hpp"
+#include "platform/destination_folder.hpp"
 #include "platform/windows.hpp"
 
 namespace wayfold::platform {
@@ -61,7 +60,8 @@ DestinationFolder::DestinationFolder(const fs::path& root, const std::vector<std
         }
         if (!folder.valid()) fail(::GetLastError(), path_);
         const DWORD attributes = attributes_of(folder);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) throw LinkInPath(path_);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            throw LinkInPath(path_);
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             fail(ERROR_DIRECTORY, path_);
         held.push_back(std::move(folder));
@@ -82,8 +82,8 @@ std::optional<NameInfo> DestinationFolder::look(std::string_view name) const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     const NameInfo::Kind kind = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? NameInfo::Kind::link
-                                : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? NameInfo::Kind::other
-                                                                                      : NameInfo::Kind::file;
+                                : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)   ? NameInfo::Kind::other
+                                                                                       : NameInfo::Kind::file;
     return NameInfo{kind, info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
                     static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow)};
 }

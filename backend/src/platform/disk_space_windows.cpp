@@ -1,5 +1,4 @@
 #include "platform/disk_space.hpp"
-
 #include "platform/windows.hpp"
 
 namespace wayfold::platform {
@@ -19,11 +18,11 @@ bool is_missing(const std::error_code& ec) {
     switch (ec.value()) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:   // no such drive letter
-        case ERROR_NOT_READY:       // a drive without its medium
-        case ERROR_BAD_NETPATH:     // no such server
-        case ERROR_BAD_NET_NAME:    // no such share
-        case ERROR_DIRECTORY:       // a file where a folder was named
+        case ERROR_INVALID_DRIVE:  // no such drive letter
+        case ERROR_NOT_READY:      // a drive without its medium
+        case ERROR_BAD_NETPATH:    // no such server
+        case ERROR_BAD_NET_NAME:   // no such share
+        case ERROR_DIRECTORY:      // a file where a folder was named
         case ERROR_INVALID_NAME: return true;
         default: return false;
     }

@@ -1,5 +1,4 @@
 #include "platform/drive_identity.hpp"
-
 #include "platform/windows.hpp"
 
 namespace wayfold::platform {

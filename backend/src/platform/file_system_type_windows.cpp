@@ -1,5 +1,4 @@
 #include "platform/file_system_type.hpp"
-
 #include "platform/windows.hpp"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
 #include "platform/paths.hpp"
-
 #include "platform/windows.hpp"
 
 namespace wayfold::platform {

@@ -1,14 +1,13 @@
 #include "platform/process.hpp"
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 
 namespace wayfold::platform {
 
-std::filesystem::path executable_path() {
-    return std::filesystem::canonical("/proc/self/exe");
-}
+std::filesystem::path executable_path() { return std::filesystem::canonical("/proc/self/exe"); }
 
 std::size_t raise_open_file_limit() {
     rlimit limit{};

@@ -1,5 +1,4 @@
 #include "platform/process.hpp"
-
 #include "platform/windows.hpp"
 
 #include <csignal>

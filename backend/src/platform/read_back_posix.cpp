@@ -1,6 +1,5 @@
-#include "platform/read_back.hpp"
-
 #include "platform/copy_file.hpp"
+#include "platform/read_back.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

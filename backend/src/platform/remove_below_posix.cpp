@@ -1,6 +1,5 @@
-#include "platform/remove_below.hpp"
-
 #include "platform/copy_file.hpp"
+#include "platform/remove_below.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,7 +59,8 @@ void FolderBelow::remove_file(std::string_view relative) const {
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         Fd next(::openat(folder, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0) {
-            if (errno == ELOOP || errno == ENOTDIR) throw std::runtime_error("Not a folder inside the folder: " + names[i]);
+            if (errno == ELOOP || errno == ENOTDIR)
+                throw std::runtime_error("Not a folder inside the folder: " + names[i]);
             throw std::runtime_error(os_error_text(errno, shown));
         }
         held = std::move(next);

@@ -1,6 +1,5 @@
-#include "platform/remove_below.hpp"
-
 #include "platform/copy_file.hpp"
+#include "platform/remove_below.hpp"
 #include "platform/windows.hpp"
 
 #include <stdexcept>

@@ -1,5 +1,4 @@
 #include "platform/volume_folders.hpp"
-
 #include "platform/windows.hpp"
 
 #include <filesystem>
@@ -70,8 +69,8 @@ bool FolderReader::read_all(std::vector<FolderEntry>& entries, std::size_t limit
 std::int64_t FolderReader::file_size(const std::string& name) const {
     const std::filesystem::path file = utf8_path(join_path(path_, name));
     // Opened, not merely looked up, so that a link answers for the file it leads to.
-    const windows::Handle handle = windows::open(file, FILE_READ_ATTRIBUTES, windows::SHARE_ALL, OPEN_EXISTING,
-                                                 FILE_FLAG_BACKUP_SEMANTICS);
+    const windows::Handle handle =
+        windows::open(file, FILE_READ_ATTRIBUTES, windows::SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     LARGE_INTEGER size{};
     if (!handle_ || !handle.valid() || !::GetFileSizeEx(handle.get(), &size)) {
         const std::error_code ec(static_cast<int>(handle_ ? ::GetLastError() : ERROR_INVALID_HANDLE),

@@ -145,22 +145,23 @@ bj::object remove_files(const std::filesystem::path& config_path, services::Fold
 
 void register_drive_care(http::Router& router, const AppContext& context) {
     // Blocking: a sleeping drive can take seconds to answer its first stat.
-    router.group("/api/queue").blocking<http::Body<QueueStartRequest>>(
-        Verb::post, "/preflight", [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
-            return http::json_response(preflight(request));
-        })
+    router.group("/api/queue")
+        .blocking<http::Body<QueueStartRequest>>(
+            Verb::post, "/preflight",
+            [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
+                return http::json_response(preflight(request));
+            })
         .doc("What would make each item fail on its destination's file system, before a byte is copied",
-             http::answer_shaped(bj::object{
-                 {"type", "object"},
-                 {"properties", bj::object{{"file_systems", bj::object{{"type", "object"}}},
-                                           {"warnings", bj::object{{"type", "object"}}}}},
-                 {"required", bj::array{"file_systems", "warnings"}}}));
-    router.group("/api/storage").blocking<http::Body<DeleteRequest>>(
-        Verb::post, "/delete",
-        [config_path = context.config_path, links = context.folder_links](http::RequestContext&,
-                                                                          const DeleteRequest& request) -> http::Reply {
-            return http::json_response(remove_files(config_path, *links, request));
-        })
+             http::answer_shaped(bj::object{{"type", "object"},
+                                            {"properties", bj::object{{"file_systems", bj::object{{"type", "object"}}},
+                                                                      {"warnings", bj::object{{"type", "object"}}}}},
+                                            {"required", bj::array{"file_systems", "warnings"}}}));
+    router.group("/api/storage")
+        .blocking<http::Body<DeleteRequest>>(Verb::post, "/delete",
+                                             [config_path = context.config_path, links = context.folder_links](
+                                                 http::RequestContext&, const DeleteRequest& request) -> http::Reply {
+                                                 return http::json_response(remove_files(config_path, *links, request));
+                                             })
         .doc("Remove files below the saved TV folder, and from nowhere else",
              http::answer_shaped(bj::object{{"type", "object"},
                                             {"properties", bj::object{{"deleted", bj::object{{"type", "array"}}},

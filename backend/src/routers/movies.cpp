@@ -39,8 +39,12 @@ std::optional<MultiFileRecord> read_multi_file(const net::AnswerObject& movie) {
     const std::int64_t folder_size = movie.int_or("sizeOnDisk", 0);
     const std::int64_t file_size = file.int_or("size", 0);
     if (!(static_cast<double>(folder_size) > static_cast<double>(file_size) * 1.05)) return std::nullopt;
-    return MultiFileRecord{movie.required_string("title"), movie.required_int("year"),
-                           file.required_string("relativePath"), file_size, folder_size, folder_size - file_size};
+    return MultiFileRecord{movie.required_string("title"),
+                           movie.required_int("year"),
+                           file.required_string("relativePath"),
+                           file_size,
+                           folder_size,
+                           folder_size - file_size};
 }
 
 const net::Shape MULTI_FILE_SHAPE{
@@ -63,37 +67,45 @@ std::vector<MultiFileRecord> multi_file_records(const bj::value& list) {
 
 void register_movies(http::RouteGroup group, const AppContext& context) {
     auto cache = std::make_shared<CatalogueCache>();
-    group.async<http::Query<RefreshQuery>>(
-        Verb::get, "",
-        [&context, cache](http::RequestContext&, const RefreshQuery& query) -> asio::awaitable<http::Reply> {
-            if (!cache->filled() || query.refresh) {
-                const auto movies = co_await with_arr<RadarrClient>(
-                    context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_movies(); });
-                cache->fill(json::write(movies));
-            }
-            co_return cache->answer();
-        })
+    group
+        .async<http::Query<RefreshQuery>>(
+            Verb::get, "",
+            [&context, cache](http::RequestContext&, const RefreshQuery& query) -> asio::awaitable<http::Reply> {
+                if (!cache->filled() || query.refresh) {
+                    const auto movies = co_await with_arr<RadarrClient>(
+                        context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_movies(); });
+                    cache->fill(json::write(movies));
+                }
+                co_return cache->answer();
+            })
         .doc("The movies that have a file, from Radarr; kept until refresh=true",
              http::answer<std::vector<services::MovieRecord>>(), {502});
-    group.async(Verb::get, "/tags", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-        const auto tags = co_await with_arr<RadarrClient>(
-            context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_tags(); });
-        co_return record_response(tags);
-    }).doc("Radarr's tags", http::answer<std::vector<services::TagRecord>>(), {502});
-    group.async(Verb::get, "/multi-file", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-        const auto records = co_await with_arr<RadarrClient>(
-            context, &AppConfig::radarr, [](RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
-                // Streamed and kept only as far as the shape reaches: a large library's list runs to
-                // tens of MiB.
-                try {
-                    co_return multi_file_records(co_await client.get_movie_list(MULTI_FILE_SHAPE));
-                } catch (const net::HttpStatusError& error) {
-                    throw http::HttpError(502, "Radarr error: " + std::to_string(error.status()));
-                }
-            });
-        co_return record_response(records);
-    }).doc("The movies whose folder holds more than their imported file",
-           http::answer<std::vector<MultiFileRecord>>(), {502});
+    group
+        .async(Verb::get, "/tags",
+               [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
+                   const auto tags = co_await with_arr<RadarrClient>(
+                       context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_tags(); });
+                   co_return record_response(tags);
+               })
+        .doc("Radarr's tags", http::answer<std::vector<services::TagRecord>>(), {502});
+    group
+        .async(Verb::get, "/multi-file",
+               [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
+                   const auto records = co_await with_arr<RadarrClient>(
+                       context, &AppConfig::radarr,
+                       [](RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
+                           // Streamed and kept only as far as the shape reaches: a large library's list runs to
+                           // tens of MiB.
+                           try {
+                               co_return multi_file_records(co_await client.get_movie_list(MULTI_FILE_SHAPE));
+                           } catch (const net::HttpStatusError& error) {
+                               throw http::HttpError(502, "Radarr error: " + std::to_string(error.status()));
+                           }
+                       });
+                   co_return record_response(records);
+               })
+        .doc("The movies whose folder holds more than their imported file",
+             http::answer<std::vector<MultiFileRecord>>(), {502});
 }
 
 }  // namespace wayfold::routers

@@ -18,7 +18,8 @@ bj::value watched_record(const services::WatchedSets& watched) {
     bj::array movies;
     for (const std::int64_t tmdb_id : watched.movies) movies.push_back(tmdb_id);
     bj::array episodes;
-    for (const auto& [tvdb_id, season, episode] : watched.episodes) episodes.push_back(bj::array{tvdb_id, season, episode});
+    for (const auto& [tvdb_id, season, episode] : watched.episodes)
+        episodes.push_back(bj::array{tvdb_id, season, episode});
     return bj::object{{"movies", std::move(movies)}, {"episodes", std::move(episodes)}};
 }
 
@@ -35,15 +36,18 @@ bj::object watched_shape() {
 }  // namespace
 
 void register_plex(http::RouteGroup group, const AppContext& context) {
-    group.async(Verb::get, "/watched", [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-        const PlexConfig plex = load_config(context.config_path).plex;
-        services::PlexClient client(plex.host, plex.port, plex.token,
-                                    context.outside_timeouts.value_or(services::PLEX_TIMEOUTS));
-        // The client reports no failure of its own: an unreachable server gives empty sets.
-        const auto watched = co_await net::use_then_close(client, [&] { return client.get_watched(); });
-        co_return http::json_response(watched_record(watched));
-    }).doc("What has been watched: TMDB ids of movies, [TVDB id, season, episode] of episodes",
-           http::answer_shaped(watched_shape()));
+    group
+        .async(Verb::get, "/watched",
+               [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
+                   const PlexConfig plex = load_config(context.config_path).plex;
+                   services::PlexClient client(plex.host, plex.port, plex.token,
+                                               context.outside_timeouts.value_or(services::PLEX_TIMEOUTS));
+                   // The client reports no failure of its own: an unreachable server gives empty sets.
+                   const auto watched = co_await net::use_then_close(client, [&] { return client.get_watched(); });
+                   co_return http::json_response(watched_record(watched));
+               })
+        .doc("What has been watched: TMDB ids of movies, [TVDB id, season, episode] of episodes",
+             http::answer_shaped(watched_shape()));
 }
 
 }  // namespace wayfold::routers

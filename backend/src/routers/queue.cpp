@@ -1,6 +1,8 @@
 // POST /api/queue/check (a dry run over a batch), POST /api/queue/start (the batch copied, one file
 // after another, answered as a stream of progress events), POST /api/queue/stop and
 // GET /api/queue/activity (what is still being written).
+#include "async.hpp"
+#include "http/http_error.hpp"
 #include "json/records.hpp"
 #include "logging.hpp"
 #include "platform/copy_file.hpp"
@@ -9,8 +11,6 @@
 #include "routers/routers.hpp"
 #include "services/copy_service.hpp"
 #include "services/subtitles.hpp"
-#include "async.hpp"
-#include "http/http_error.hpp"
 
 #include <boost/asio/this_coro.hpp>
 
@@ -38,7 +38,8 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
         const auto source = platform::path_info(platform::utf8_path(source_path(item, request)));
         bool exists = false;
         if (destination_stays_inside(item, request.preserve_structure)) {
-            const auto dest = platform::path_info(platform::utf8_path(destination_path(item, request.preserve_structure)));
+            const auto dest =
+                platform::path_info(platform::utf8_path(destination_path(item, request.preserve_structure)));
             exists = dest && (source ? dest->size == source->size : dest->size > 0);
         }
         item_exists[item.id] = exists;
@@ -122,8 +123,8 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, const Batch& batch) {
     std::vector<std::string> folders;
     for (const CopyItem& item : request.items)
         if (!destination_folder_fault(item)) folders.push_back(item.dest_dir);
-    const auto drives = co_await run_blocking(
-        batch.files, [&] { return std::make_shared<const services::DriveWatch>(folders); });
+    const auto drives =
+        co_await run_blocking(batch.files, [&] { return std::make_shared<const services::DriveWatch>(folders); });
 
     std::optional<std::string> stopped;
     for (const CopyItem& item : request.items) {
@@ -140,15 +141,9 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, const Batch& batch) {
         if (!result) {
             services::CopyJob job = job_of(item, request, src, dest);
             const asio::any_io_executor loop = co_await asio::this_coro::executor;
-            services::CopyOptions options{loop,
-                                          batch.files,
-                                          request.skip_existing,
-                                          request.verify_copies,
-                                          request.copy_subtitles,
-                                          batch.shutdown,
-                                          stop,
-                                          drives,
-                                          batch.state->activity};
+            services::CopyOptions options{
+                loop, batch.files, request.skip_existing, request.verify_copies, request.copy_subtitles, batch.shutdown,
+                stop, drives,      batch.state->activity};
             result = co_await relay_copy(sink, std::move(job), std::move(options));
         }
         if (!result || sink.client_gone()) co_return;
@@ -169,7 +164,8 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, const Batch& batch) {
 
 // The body is decoded before the stream opens, so a bad one is refused with 422 and copies nothing.
 asio::awaitable<http::Reply> start_batch(Batch batch) {
-    co_return http::StreamReply{"text/event-stream; charset=utf-8", {},
+    co_return http::StreamReply{"text/event-stream; charset=utf-8",
+                                {},
                                 [batch = std::move(batch)](http::StreamSink& sink) { return run_batch(sink, batch); }};
 }
 
@@ -180,8 +176,9 @@ http::Reply stop_batches(QueueState& state, const QueueStopRequest& request) {
     else if (request.when == "after_current")
         when = services::BatchStop::When::after_current;
     else
-        throw json::ValidationError({json::Issue{"literal_error", boost::json::array{"body", "when"},
-                                                 "Input should be 'now' or 'after_current'", boost::json::value(request.when)}});
+        throw json::ValidationError(
+            {json::Issue{"literal_error", boost::json::array{"body", "when"},
+                         "Input should be 'now' or 'after_current'", boost::json::value(request.when)}});
     if (!state.batches.stop_all(when)) throw http::HttpError(409, "No copy is running");
     logger("queue")->info("Stop requested: {}", request.when);
     return record_response(QueueStopResponse{});
@@ -191,18 +188,21 @@ http::Reply stop_batches(QueueState& state, const QueueStopRequest& request) {
 
 void register_queue(http::RouteGroup group, const AppContext& context) {
     // On the worker pool: a sleeping drive can take seconds to answer its first stat.
-    group.blocking<http::Body<QueueStartRequest>>(
-        Verb::post, "/check", [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
-            return record_response(check_batch(request));
-        })
+    group
+        .blocking<http::Body<QueueStartRequest>>(
+            Verb::post, "/check",
+            [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
+                return record_response(check_batch(request));
+            })
         .doc("What a batch would copy and skip", http::answer<QueueCheckResponse>());
     const auto state = std::make_shared<QueueState>();
-    group.async<http::Body<QueueStartRequest>>(
-        Verb::post, "/start",
-        [files = context.copies ? context.copies : context.worker, shutdown = context.shutdown,
-         state](http::RequestContext&, const QueueStartRequest& request) {
-            return start_batch(Batch{request, files, shutdown, state});
-        })
+    group
+        .async<http::Body<QueueStartRequest>>(
+            Verb::post, "/start",
+            [files = context.copies ? context.copies : context.worker, shutdown = context.shutdown, state](
+                http::RequestContext&, const QueueStartRequest& request) {
+                return start_batch(Batch{request, files, shutdown, state});
+            })
         .doc("Copy a batch, answered as a stream of progress events",
              http::answer_text("text/event-stream",
                                "Progress events until the batch completes. Each is \"data: \", one JSON object and an "
@@ -211,18 +211,21 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
                                "once at the end, \"complete\". \"complete\" carries \"stopped\", the reason, "
                                "when the batch did not run to its end: \"Stopped on request\", or \"The drive that "
                                "held <dest_dir> is no longer there\"."));
-    group.async<http::Body<QueueStopRequest>>(
-        Verb::post, "/stop",
-        [state](http::RequestContext&, const QueueStopRequest& request) -> asio::awaitable<http::Reply> {
-            co_return stop_batches(*state, request);
-        })
-        .doc("Stop the running batch: \"now\" between two chunks, removing the unfinished copy, or "
-             "\"after_current\" once the item under way has ended; no later item starts",
-             http::answer<QueueStopResponse>(), {409});
-    group.async(Verb::get, "/activity",
-                [state](http::RequestContext&) -> asio::awaitable<http::Reply> {
-                    co_return record_response(QueueActivity{state->activity->list()});
-                })
+    group
+        .async<http::Body<QueueStopRequest>>(
+            Verb::post, "/stop",
+            [state](http::RequestContext&, const QueueStopRequest& request) -> asio::awaitable<http::Reply> {
+                co_return stop_batches(*state, request);
+            })
+        .doc(
+            "Stop the running batch: \"now\" between two chunks, removing the unfinished copy, or "
+            "\"after_current\" once the item under way has ended; no later item starts",
+            http::answer<QueueStopResponse>(), {409});
+    group
+        .async(Verb::get, "/activity",
+               [state](http::RequestContext&) -> asio::awaitable<http::Reply> {
+                   co_return record_response(QueueActivity{state->activity->list()});
+               })
         .doc("The copies still being written, watched or not; empty once a drive may be removed",
              http::answer<QueueActivity>());
 }

@@ -57,9 +57,7 @@ std::int64_t progress_percent(std::int64_t copied, std::int64_t total) {
     return quotient;
 }
 
-std::string start_event(const CopyItem& item) {
-    return event(StartEvent{"start", item.id, item.label});
-}
+std::string start_event(const CopyItem& item) { return event(StartEvent{"start", item.id, item.label}); }
 
 std::string progress_event(std::string_view id, std::int64_t percent) {
     return event(ProgressEvent{"progress", id, percent});

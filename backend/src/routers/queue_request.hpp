@@ -41,10 +41,9 @@ struct QueueStartRequest {
     bool copy_subtitles = false;  // subtitles beside a video travel with it
     bool verify_copies = false;   // each copy read back and compared by hash
     static constexpr std::array required_fields{std::string_view("items")};
-    static constexpr std::array path_fields{std::string_view("radarr_remote_prefix"),
-                                            std::string_view("radarr_local_prefix"),
-                                            std::string_view("sonarr_remote_prefix"),
-                                            std::string_view("sonarr_local_prefix")};
+    static constexpr std::array path_fields{
+        std::string_view("radarr_remote_prefix"), std::string_view("radarr_local_prefix"),
+        std::string_view("sonarr_remote_prefix"), std::string_view("sonarr_local_prefix")};
 };
 BOOST_DESCRIBE_STRUCT(QueueStartRequest, (),
                       (items, preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,

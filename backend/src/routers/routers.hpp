@@ -15,11 +15,11 @@ http::Response record_response(const T& record) {
 void register_settings(http::RouteGroup group, const AppContext& context);  // /api/settings
 // The three connection tests under /api/settings/test, registered by register_settings.
 void register_connection_tests(http::RouteGroup group, const AppContext& context);
-void register_movies(http::RouteGroup group, const AppContext& context);    // /api/movies
-void register_shows(http::RouteGroup group, const AppContext& context);     // /api/shows
-void register_plex(http::RouteGroup group, const AppContext& context);      // /api/plex
-void register_storage(http::RouteGroup group, const AppContext& context);   // /api/storage
-void register_queue(http::RouteGroup group, const AppContext& context);     // /api/queue
+void register_movies(http::RouteGroup group, const AppContext& context);   // /api/movies
+void register_shows(http::RouteGroup group, const AppContext& context);    // /api/shows
+void register_plex(http::RouteGroup group, const AppContext& context);     // /api/plex
+void register_storage(http::RouteGroup group, const AppContext& context);  // /api/storage
+void register_queue(http::RouteGroup group, const AppContext& context);    // /api/queue
 // POST /api/queue/preflight and /api/storage/delete: caring for the destination drive.
 void register_drive_care(http::Router& router, const AppContext& context);
 

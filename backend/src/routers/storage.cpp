@@ -31,18 +31,25 @@ services::WalkLimits walk_limits(const http::RequestContext& cx) {
 }  // namespace
 
 void register_storage(http::RouteGroup group, const AppContext&) {
-    group.blocking<http::Query<PathQuery>>(Verb::get, "/disk", [](http::RequestContext&, const PathQuery& query) {
-        return http::Reply(record_response(services::measure_disk(query.path)));
-    }).doc("The figures of the drive that holds a folder", http::answer<services::DiskRecord>(), {404, 500});
-    group.blocking<http::Query<PathQuery>>(
-        Verb::get, "/library", [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
-            return record_response(services::list_library(query.path, walk_limits(cx)));
-        })
+    group
+        .blocking<http::Query<PathQuery>>(Verb::get, "/disk",
+                                          [](http::RequestContext&, const PathQuery& query) {
+                                              return http::Reply(record_response(services::measure_disk(query.path)));
+                                          })
+        .doc("The figures of the drive that holds a folder", http::answer<services::DiskRecord>(), {404, 500});
+    group
+        .blocking<http::Query<PathQuery>>(
+            Verb::get, "/library",
+            [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
+                return record_response(services::list_library(query.path, walk_limits(cx)));
+            })
         .doc("The video files under a folder as series, seasons and files", http::answer<services::LibraryRecord>());
-    group.blocking<http::Query<PathQuery>>(
-        Verb::get, "/scan", [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
-            return record_response(services::scan_folder(query.path, walk_limits(cx)));
-        })
+    group
+        .blocking<http::Query<PathQuery>>(
+            Verb::get, "/scan",
+            [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
+                return record_response(services::scan_folder(query.path, walk_limits(cx)));
+            })
         .doc("Every video file under a folder", http::answer<services::ScanRecord>());
 }
 

@@ -33,8 +33,8 @@ DriveWatch::DriveWatch(const std::vector<std::string>& dest_dirs) {
         const auto path = platform::utf8_path(dir);
         std::error_code ec;
         const auto nearest = platform::nearest_existing_folder(path);
-        seen_[dir] = Seen{std::filesystem::exists(path, ec),
-                          nearest ? std::optional(nearest->file_system) : std::nullopt};
+        seen_[dir] =
+            Seen{std::filesystem::exists(path, ec), nearest ? std::optional(nearest->file_system) : std::nullopt};
     }
 }
 

@@ -110,8 +110,9 @@ std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_exist
     if (kind != fs::file_type::regular && kind != fs::file_type::directory)
         return failed("Source is not a regular file: " + platform::utf8_text(t.source));
     if (auto gone = item.drive_gone()) return gone;
-    if (!t.folder) t.folder = std::make_unique<platform::DestinationFolder>(
-                       platform::utf8_path(item.job.dest_dir), item.job.folders, false);
+    if (!t.folder)
+        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
+                                                                 item.job.folders, false);
     const auto there = t.folder->look(t.name);
     // A device, a pipe or a folder under the file's name is not replaced.
     if (there && there->kind == platform::NameInfo::Kind::other)
@@ -210,7 +211,8 @@ asio::awaitable<ItemResult> transfer(Item& item, Transfer& t, bool skip_existing
         co_await run_blocking(files, [&] { t.file->finish(); });
         if (t.hash) {
             if (t.reported) co_await report(item, Verifying{});
-            auto fault = co_await run_blocking(files, [&] { return verify_file(t.folder->path_of(t.part), t.hash->digest()); });
+            auto fault =
+                co_await run_blocking(files, [&] { return verify_file(t.folder->path_of(t.part), t.hash->digest()); });
             if (fault) outcome = failed(std::move(*fault) + "; the copy was removed");
         }
         if (!outcome)

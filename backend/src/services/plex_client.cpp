@@ -26,9 +26,7 @@ std::string section_path(const std::string& key) {
 }  // namespace
 
 PlexClient::PlexClient(const std::string& host, std::int64_t port, const std::string& token, net::Timeouts timeouts)
-    : http_({net::server_url(host, port),
-             {{"X-Plex-Token", token}, {"Accept", "application/xml"}},
-             timeouts}) {}
+    : http_({net::server_url(host, port), {{"X-Plex-Token", token}, {"Accept", "application/xml"}}, timeouts}) {}
 
 asio::awaitable<std::vector<PlexSection>> PlexClient::get_sections() {
     const auto response = co_await http_.get("/library/sections");

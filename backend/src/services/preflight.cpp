@@ -3,7 +3,6 @@
 #include "platform/drive_identity.hpp"
 #include "platform/paths.hpp"
 #include "platform/separators.hpp"
-
 #include "text.hpp"
 
 #include <algorithm>
@@ -13,13 +12,13 @@ namespace wayfold::services {
 
 namespace {
 
-constexpr std::size_t NAME_LIMIT = 255;               // UTF-16 units on Windows, bytes here
-constexpr std::size_t PATH_LIMIT = 4095;              // bytes, as this system's calls take them
+constexpr std::size_t NAME_LIMIT = 255;   // UTF-16 units on Windows, bytes here
+constexpr std::size_t PATH_LIMIT = 4095;  // bytes, as this system's calls take them
 
 constexpr std::string_view REFUSED_CHARACTERS = "<>:\"\\|?*";
-constexpr std::array RESERVED_NAMES{"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4", "com5", "com6",
-                                    "com7", "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6",
-                                    "lpt7", "lpt8", "lpt9"};
+constexpr std::array RESERVED_NAMES{"con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4",
+                                    "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
+                                    "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
 
 std::string_view rules_name(NameRules rules) {
     switch (rules) {
@@ -45,7 +44,8 @@ std::size_t utf16_length(std::string_view text) {
 std::string refused_characters(std::string_view name) {
     std::string seen;
     for (const char c : name) {
-        const bool refused = static_cast<unsigned char>(c) < 0x20 || REFUSED_CHARACTERS.find(c) != std::string_view::npos;
+        const bool refused =
+            static_cast<unsigned char>(c) < 0x20 || REFUSED_CHARACTERS.find(c) != std::string_view::npos;
         if (refused && seen.find(c) == std::string::npos) seen += c;
     }
     std::string shown;
@@ -74,8 +74,8 @@ void check_name(std::string_view name, NameRules rules, std::vector<std::string>
             problems.push_back("Name " + quoted + " has characters " + std::string(rules_name(rules)) +
                                " refuses: " + refused);
         if (!name.empty() && (name.back() == '.' || name.back() == ' '))
-            problems.push_back("Name " + quoted + " ends in a dot or a space, which " +
-                               std::string(rules_name(rules)) + " refuses");
+            problems.push_back("Name " + quoted + " ends in a dot or a space, which " + std::string(rules_name(rules)) +
+                               " refuses");
         if (is_reserved(name))
             problems.push_back("Name " + quoted + " is a reserved device name on " + std::string(rules_name(rules)));
     }
@@ -116,8 +116,7 @@ NameRules name_rules_for(std::string_view file_system_type) {
 std::vector<std::string> destination_problems(std::string_view below, std::string_view destination,
                                               std::optional<std::int64_t> size, NameRules rules) {
     std::vector<std::string> problems;
-    if (rules == NameRules::fat32 && size && *size >= FAT32_FILE_LIMIT)
-        problems.emplace_back(FAT32_TOO_LARGE);
+    if (rules == NameRules::fat32 && size && *size >= FAT32_FILE_LIMIT) problems.emplace_back(FAT32_TOO_LARGE);
     std::string_view last;
     for (std::size_t start = 0; start < below.size();) {
         const auto end = std::min(below.find_first_of(platform::SEPARATORS, start), below.size());

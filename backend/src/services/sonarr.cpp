@@ -99,8 +99,7 @@ asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
 }
 
 asio::awaitable<std::vector<EpisodeRecord>> SonarrClient::get_episodes(std::int64_t series_id) {
-    const std::string path =
-        "/api/v3/episode?seriesId=" + std::to_string(series_id) + "&includeEpisodeFile=true";
+    const std::string path = "/api/v3/episode?seriesId=" + std::to_string(series_id) + "&includeEpisodeFile=true";
     co_return read_list(co_await get_list(path, EPISODE_SHAPE, "Sonarr episode list"), "Sonarr episode list",
                         read_episode);
 }

@@ -41,7 +41,7 @@ std::optional<std::int64_t> readable_size(const platform::FolderReader& reader, 
         return reader.file_size(name);
     } catch (const std::filesystem::filesystem_error& error) {
         logger("main")->warn("Passed over '{}': cannot read its size: {}", platform::join_path(folder, name),
-                                error.code().message());
+                             error.code().message());
         return std::nullopt;
     }
 }

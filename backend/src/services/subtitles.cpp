@@ -14,9 +14,8 @@ namespace wayfold::services {
 
 namespace {
 
-constexpr std::array SUBTITLE_EXTENSIONS{std::string_view(".srt"), std::string_view(".ass"),
-                                         std::string_view(".ssa"), std::string_view(".sub"),
-                                         std::string_view(".idx"), std::string_view(".vtt")};
+constexpr std::array SUBTITLE_EXTENSIONS{std::string_view(".srt"), std::string_view(".ass"), std::string_view(".ssa"),
+                                         std::string_view(".sub"), std::string_view(".idx"), std::string_view(".vtt")};
 
 struct SplitPath {
     std::string folder;  // with its trailing separator, or empty

@@ -4,11 +4,10 @@
 #include "platform/paths.hpp"
 #include "platform/read_back.hpp"
 
-#include <xxhash.h>
-
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <xxhash.h>
 
 namespace wayfold::services {
 

@@ -4,6 +4,10 @@
 // each script, showing, script dialogs, permissions, notifications) and the steps of closing to standard error,
 // one "wayfold-shell:" line each, for the display tests and for finding out what a user's window
 // shows.
+#include "closing_flag.hpp"
+#include "copy_queue.hpp"
+#include "desktop.hpp"
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -17,10 +21,6 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
-
-#include "closing_flag.hpp"
-#include "copy_queue.hpp"
-#include "desktop.hpp"
 
 namespace wayfold::shell {
 
@@ -123,8 +123,8 @@ gboolean trace_question(GtkWidget* dialog, GdkEvent*, gpointer) {
         int y = 0;
         gtk_widget_translate_coordinates(button, dialog, gtk_widget_get_allocated_width(button) / 2,
                                          gtk_widget_get_allocated_height(button) / 2, &x, &y);
-        trace("button", without_mnemonic(gtk_button_get_label(GTK_BUTTON(button))) + " at " +
-                            std::to_string(left + x) + "," + std::to_string(top + y));
+        trace("button", without_mnemonic(gtk_button_get_label(GTK_BUTTON(button))) + " at " + std::to_string(left + x) +
+                            "," + std::to_string(top + y));
     }
     return FALSE;
 }
@@ -280,8 +280,8 @@ private:
         if (native) native->closing = stop ? Closing::stopping : Closing::no;
         if (native && stop) {
             app.in_background([&app, label = context->label] {
-                const auto outcome = stop_copies_and_wait(app.copy_queue(), app.quitting_, activity_pause,
-                                                          stop_time_limit);
+                const auto outcome =
+                    stop_copies_and_wait(app.copy_queue(), app.quitting_, activity_pause, stop_time_limit);
                 if (outcome == StopOutcome::cancelled) return;
                 app.dispatch([&app, label, outcome] {
                     trace("closing after stop", outcome_text(outcome));

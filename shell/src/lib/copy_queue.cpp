@@ -1,9 +1,9 @@
 #include "copy_queue.hpp"
 
+#include "loopback_http.hpp"
+
 #include <boost/json/parse.hpp>
 #include <boost/url/parse.hpp>
-
-#include "loopback_http.hpp"
 
 namespace wayfold::shell {
 
@@ -52,8 +52,8 @@ bool is_backend_page(std::string_view address, std::uint16_t port) {
     const auto uri = boost::urls::parse_uri(address);
     if (!uri) return false;
     return uri->scheme_id() == boost::urls::scheme::http && !uri->has_userinfo() &&
-           uri->host_type() == boost::urls::host_type::ipv4 && uri->encoded_host() == "127.0.0.1" &&
-           uri->has_port() && uri->port_number() == port;
+           uri->host_type() == boost::urls::host_type::ipv4 && uri->encoded_host() == "127.0.0.1" && uri->has_port() &&
+           uri->port_number() == port;
 }
 
 }  // namespace wayfold::shell

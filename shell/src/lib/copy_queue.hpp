@@ -1,14 +1,14 @@
 // What the window asks the backend's copy queue before it closes: whether files are being written,
 // and to stop them.
 #pragma once
+#include "closing_flag.hpp"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "closing_flag.hpp"
 
 namespace wayfold::shell {
 

@@ -1,14 +1,15 @@
 // The desktop layer: the few window-system operations the launcher needs. One implementation
-// per platform (GTK with WebKitGTK, Microsoft Edge's application mode on Windows) builds an Application; the launcher sees only this.
+// per platform (GTK with WebKitGTK, Microsoft Edge's application mode on Windows) builds an Application; the launcher
+// sees only this.
 #pragma once
+#include "state_store.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "state_store.hpp"
 
 namespace wayfold::shell {
 

@@ -30,16 +30,11 @@ namespace {
 // What stands in a page's text for a character that would otherwise be markup.
 const char* html_entity(char c) {
     switch (c) {
-        case '&':
-            return "&amp;";
-        case '<':
-            return "&lt;";
-        case '>':
-            return "&gt;";
-        case '"':
-            return "&quot;";
-        default:
-            return nullptr;
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '"': return "&quot;";
+        default: return nullptr;
     }
 }
 
@@ -71,18 +66,11 @@ std::string escape_failure_message(std::string_view message) {
             case '\r':
                 if (i + 1 < message.size() && message[i + 1] == '\n') ++i;
                 [[fallthrough]];
-            case '\n':
-                escaped += "<br>";
-                break;
+            case '\n': escaped += "<br>"; break;
             // The single-quoted script string.
-            case '\\':
-                escaped += "\\\\";
-                break;
-            case '\'':
-                escaped += "\\'";
-                break;
-            default:
-                escaped += c;
+            case '\\': escaped += "\\\\"; break;
+            case '\'': escaped += "\\'"; break;
+            default: escaped += c;
         }
     }
     return escaped;

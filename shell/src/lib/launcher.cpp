@@ -1,11 +1,11 @@
 #include "launcher.hpp"
 
-#include <exception>
-#include <utility>
-
 #include "health_check.hpp"
 #include "launch_messages.hpp"
 #include "platform/files.hpp"
+
+#include <exception>
+#include <utility>
 
 namespace wayfold::shell {
 

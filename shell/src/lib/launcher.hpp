@@ -1,6 +1,10 @@
 // The shell's logic: writes the carried backend out, starts it, watches it come up, points the
 // window at it or shows why it failed, and ends it when the window goes.
 #pragma once
+#include "closing_flag.hpp"
+#include "desktop.hpp"
+#include "platform/process.hpp"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "closing_flag.hpp"
-#include "desktop.hpp"
-#include "platform/process.hpp"
 
 namespace wayfold::shell {
 

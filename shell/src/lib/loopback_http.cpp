@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+
 #include <cctype>
 
 namespace asio = boost::asio;
@@ -41,8 +42,9 @@ std::optional<HttpAnswer> parse(const std::string& answer) {
 
 std::string loopback_request(std::string_view method, std::uint16_t port, std::string_view target,
                              std::string_view json_body) {
-    std::string request = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                          std::to_string(port) + "\r\nAccept: application/json\r\nConnection: close\r\n";
+    std::string request = std::string(method) + " " + std::string(target) +
+                          " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nAccept: application/json\r\nConnection: close\r\n";
     if (!json_body.empty()) {
         request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(json_body.size()) + "\r\n";
     }

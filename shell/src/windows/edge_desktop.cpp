@@ -1,16 +1,16 @@
 #include "edge_desktop.hpp"
 
+#include "edge_launch.hpp"
+#include "launch_messages.hpp"
+#include "platform/files.hpp"
+#include "platform/windows.hpp"
+
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <vector>
-
-#include "edge_launch.hpp"
-#include "launch_messages.hpp"
-#include "platform/files.hpp"
-#include "platform/windows.hpp"
 
 namespace fs = std::filesystem;
 using wayfold::shell::platform::OwnedHandle;
@@ -66,7 +66,9 @@ private:
 class EdgeDesktop final : public Application {
 public:
     EdgeDesktop(ApplicationDefinition definition, EdgeOptions options)
-        : definition_(std::move(definition)), options_(std::move(options)), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        : definition_(std::move(definition)),
+          options_(std::move(options)),
+          wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
         if (!wake_) throw std::runtime_error("cannot create an event: " + error_text(platform::last_error()));
         for (const auto& settings : definition_.settings.windows) {
             windows_.emplace(settings.label, NativeWindow{.settings = settings});
@@ -138,8 +140,7 @@ public:
             const std::string page = page_running_scripts(window.settings.title, window.scripts);
             const std::string file_name = label + ".html";
             if (const auto error = platform::write_private_executable(
-                    options_.page_folder, file_name,
-                    std::as_bytes(std::span(page.data(), page.size())))) {
+                    options_.page_folder, file_name, std::as_bytes(std::span(page.data(), page.size())))) {
                 fail_to_show(label, "Wayfold cannot write its page: " + error_text(error));
                 return;
             }
@@ -147,8 +148,8 @@ public:
         }
         platform::CreatedProcess created;
         if (const auto error = platform::create_process(
-                options_.browser, edge_command_line(options_.browser, address, options_.profile_folder, window.settings),
-                0, created)) {
+                options_.browser,
+                edge_command_line(options_.browser, address, options_.profile_folder, window.settings), 0, created)) {
             const std::u8string browser = options_.browser.u8string();
             fail_to_show(label, "Wayfold cannot start Microsoft Edge (" + std::string(browser.begin(), browser.end()) +
                                     "): " + error_text(error));
@@ -246,7 +247,8 @@ std::unique_ptr<Application> build_application(ApplicationDefinition definition)
     const fs::path folder = platform::user_cache_folder();
     return edge::build_edge_application(
         std::move(definition),
-        edge::EdgeOptions{.browser = *browser, .profile_folder = folder / "wayfold-edge", .page_folder = folder / "wayfold-pages"});
+        edge::EdgeOptions{
+            .browser = *browser, .profile_folder = folder / "wayfold-edge", .page_folder = folder / "wayfold-pages"});
 }
 
 void report_fatal_error(std::string_view message) {

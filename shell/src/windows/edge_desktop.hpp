@@ -5,13 +5,13 @@
 // empty document. The window is destroyed when that Edge process ends. Scripts evaluated after a
 // window is shown cannot reach into Edge's document and are dropped; the shell evaluates none.
 #pragma once
+#include "desktop.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "desktop.hpp"
 
 namespace wayfold::shell::edge {
 

@@ -59,8 +59,8 @@ std::string file_url(const fs::path& windows_path) {
     constexpr std::string_view hex = "0123456789ABCDEF";
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                           std::string_view("-._~/:").find(c) != std::string_view::npos;
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || std::string_view("-._~/:").find(c) != std::string_view::npos;
         if (plain) {
             url += c;
         } else {

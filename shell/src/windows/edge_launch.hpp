@@ -2,13 +2,13 @@
 // (no tabs, no address bar). These pure parts decide what Edge is started with; they build and are
 // tested on every platform.
 #pragma once
+#include "desktop.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "desktop.hpp"
 
 namespace wayfold::shell::edge {
 

@@ -80,9 +80,9 @@ std::shared_ptr<const std::string> text(std::string body) {
 }
 
 BodyFault body_fault_named(std::string_view name) {
-    for (const auto& [named, fault] : {std::pair{"malformed", BodyFault::malformed},
-                                       std::pair{"truncated", BodyFault::truncated},
-                                       std::pair{"reset", BodyFault::reset}, std::pair{"endless", BodyFault::endless}})
+    for (const auto& [named, fault] :
+         {std::pair{"malformed", BodyFault::malformed}, std::pair{"truncated", BodyFault::truncated},
+          std::pair{"reset", BodyFault::reset}, std::pair{"endless", BodyFault::endless}})
         if (name == named) return fault;
     throw std::invalid_argument("unknown body_fault '" + std::string(name) + "'");
 }
@@ -102,12 +102,9 @@ const std::string& blank_chunk() {
 
 std::string_view kind_name(Kind kind) {
     switch (kind) {
-        case Kind::radarr:
-            return "radarr";
-        case Kind::sonarr:
-            return "sonarr";
-        case Kind::plex:
-            return "plex";
+        case Kind::radarr: return "radarr";
+        case Kind::sonarr: return "sonarr";
+        case Kind::plex: return "plex";
     }
     return "";
 }

@@ -2,10 +2,10 @@
 // until interrupted. See README.md for the folder's format and the control endpoints.
 #include "fake_media_server.hpp"
 
-#include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <iostream>
 

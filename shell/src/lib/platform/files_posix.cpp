@@ -1,14 +1,14 @@
+#include "platform/files.hpp"
+
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <pwd.h>
 #include <string>
 #include <utility>
-
-#include "platform/files.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
-#include <string>
-
 #include "platform/files.hpp"
 #include "platform/windows.hpp"
+
+#include <string>
 
 namespace fs = std::filesystem;
 

@@ -1,15 +1,16 @@
+#include "platform/process.hpp"
+
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/process.hpp"
+#include <signal.h>
 #ifdef __linux__
-#include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+
+#include <linux/close_range.h>
 #endif
 
 extern char** environ;

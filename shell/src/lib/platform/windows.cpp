@@ -1,8 +1,8 @@
 #include "platform/windows.hpp"
 
-#include <memory>
-
 #include "platform/errors.hpp"
+
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -30,9 +30,9 @@ std::string to_utf8(std::wstring_view wide) {
 std::string error_description(std::error_code error) {
     if (error.category() != std::system_category()) return error.message();
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(error.value()), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(error.value()), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length == 0) return "Unknown error";
     const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(buffer, &LocalFree);
     std::wstring_view text(buffer, length);
@@ -49,8 +49,8 @@ std::error_code create_process(const fs::path& program, std::string_view command
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     // Handles are inherited only where marked so; the shell marks none of its own.
-    if (!CreateProcessW(program.c_str(), wide_command_line.data(), nullptr, nullptr, TRUE,
-                        creation_flags, nullptr, nullptr, &startup, &info)) {
+    if (!CreateProcessW(program.c_str(), wide_command_line.data(), nullptr, nullptr, TRUE, creation_flags, nullptr,
+                        nullptr, &startup, &info)) {
         return last_error();
     }
     created.process = OwnedHandle(info.hProcess);
