@@ -333,6 +333,7 @@ movieJourney(
   'a batch survives a tab switch: the other tab shows its progress and aborts it',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
+    const pressedAt = Date.now();
     await startHeld(page, backend, dirs);
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
 
@@ -341,10 +342,10 @@ movieJourney(
     assert.equal(await startButton(page).count(), 0, 'no second batch while one runs');
     await page.getByRole('tab', { name: '🎬 Movies' }).click();
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();
-    // The panel of this tab shows its own abort button afresh, beside "Stop after this file" once
-    // the file under way is known (the abort button narrows then).
+    // The panel of this tab shows its own stop controls; their first moments count from the
+    // batch's start, not from the panel's.
     await queuePanel(page).getByRole('button', { name: 'Stop after this file' }).waitFor();
-    await pastAbortGrace(Date.now());
+    await pastAbortGrace(pressedAt);
     await pressStop(page, abortButton(page));
     dirs.drive.resume();
     await startButton(page).waitFor();

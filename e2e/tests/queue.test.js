@@ -11,7 +11,7 @@ import { after } from 'node:test';
 
 import { expectAccessible } from '../lib/axe.js';
 import { holdMidFile } from '../lib/drives.js';
-import { pressStop } from '../lib/stopping.js';
+import { pastAbortGrace, pressStop } from '../lib/stopping.js';
 import {
   fakeSettings,
   journey,
@@ -196,7 +196,12 @@ queueJourney(
       .waitFor();
     assert.deepEqual(await entryTitles(page), ['The Dark Knight', 'Heat']);
     assert.equal(await queuePanel(page).getByText('Copying', { exact: true }).count(), 0);
-    await summary(page).getByText('The copy stopped unexpectedly: the page was closed while the copy ran').waitFor();
+    // The file under way when the page went is not known to be whole or not: interrupted.
+    await entry(page, 'The Dark Knight').getByText('Interrupted', { exact: true }).waitFor();
+    await expectSummary(page, [
+      '0 copied · 0 skipped · 0 failed · 1 interrupted · 1 not copied',
+      'The copy stopped unexpectedly: the page was closed while the copy ran',
+    ]);
     assert.equal(await summary(page).getByText('Safe to remove the drive').count(), 0);
     assert.equal(await startButton(page).getAttribute('aria-disabled'), 'true');
     await screenshot(page, 'queue-finishing-after-reload');
@@ -222,7 +227,10 @@ queueJourney(
   'a stop after the file under way leaves it whole and starts nothing more',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
+    const pressedAt = Date.now();
     await startHeld(page, backend, dirs);
+    // The stop controls share Abort's first moments, in which they take no press.
+    await pastAbortGrace(pressedAt);
     await pressStop(page, button(page, 'Stop after this file'));
     await queuePanel(page).getByText('Stopping after this file…').waitFor();
     dirs.drive.resume();

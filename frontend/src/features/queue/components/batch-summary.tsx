@@ -1,5 +1,5 @@
 import { Button } from '@/components/ui/button';
-import { batchOutcome, endingLine } from '@/features/queue/utils/batch-ending';
+import { batchOutcome, endingLine, outcomeFigures } from '@/features/queue/utils/batch-ending';
 import { useAppStore } from '@/stores/app-store';
 import { cn } from '@/utils/cn';
 
@@ -17,12 +17,7 @@ export function BatchSummary({ onRetry, canRetry }: BatchSummaryProps) {
   const { ending } = batch;
   if (batch.running || ending === null) return null;
   const outcome = batchOutcome(batch.items, batch.progress);
-  const figures = [
-    `${outcome.copied} copied`,
-    `${outcome.skipped} skipped`,
-    `${outcome.failed} failed`,
-    ...(outcome.notCopied > 0 ? [`${outcome.notCopied} not copied`] : []),
-  ];
+  const figures = outcomeFigures(outcome, true);
 
   return (
     <section aria-label="Last batch" className="shrink-0 space-y-1.5 border-b border-line px-4 py-2.5 text-small">

@@ -232,10 +232,10 @@ describe('QueuePanel', () => {
     await stream.send({ type: 'progress', id: 'movie-1', percent: 40 });
     first.unmount();
 
+    // Abort's first moments count from the batch's start, not from the new panel's.
     clock.mockReturnValue(10_000);
     render(<QueuePanel config={config('')} />);
     expect(entry('Heat').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '40');
-    clock.mockReturnValue(10_600);
     await userEvent.click(panel().getByRole('button', { name: '✕ Abort' }));
     const stop = requests.find(({ path }) => path === '/api/queue/stop')!;
     expect(JSON.parse(stop.body!)).toEqual({ when: 'now' });
@@ -446,12 +446,17 @@ describe('QueuePanel at the end of a batch', () => {
     await stream.finish('Stopped on request');
   });
 
-  it('stops after the file under way on request; the button shows once a file is under way', async () => {
+  it('stops after the file under way on request; the button takes presses once a file is under way', async () => {
     route('POST /api/queue/stop', json({ stopping: true }));
-    const { stream, user } = await startBatch();
+    const { stream, clock, user } = await startBatch();
     const stopAfter = () => panel().queryByRole('button', { name: 'Stop after this file' });
-    expect(stopAfter()).toBeNull();
+    // There from the start, so that Abort keeps its place, but held back until a file is under way.
+    expect(stopAfter()).toHaveAttribute('aria-disabled', 'true');
+    clock.mockReturnValue(1_600);
+    await user.click(stopAfter()!);
+    expect(paths()).not.toContain('POST /api/queue/stop');
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
+    expect(stopAfter()).not.toHaveAttribute('aria-disabled');
     await user.click(stopAfter()!);
     const stop = requests.find(({ path }) => path === '/api/queue/stop')!;
     expect(JSON.parse(stop.body!)).toEqual({ when: 'after_current' });

@@ -74,8 +74,6 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const [lastCheck, setLastCheck] = useState<Pick<QueueCheckResponse, 'needed_bytes' | 'needed_by_dest'> | null>(null);
   const [warning, setWarning] = useState<(SpaceShortfall & { pending: PlannedBatch }) | null>(null);
   const checking = useRef(false);
-  // When "✕ Abort" appeared, for its grace period.
-  const abortShownAt = useRef(0);
   const mainButton = useRef<HTMLButtonElement>(null);
   const focusMain = useRef(false);
   useLayoutEffect(() => {
@@ -87,8 +85,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
   // "Stop after this file" goes with the batch's end; the focus it held moves to the main button.
   const stopAfterFocused = useRef(false);
   useLayoutEffect(() => {
-    if (batch.running) abortShownAt.current = Date.now();
-    else if (stopAfterFocused.current) {
+    if (!batch.running && stopAfterFocused.current) {
       stopAfterFocused.current = false;
       const lost = document.activeElement === null || document.activeElement === document.body;
       if (lost) mainButton.current?.focus();
@@ -133,6 +130,10 @@ export function QueuePanel({ config }: QueuePanelProps) {
       setLastCheck(null);
       return;
     }
+    // Not while a batch runs: the check reads the sources, which a slow drive may hold up, and
+    // requests piled up by tab switches could keep the stop from reaching the backend. The batch's
+    // end checks again.
+    if (useAppStore.getState().batch.running) return;
     const { request } = planBatch(queue, storage, useAppStore.getState().watchedEpisodes);
     api.checkQueue(request).then(
       (check) => {
@@ -184,8 +185,15 @@ export function QueuePanel({ config }: QueuePanelProps) {
   }
 
   function pressAbort() {
-    if (Date.now() - abortShownAt.current < ABORT_GRACE_MS || batch.stopping === 'now') return;
+    if (inGrace() || batch.stopping === 'now') return;
     void stopBatch('now');
+  }
+
+  // The stop controls appear with the batch, under the pointer of a double-click on Start: presses
+  // in their first moments are taken as that click's second half. Counted from the batch's start,
+  // so that a panel drawn again at a tab switch does not start the count over.
+  function inGrace() {
+    return Date.now() - batch.startedAt < ABORT_GRACE_MS;
   }
 
   // The failed items of the last batch become the queue, and go at once. The summary that held the
@@ -198,7 +206,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
   }
 
   // From the first file's start to the batch's end: the instants between two files do not take
-  // the button away from under the pointer or the focus.
+  // the button away. It is there, held back, from the batch's start, so that Abort keeps its size.
   const filesUnderWay = batch.running && Object.keys(batch.progress).length > 0;
 
   function proceedAnyway() {
@@ -308,7 +316,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
                   ⬇ Start Download
                 </Button>
               )}
-              {filesUnderWay && (
+              {batch.running && (
                 <Button
                   onFocus={() => (stopAfterFocused.current = true)}
                   // A removed element may report a blur towards nothing; focus taken elsewhere names its target.
@@ -316,8 +324,10 @@ export function QueuePanel({ config }: QueuePanelProps) {
                   variant="outline"
                   size="sm"
                   className="shrink-0 aria-disabled:opacity-60"
-                  aria-disabled={batch.stopping !== null || undefined}
-                  onClick={() => batch.stopping === null && void stopBatch('after_current')}
+                  aria-disabled={!filesUnderWay || batch.stopping !== null || undefined}
+                  onClick={() =>
+                    filesUnderWay && !inGrace() && batch.stopping === null && void stopBatch('after_current')
+                  }
                 >
                   Stop after this file
                 </Button>

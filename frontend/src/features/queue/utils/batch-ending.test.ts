@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 
-import { batchOutcome, endingLine, notificationOf, settleProgress } from '@/features/queue/utils/batch-ending';
+import {
+  batchOutcome,
+  endingLine,
+  notificationOf,
+  outcomeFigures,
+  settleProgress,
+} from '@/features/queue/utils/batch-ending';
 import type { BatchEnding, ProgressEntry } from '@/stores/app-store';
 
 const items = ['movie-1', 'movie-2', 'ep-3', 'ep-4', 'ep-5'].map((id) => ({ id, label: id.toUpperCase(), size: 1 }));
@@ -67,9 +73,9 @@ describe('batchOutcome', () => {
       ['MOVIE-2 error', 'EP-4 error', 'MOVIE-1 stopped'],
     ],
     [
-      'an interrupted file is not copied and is noted',
+      'an interrupted file is counted apart (the backend may have finished it) and noted',
       { 'movie-1': done, 'movie-2': { pct: 3, status: 'interrupted', message: 'network error' } },
-      { copied: 1, skipped: 0, failed: 0, notCopied: 4 },
+      { copied: 1, skipped: 0, failed: 0, interrupted: 1, notCopied: 3 },
       ['MOVIE-2 interrupted'],
     ],
     ['entries of items outside the batch count nowhere', { 'movie-9': done }, { copied: 0, notCopied: 5 }, []],
@@ -77,6 +83,20 @@ describe('batchOutcome', () => {
     const outcome = batchOutcome(items, progress);
     expect(outcome).toMatchObject(figures);
     expect(outcome.notes.map(({ label, status }) => `${label} ${status}`)).toEqual(notes);
+  });
+});
+
+describe('outcomeFigures', () => {
+  const outcome = batchOutcome(items, { 'movie-1': done, 'movie-2': { pct: 3, status: 'interrupted' } });
+  it('writes every count in the summary, and only those that say something in a notification', () => {
+    expect(outcomeFigures(outcome, true)).toEqual([
+      '1 copied',
+      '0 skipped',
+      '0 failed',
+      '1 interrupted',
+      '3 not copied',
+    ]);
+    expect(outcomeFigures(outcome)).toEqual(['1 copied', '0 failed', '1 interrupted', '3 not copied']);
   });
 });
 

@@ -32,14 +32,16 @@ export interface BatchOutcome {
   copied: number;
   skipped: number;
   failed: number;
-  // Stopped, interrupted or never started.
+  // Under way when the page lost the stream: the backend may have finished them.
+  interrupted: number;
+  // Stopped or never started.
   notCopied: number;
   // The failed items first, then those a stop or a break left unfinished, each in batch order.
   notes: BatchNote[];
 }
 
 export function batchOutcome(items: BatchItem[], progress: Record<string, ProgressEntry>): BatchOutcome {
-  const outcome: BatchOutcome = { copied: 0, skipped: 0, failed: 0, notCopied: 0, notes: [] };
+  const outcome: BatchOutcome = { copied: 0, skipped: 0, failed: 0, interrupted: 0, notCopied: 0, notes: [] };
   const failures: BatchNote[] = [];
   const unfinished: BatchNote[] = [];
   for (const { id, label } of items) {
@@ -55,8 +57,11 @@ export function batchOutcome(items: BatchItem[], progress: Record<string, Progre
         outcome.failed++;
         failures.push({ id, label, status: entry.status, message: entry.message });
         break;
-      case 'stopped':
       case 'interrupted':
+        outcome.interrupted++;
+        unfinished.push({ id, label, status: entry.status, message: entry.message });
+        break;
+      case 'stopped':
         outcome.notCopied++;
         unfinished.push({ id, label, status: entry.status, message: entry.message });
         break;
@@ -80,19 +85,24 @@ export function endingLine(ending: BatchEnding): string {
   }
 }
 
-// The figures in one line, as the summary and the desktop notification write them.
-export function outcomeFigures({ copied, skipped, failed, notCopied }: BatchOutcome): string {
+// The figures, as the summary shows them (`full`: every count) and the desktop notification
+// writes them (the counts that say something).
+export function outcomeFigures(
+  { copied, skipped, failed, interrupted, notCopied }: BatchOutcome,
+  full = false,
+): string[] {
   return [
     `${copied} copied`,
-    ...(skipped > 0 ? [`${skipped} skipped`] : []),
+    ...(full || skipped > 0 ? [`${skipped} skipped`] : []),
     `${failed} failed`,
+    ...(interrupted > 0 ? [`${interrupted} interrupted`] : []),
     ...(notCopied > 0 ? [`${notCopied} not copied`] : []),
-  ].join(', ');
+  ];
 }
 
 // The desktop notification's title and text; the reason of a stop goes in the text.
 export function notificationOf(ending: BatchEnding, outcome: BatchOutcome): { title: string; body?: string } {
-  const figures = outcomeFigures(outcome);
+  const figures = outcomeFigures(outcome).join(', ');
   switch (ending.kind) {
     case 'complete':
       return { title: `Wayfold: ${figures}` };

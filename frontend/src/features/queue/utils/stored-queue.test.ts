@@ -146,7 +146,7 @@ describe('followStoredQueue', () => {
     expect(useAppStore.getState().queue).toEqual({ movies: [], seasons: [] });
   });
 
-  it('stores queue changes and file outcomes, not each percent', () => {
+  it("stores queue changes and each file's start and outcome, not each percent", () => {
     stop = followStoredQueue();
     const setItem = vi.spyOn(Storage.prototype, 'setItem');
     useAppStore.getState().addMovie(movie);
@@ -161,11 +161,13 @@ describe('followStoredQueue', () => {
       items: [{ id: 'movie-1', label: 'Heat', size: 4e9 }],
       source: useAppStore.getState().queue,
     });
-    updateBatch({ progress: { 'movie-1': { pct: 10, status: 'copying' } } });
-    updateBatch({ progress: { 'movie-1': { pct: 20, status: 'copying' } } });
-    expect(setItem).toHaveBeenCalledTimes(2);
-    updateBatch({ progress: { 'movie-1': { pct: 100, status: 'done' } } });
+    updateBatch({ progress: { 'movie-1': { pct: 0, status: 'copying' } } });
     expect(setItem).toHaveBeenCalledTimes(3);
+    updateBatch({ progress: { 'movie-1': { pct: 20, status: 'copying' } } });
+    updateBatch({ progress: { 'movie-1': { pct: 100, status: 'verifying' } } });
+    expect(setItem).toHaveBeenCalledTimes(3);
+    updateBatch({ progress: { 'movie-1': { pct: 100, status: 'done' } } });
+    expect(setItem).toHaveBeenCalledTimes(4);
     expect(parseStoredQueue(localStorage.getItem(STORED_QUEUE_KEY))!.lastBatch!.progress).toEqual({
       'movie-1': { pct: 100, status: 'done' },
     });

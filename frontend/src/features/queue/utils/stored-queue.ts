@@ -120,11 +120,14 @@ export function restoredBatch({ items, progress, ending, source }: StoredBatch):
   return { ...IDLE_BATCH, items, progress: settleProgress(progress, end), ending: end, source };
 }
 
-const finished = (progress: Record<string, ProgressEntry>) =>
-  Object.values(progress).filter(({ status }) => status !== 'copying' && status !== 'verifying').length;
+// Files started and files ended: a page closed mid-file comes back knowing which one was under way.
+const milestones = (progress: Record<string, ProgressEntry>) => {
+  const entries = Object.values(progress);
+  return entries.length + entries.filter(({ status }) => status !== 'copying' && status !== 'verifying').length;
+};
 
 // Puts the stored queue back into the store, then keeps storing it: at every change of the queue
-// and, for a batch, at its start, at each file's outcome and at its end (not at each percent).
+// and, for a batch, at its start, at each file's start and outcome and at its end (not at each percent).
 export function followStoredQueue() {
   let storage: Storage;
   let text: string | null;
@@ -150,7 +153,8 @@ export function followStoredQueue() {
       queue !== previous.queue ||
       batch.items !== previous.batch.items ||
       batch.ending !== previous.batch.ending ||
-      (batch.progress !== previous.batch.progress && finished(batch.progress) !== finished(previous.batch.progress));
+      (batch.progress !== previous.batch.progress &&
+        milestones(batch.progress) !== milestones(previous.batch.progress));
     if (!changed) return;
     try {
       storage.setItem(STORED_QUEUE_KEY, JSON.stringify(storedQueueOf(queue, batch)));
