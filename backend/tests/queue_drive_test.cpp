@@ -273,7 +273,8 @@ TEST_F(QueueDriveTest, ACopyKilledMidFileIsResumedByTheNextBackend) {
     ASSERT_NE(at, std::string::npos) << received;
     const int percent = std::stoi(received.substr(at + first.size()));
     EXPECT_GT(percent, 0);
-    EXPECT_EQ(percent, static_cast<int>((left * 100 + content.size() / 2) / content.size()));
+    // Where it resumed, rounded to the nearest (a part file of exactly 2 MiB is a tie at 12.5).
+    EXPECT_NEAR(percent, static_cast<double>(left) * 100 / static_cast<double>(content.size()), 0.5);
     EXPECT_EQ(without_progress(received), start_event("movie-1") + done_event("movie-1") + complete_event());
     EXPECT_TRUE(read_file(drive / "Film" / "a.mkv") == content);
     EXPECT_FALSE(fs::exists(part));
