@@ -2,7 +2,6 @@
 
 #include <boost/beast/http/status.hpp>
 
-#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -114,9 +113,7 @@ bj::object operation(const http::Route& route, http::Schemas& schemas) {
 
     std::map<unsigned, bool> errors;
     for (unsigned status : route.doc.errors) errors[status] = true;
-    const bool typed = std::any_of(segments.begin(), segments.end(),
-                                   [](const http::Segment& s) { return s.kind == http::Segment::Kind::int_param; });
-    if (!route.inputs.empty() || typed) errors[422] = true;
+    if (!route.inputs.empty() || !route.int_params.empty()) errors[422] = true;
     for (const auto& [status, unused] : errors) responses[std::to_string(status)] = error_response(status);
     op["responses"] = std::move(responses);
     return op;
