@@ -72,14 +72,8 @@ http::Match match(const http::Router& router, http::Verb method, const std::vect
     http::Match result;
     for (const http::Route& route : router.routes()) {
         auto params = match_pattern(route.pattern, segments);
-        if (!params) continue;
-        if (route.method != method) {
-            result.other_method = true;
-            continue;
-        }
-        result.route = &route;
-        result.params = std::move(*params);
-        return result;
+        if (params && route.method == method) return {&route, std::move(*params), result.other_method};
+        result.other_method = result.other_method || params;
     }
     return result;
 }
