@@ -59,7 +59,7 @@ TEST_F(OpenApi, ListsEveryRegisteredRouteOnceWithASummary) {
     for (const http::Route& route : routes) {
         const std::string method = text::ascii_lower(std::string(boost::beast::http::to_string(route.method)));
         SCOPED_TRACE(method + " " + route.pattern);
-        const auto* item = doc.at("paths").as_object().if_contains(openapi::openapi_path(route.pattern));
+        const auto* item = doc.at("paths").as_object().if_contains(openapi::openapi_path(route.segments));
         ASSERT_NE(item, nullptr);
         const auto* op = item->as_object().if_contains(method);
         ASSERT_NE(op, nullptr);

@@ -6,8 +6,10 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <stdexcept>
 
 namespace wayfold::http {
 
@@ -60,59 +62,88 @@ bj::value RequestContext::query_json() const {
 
 namespace {
 
-std::vector<std::string_view> split_pattern(std::string_view pattern) {
-    std::vector<std::string_view> parts;
-    if (pattern.starts_with('/')) pattern.remove_prefix(1);
-    while (true) {
-        const auto slash = pattern.find('/');
-        parts.push_back(pattern.substr(0, slash));
-        if (slash == std::string_view::npos) break;
-        pattern.remove_prefix(slash + 1);
-    }
-    return parts;
+bool is_name(std::string_view name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-bool is_param(std::string_view part) { return part.size() > 2 && part.front() == '{' && part.back() == '}'; }
-
-// "{name}" or "{name:int}" to "name".
-std::string_view param_name(std::string_view part) {
-    part = part.substr(1, part.size() - 2);
-    return part.substr(0, part.find(':'));
-}
-
-Route make_route(Verb method, std::string pattern, Exec exec, BlockingHandler blocking, AsyncHandler async) {
-    std::vector<std::string> int_params;
-    for (std::string_view part : split_pattern(pattern))
-        if (is_param(part) && part.ends_with(":int}")) int_params.emplace_back(param_name(part));
-    return {method, std::move(pattern), exec, std::move(blocking), std::move(async), std::move(int_params)};
-}
-
-std::optional<Params> match_pattern(std::string_view pattern, const std::vector<std::string>& segments) {
-    const auto parts = split_pattern(pattern);
-    Params params;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string_view part = parts[i];
-        const bool param = is_param(part);
-        if (param && part.ends_with("...}")) {
-            std::string rest;
-            for (std::size_t k = i; k < segments.size(); ++k) rest += (k > i ? "/" : "") + segments[k];
-            if (i >= segments.size()) return std::nullopt;
-            params.emplace_back(std::string(part.substr(1, part.size() - 5)), std::move(rest));
-            return params;
-        }
-        if (i >= segments.size()) return std::nullopt;
-        if (param) {
-            if (segments[i].empty()) return std::nullopt;
-            params.emplace_back(std::string(param_name(part)), segments[i]);
-        } else if (part != segments[i]) {
+// Matched against the decoded path: literals exactly, a parameter to one non-empty segment, a rest
+// parameter to one or more segments (the first may be empty) joined by "/".
+std::optional<Params> match_segments(const std::vector<Segment>& pattern, const std::vector<std::string>& path) {
+    const bool has_rest = pattern.back().kind == Segment::Kind::rest;
+    if (has_rest ? path.size() < pattern.size() : path.size() != pattern.size()) return std::nullopt;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const Segment& segment = pattern[i];
+        if (segment.kind == Segment::Kind::literal ? path[i] != segment.text
+                                                   : segment.kind != Segment::Kind::rest && path[i].empty())
             return std::nullopt;
+    }
+    Params params;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const Segment& segment = pattern[i];
+        if (segment.kind == Segment::Kind::rest) {
+            std::string rest = path[i];
+            for (std::size_t k = i + 1; k < path.size(); ++k) (rest += '/') += path[k];
+            params.emplace_back(segment.text, std::move(rest));
+        } else if (segment.is_param()) {
+            params.emplace_back(segment.text, path[i]);
         }
     }
-    if (parts.size() != segments.size()) return std::nullopt;
     return params;
 }
 
+Route make_route(Verb method, std::string pattern, Exec exec, BlockingHandler blocking, AsyncHandler async) {
+    Route route{method, std::move(pattern), {}, exec, std::move(blocking), std::move(async)};
+    route.segments = parse_pattern(route.pattern);
+    for (const Segment& segment : route.segments)
+        if (segment.kind == Segment::Kind::int_param) route.int_params.push_back(segment.text);
+    return route;
+}
+
 }  // namespace
+
+std::vector<Segment> parse_pattern(std::string_view pattern) {
+    const auto fail = [pattern](std::string_view fault) {
+        throw std::invalid_argument("Route pattern \"" + std::string(pattern) + "\": " + std::string(fault));
+    };
+    if (!pattern.starts_with('/')) fail("does not start with \"/\"");
+    std::vector<Segment> segments;
+    std::string_view rest = pattern.substr(1);
+    while (true) {
+        const auto slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        if (!segments.empty() && segments.back().kind == Segment::Kind::rest)
+            fail("\"{" + segments.back().text + "...}\" is not the last segment");
+        if (part.find_first_of("{}") == std::string_view::npos) {
+            if (part.empty() && pattern != "/") fail("has an empty segment");
+            segments.push_back({Segment::Kind::literal, std::string(part)});
+        } else {
+            if (part.size() < 3 || part.front() != '{' || part.back() != '}' ||
+                part.substr(1, part.size() - 2).find_first_of("{}") != std::string_view::npos)
+                fail("\"" + std::string(part) + "\" is neither a literal nor one parameter");
+            std::string_view name = part.substr(1, part.size() - 2);
+            Segment::Kind kind = Segment::Kind::param;
+            if (name.ends_with("...")) {
+                name.remove_suffix(3);
+                kind = Segment::Kind::rest;
+            } else if (const auto colon = name.find(':'); colon != std::string_view::npos) {
+                if (name.substr(colon + 1) != "int")
+                    fail("\"" + std::string(part) + "\" has a type other than \"int\"");
+                name = name.substr(0, colon);
+                kind = Segment::Kind::int_param;
+            }
+            if (!is_name(name)) fail("\"" + std::string(part) + "\" has no valid parameter name");
+            for (const Segment& earlier : segments)
+                if (earlier.is_param() && earlier.text == name)
+                    fail("names the parameter \"" + std::string(name) + "\" twice");
+            segments.push_back({kind, std::string(name)});
+        }
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return segments;
+}
 
 RouteGroup& RouteGroup::add(Verb method, std::string_view pattern, BlockingHandler handler) {
     router_.add(make_route(method, prefix_ + std::string(pattern), Exec::blocking, std::move(handler), {}));
@@ -137,7 +168,7 @@ RouteGroup& RouteGroup::doc(std::string summary, Answer answer, std::vector<unsi
 Match Router::match(Verb method, const std::vector<std::string>& segments) const {
     Match result;
     for (const Route& route : routes_) {
-        auto params = match_pattern(route.pattern, segments);
+        auto params = match_segments(route.segments, segments);
         if (!params) continue;
         if (route.method != method) {
             result.other_method = true;

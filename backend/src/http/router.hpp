@@ -1,6 +1,6 @@
 // Routes as data: method and path pattern to a handler that either blocks (run on the worker
-// pool) or awaits (run on the event loop). Patterns are literal segments, typed parameters
-// "{name}", and a final "{name...}" that takes the rest of the path.
+// pool) or awaits (run on the event loop). Patterns are literal segments, parameters "{name}",
+// integer parameters "{name:int}", and a final "{name...}" that takes the rest of the path.
 #pragma once
 #include "http/message.hpp"
 #include "http/route_doc.hpp"
@@ -60,17 +60,32 @@ struct Body {
     static InputDoc doc() { return {InputDoc::Place::body, &schema_of<T>, nullptr}; }
 };
 
+// One piece of a route pattern between slashes, as parsed when the route is registered.
+struct Segment {
+    enum class Kind { literal, param, int_param, rest };
+    Kind kind;
+    std::string text;  // the literal, or the parameter's name
+
+    bool is_param() const { return kind != Kind::literal; }
+};
+
+// "/api/shows/{series_id:int}/episodes" to its segments. A pattern that starts without "/", has an
+// empty segment, a malformed or repeated parameter, an unknown type or a rest parameter before the
+// end throws std::invalid_argument naming the pattern and the fault.
+std::vector<Segment> parse_pattern(std::string_view pattern);
+
 enum class Exec { blocking, async };
 using BlockingHandler = std::function<Reply(RequestContext&)>;
 using AsyncHandler = std::function<boost::asio::awaitable<Reply>(RequestContext&)>;
 
 struct Route {
     Verb method;
-    std::string pattern;  // "{name:int}" declares an integer path parameter
+    std::string pattern;  // as registered, for messages
+    std::vector<Segment> segments;
     Exec exec;
     BlockingHandler blocking;
     AsyncHandler async;
-    std::vector<std::string> int_params;  // checked before the handler runs
+    std::vector<std::string> int_params;  // the integer parameters' names, checked before the handler runs
     std::vector<InputDoc> inputs;         // the declared Query<T> and Body<T>, in order
     RouteDoc doc;
 };

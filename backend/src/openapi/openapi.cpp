@@ -52,35 +52,13 @@ std::string_view method_name(http::Verb method) {
     }
 }
 
-bool is_param(std::string_view part) { return part.size() > 2 && part.front() == '{' && part.back() == '}'; }
-
-// "{name}", "{name:int}" or "{name...}" to its name and whether it is an integer.
-std::pair<std::string, bool> param_of(std::string_view part) {
-    part = part.substr(1, part.size() - 2);
-    if (part.ends_with("...")) part.remove_suffix(3);
-    const auto colon = part.find(':');
-    return {std::string(part.substr(0, colon)), colon != std::string_view::npos && part.substr(colon + 1) == "int"};
-}
-
-template <class Each>
-void for_each_part(std::string_view pattern, Each each) {
-    std::size_t start = pattern.starts_with('/') ? 1 : 0;
-    while (start <= pattern.size()) {
-        const auto slash = pattern.find('/', start);
-        each(pattern.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-}
-
 std::string operation_id(const http::Route& route) {
     std::string id(method_name(route.method));
-    for_each_part(route.pattern, [&](std::string_view part) {
-        const std::string name = is_param(part) ? param_of(part).first : std::string(part);
-        if (name.empty()) return;
+    for (const http::Segment& segment : route.segments) {
+        if (segment.text.empty()) continue;
         id += '_';
-        for (char c : name) id += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    });
+        for (char c : segment.text) id += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    }
     return id;
 }
 
@@ -97,25 +75,21 @@ bj::object operation(const http::Route& route, http::Schemas& schemas) {
     bj::object op;
     op["operationId"] = operation_id(route);
     if (!route.doc.summary.empty()) op["summary"] = route.doc.summary;
-    if (route.pattern.starts_with("/api/")) {
-        std::string tag;
-        for_each_part(route.pattern.substr(5), [&](std::string_view part) {
-            if (tag.empty()) tag = std::string(part);
-        });
-        op["tags"] = bj::array{bj::string(tag)};
-    }
+    const auto& segments = route.segments;
+    if (segments.size() > 1 && segments[0].kind == http::Segment::Kind::literal && segments[0].text == "api")
+        op["tags"] = bj::array{bj::string(segments[1].text)};
 
     bj::array parameters;
-    for_each_part(route.pattern, [&](std::string_view part) {
-        if (!is_param(part)) return;
-        const auto [name, integer] = param_of(part);
+    for (const http::Segment& segment : segments) {
+        if (!segment.is_param()) continue;
+        const bool integer = segment.kind == http::Segment::Kind::int_param;
         parameters.push_back(bj::object{
-            {"name", name},
+            {"name", segment.text},
             {"in", "path"},
             {"required", true},
             {"schema", integer ? bj::object{{"type", "integer"}, {"format", "int64"}} : bj::object{{"type", "string"}}},
         });
-    });
+    }
     for (const http::InputDoc& input : route.inputs) {
         if (input.place == http::InputDoc::Place::body) {
             op["requestBody"] = bj::object{
@@ -147,12 +121,12 @@ bj::object operation(const http::Route& route, http::Schemas& schemas) {
 
 }  // namespace
 
-std::string openapi_path(std::string_view pattern) {
+std::string openapi_path(const std::vector<http::Segment>& segments) {
     std::string path;
-    for_each_part(pattern, [&](std::string_view part) {
+    for (const http::Segment& segment : segments) {
         path += '/';
-        path += is_param(part) ? "{" + param_of(part).first + "}" : std::string(part);
-    });
+        path += segment.is_param() ? "{" + segment.text + "}" : segment.text;
+    }
     return path;
 }
 
@@ -162,7 +136,7 @@ bj::value document(const http::Router& router, std::string_view version) {
     for (const http::Route& route : router.routes()) {
         const std::string_view method = method_name(route.method);
         if (method.empty()) continue;
-        bj::value& item = paths[openapi_path(route.pattern)];
+        bj::value& item = paths[openapi_path(route.segments)];
         if (!item.is_object()) item = bj::object{};
         item.as_object()[method] = operation(route, schemas);
     }

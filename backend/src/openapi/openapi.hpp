@@ -5,15 +5,17 @@
 
 #include <boost/json.hpp>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace wayfold::openapi {
 
 // Every route of the router, in registration order, with its parameters, body, answer and errors.
 boost::json::value document(const http::Router& router, std::string_view version);
 
-// The OpenAPI path of a route pattern: "{id:int}" and "{rest...}" become "{id}" and "{rest}".
-std::string openapi_path(std::string_view pattern);
+// The OpenAPI path of a route's segments: "{id:int}" and "{rest...}" become "{id}" and "{rest}".
+std::string openapi_path(const std::vector<http::Segment>& segments);
 
 // The HTML page (with its script, no outside file) that reads /openapi.json and shows it.
 std::string_view docs_page();
