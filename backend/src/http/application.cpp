@@ -1,10 +1,10 @@
 #include "http/application.hpp"
 
 #include "async.hpp"
+#include "error_kinds.hpp"
 #include "http/guard.hpp"
 #include "json/records.hpp"
 #include "logging.hpp"
-#include "net/errors.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 
@@ -26,6 +26,22 @@ asio::awaitable<Reply> run_route(const Route& route, RequestContext& context, co
     co_return co_await run_blocking(pool, [&] { return route.blocking(context); });
 }
 
+// The one place a failure of the program's own work gets its status and its detail.
+Response error_answer(const Error& error) {
+    switch (error.kind()) {
+        case ErrorKind::not_found: return error_response(404, error.text());
+        case ErrorKind::bad_input: return error_response(400, error.text());
+        case ErrorKind::outside: {
+            const auto& outside = static_cast<const OutsideError&>(error);
+            if (const auto status = outside.answered_status())
+                return error_response(502, outside.service() + " error: " + std::to_string(*status));
+            return error_response(502, outside.service() + " unavailable: " + outside.text());
+        }
+        case ErrorKind::disk: return error_response(500, error.text());
+    }
+    return error_response(500, error.text());
+}
+
 }  // namespace
 
 asio::awaitable<Reply> Application::route(const Request& request, std::optional<Target> target, ClientGone gone) const {
@@ -43,8 +59,8 @@ asio::awaitable<Reply> Application::route(const Request& request, std::optional<
         co_return error_response(error.status(), error.detail());
     } catch (const json::ValidationError& error) {
         co_return json_response(error.to_json(), 422);
-    } catch (const net::HttpClientError& error) {
-        co_return error_response(502, error.service() + " unavailable: " + error.what());
+    } catch (const Error& error) {
+        co_return error_answer(error);
     } catch (...) {
         failure = std::current_exception();
     }
