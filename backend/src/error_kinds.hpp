@@ -1,6 +1,7 @@
 // The kinds of failure the program's own work reports: a thing that is not there, input that
-// cannot be used, an outside server that failed, and a disk that failed. Thrown below the HTTP
-// layer, which alone knows what status and text each kind is answered with.
+// cannot be used, an outside server that failed, and a disk that failed. Thrown by the services
+// and the HTTP client, which know no status; the HTTP layer alone answers each kind
+// (http/error_answer.hpp).
 #pragma once
 #include <optional>
 #include <stdexcept>

@@ -2,6 +2,7 @@
 
 #include "async.hpp"
 #include "error_kinds.hpp"
+#include "http/error_answer.hpp"
 #include "http/guard.hpp"
 #include "json/records.hpp"
 #include "logging.hpp"
@@ -24,22 +25,6 @@ asio::awaitable<Reply> run_route(const Route& route, RequestContext& context, co
     for (const std::string& name : route.int_params) context.path_int(name);
     if (route.exec == Exec::async) co_return co_await route.async(context);
     co_return co_await run_blocking(pool, [&] { return route.blocking(context); });
-}
-
-// The one place a failure of the program's own work gets its status and its detail.
-Response error_answer(const Error& error) {
-    switch (error.kind()) {
-        case ErrorKind::not_found: return error_response(404, error.text());
-        case ErrorKind::bad_input: return error_response(400, error.text());
-        case ErrorKind::outside: {
-            const auto& outside = static_cast<const OutsideError&>(error);
-            if (const auto status = outside.answered_status())
-                return error_response(502, outside.service() + " error: " + std::to_string(*status));
-            return error_response(502, outside.service() + " unavailable: " + outside.text());
-        }
-        case ErrorKind::disk: return error_response(500, error.text());
-    }
-    return error_response(500, error.text());
 }
 
 }  // namespace
