@@ -109,11 +109,43 @@ TEST_F(HttpClientTest, ReturnsRedirectsAndErrorStatusesWithoutFollowingOrRaising
     EXPECT_EQ(radarr().requests().size(), 2u);
 
     const std::string address = radarr().base_url() + "/missing";
-    EXPECT_EQ(failure_text<net::HttpStatusError>([&] { missing.raise_for_status(); }),
+    EXPECT_EQ(failure_text<net::HttpStatusError>([&] { missing.judge(net::StatusRule::success); }),
               "Client error '404 Not Found' for url '" + address + "'");
-    net::Response created{201};
-    EXPECT_NO_THROW(created.raise_for_status());
     loop_.run(http.aclose());
+}
+
+// What each rule makes of a status: the document, none, the client's status error, or the status
+// reported as itself.
+TEST(StatusRules, JudgeEachStatusAsTheRuleSays) {
+    using net::StatusRule;
+    enum Seen { document, none, status_error, reported };
+    struct Case {
+        unsigned status;
+        Seen success, ok_only, ok_or_none;
+    };
+    const Case cases[] = {
+        {200, document, document, document}, {201, document, reported, none},     {203, document, reported, none},
+        {204, document, reported, none},     {301, status_error, reported, none}, {401, status_error, reported, none},
+        {500, status_error, reported, none},
+    };
+    const auto seen = [](unsigned status, StatusRule rule) {
+        const net::Response response{.status = status, .service = "Radarr"};
+        try {
+            return response.judge(rule) ? document : none;
+        } catch (const net::HttpStatusError& error) {
+            EXPECT_EQ(error.status(), status);
+            return status_error;
+        } catch (const OutsideError& error) {
+            EXPECT_EQ(error.answered_status(), status);
+            EXPECT_EQ(error.service(), "Radarr");
+            return reported;
+        }
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(seen(c.status, StatusRule::success), c.success) << c.status;
+        EXPECT_EQ(seen(c.status, StatusRule::ok_only), c.ok_only) << c.status;
+        EXPECT_EQ(seen(c.status, StatusRule::ok_or_none), c.ok_or_none) << c.status;
+    }
 }
 
 TEST_F(HttpClientTest, ReadsLargeAnswersWhole) {

@@ -149,11 +149,7 @@ protected:
     void try_row(const Row& row) {
         SCOPED_TRACE(row.name);
         refused_ = row.refused;
-        AppConfig config;
-        config.radarr = {"127.0.0.1", port(Server::radarr), API_KEY, ""};
-        config.sonarr = {"127.0.0.1", port(Server::sonarr), API_KEY, ""};
-        config.plex = {"127.0.0.1", port(Server::plex), PLEX_TOKEN};
-        save_config(dir_.path() / "config.json", config);
+        save_settings();
         for (Server server : {Server::radarr, Server::sonarr, Server::plex}) service(server).set_fault("*", row.fault);
         reset_peak_memory();
         const auto before = peak_memory_kib();
@@ -170,6 +166,13 @@ protected:
         for (Server server : {Server::radarr, Server::sonarr, Server::plex}) service(server).clear_faults();
     }
 
+    void save_settings() {
+        AppConfig config;
+        config.radarr = {"127.0.0.1", port(Server::radarr), API_KEY, ""};
+        config.sonarr = {"127.0.0.1", port(Server::sonarr), API_KEY, ""};
+        config.plex = {"127.0.0.1", port(Server::plex), PLEX_TOKEN};
+        save_config(dir_.path() / "config.json", config);
+    }
     fake::FakeService& service(Server server) {
         return server == Server::radarr ? fake_.radarr() : server == Server::sonarr ? fake_.sonarr() : fake_.plex();
     }
@@ -200,4 +203,91 @@ TEST_F(OutsideFaults, EveryEndpointAnswersAsItPromisesWhateverItsServerDoes) {
 // Alone, as it reads a GiB from each catalogue before giving up: memory stays bounded meanwhile.
 TEST_F(OutsideFaults, AnEndlessAnswerIsCutOffWithoutBeingHeld) {
     try_row({"endless", {.body_fault = fake::BodyFault::endless}, Seen::failure, "is larger than"});
+}
+
+// What each endpoint makes of each status its server may answer with, the usual body kept for
+// 200 and 203: only 200 is the document everywhere but in the catalogue lists, which read any
+// 2xx on as the list.
+TEST_F(OutsideFaults, EachEndpointJudgesItsServersStatusByItsOwnRule) {
+    enum Gets {
+        answer,         // 200 with the answer given when the server answers 200
+        empty,          // 200 with nothing in it
+        not_connected,  // the connection test fails
+        unavailable,    // 502 "<server> unavailable: " and the client's text naming the status
+        status_error,   // 502 "<server> error: <status>"
+        broken,         // 500: no body is no list
+    };
+    const unsigned statuses[] = {200, 203, 204, 301, 401, 500};
+    struct Case {
+        const Endpoint& endpoint;
+        Gets gets[std::size(statuses)];
+    };
+    const Gets nc = not_connected, un = unavailable;
+    const Case cases[] = {
+        {ENDPOINTS[0], {answer, nc, nc, nc, nc, nc}},
+        {ENDPOINTS[1], {answer, nc, nc, nc, nc, nc}},
+        {ENDPOINTS[2], {answer, nc, nc, nc, nc, nc}},
+        {ENDPOINTS[3], {answer, answer, broken, un, un, un}},
+        {ENDPOINTS[4], {answer, empty, empty, empty, empty, empty}},
+        {ENDPOINTS[5], {answer, status_error, status_error, status_error, status_error, status_error}},
+        {ENDPOINTS[6], {answer, answer, broken, un, un, un}},
+        {ENDPOINTS[7], {answer, empty, empty, empty, empty, empty}},
+        {ENDPOINTS[8], {answer, answer, broken, un, un, un}},
+        {ENDPOINTS[9], {answer, empty, empty, empty, empty, empty}},
+    };
+    static_assert(std::size(cases) == std::size(ENDPOINTS));
+    save_settings();
+    std::vector<std::string> answers;
+    for (const Case& c : cases) {
+        const auto r = ask(c.endpoint);
+        EXPECT_EQ(r.result_int(), 200) << c.endpoint.target << ": " << r.body();
+        answers.push_back(r.body());
+    }
+    for (std::size_t column = 0; column < std::size(statuses); ++column) {
+        const unsigned status = statuses[column];
+        const std::string code = std::to_string(status);
+        fake::Fault fault{.status = status, .body = "refused"};
+        if (status == 200 || status == 203) fault = {.status = status, .keep_body = true};
+        if (status == 204) fault = {.status = status};
+        if (status == 301) fault = {.status = status, .redirect = elsewhere_.radarr().base_url()};
+        for (Server server : {Server::radarr, Server::sonarr, Server::plex}) service(server).set_fault("*", fault);
+        for (std::size_t row = 0; row < std::size(cases); ++row) {
+            const Endpoint& endpoint = cases[row].endpoint;
+            SCOPED_TRACE(std::string(endpoint.target) + " at " + code);
+            const auto r = ask(endpoint);
+            const std::string name = service_name(endpoint.server);
+            const auto detail = [&] { return std::string(bj::parse(r.body()).at("detail").as_string()); };
+            switch (cases[row].gets[column]) {
+                case answer:
+                    EXPECT_EQ(r.result_int(), 200);
+                    EXPECT_EQ(r.body(), answers[row]);
+                    break;
+                case empty:
+                    EXPECT_EQ(r.result_int(), 200);
+                    EXPECT_EQ(r.body(), endpoint.server == Server::plex ? R"({"movies":[],"episodes":[]})" : "[]");
+                    break;
+                case not_connected:
+                    EXPECT_EQ(r.result_int(), 200);
+                    EXPECT_EQ(bj::parse(r.body()).at("connected"), false) << r.body();
+                    if (endpoint.server == Server::radarr) {
+                        EXPECT_TRUE(bj::parse(r.body()).at("error").as_string().starts_with("HTTP " + code + ": "));
+                    }
+                    break;
+                case unavailable:
+                    ASSERT_EQ(r.result_int(), 502) << r.body();
+                    EXPECT_TRUE(detail().starts_with(name + " unavailable: ")) << r.body();
+                    EXPECT_NE(detail().find("'" + code + " "), std::string::npos) << r.body();
+                    break;
+                case status_error:
+                    ASSERT_EQ(r.result_int(), 502) << r.body();
+                    EXPECT_EQ(detail(), name + " error: " + code);
+                    break;
+                case broken:
+                    EXPECT_EQ(r.result_int(), 500);
+                    EXPECT_EQ(r.body(), "Internal Server Error");
+                    break;
+            }
+        }
+        for (Server server : {Server::radarr, Server::sonarr, Server::plex}) service(server).clear_faults();
+    }
 }

@@ -1,6 +1,7 @@
 // What only Windows does: drive letters and shares, backslashes, wide file names, error texts and
 // the sharing rules of open files. Run under Wine, which maps drive letters to folders.
 #include "config.hpp"
+#include "error_kinds.hpp"
 #include "platform/copy_file.hpp"
 #include "platform/drive_identity.hpp"
 #include "platform/files.hpp"
@@ -19,12 +20,13 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 namespace platform = wayfold::platform;
 namespace windows = wayfold::platform::windows;
-using wayfold::services::VolumeError;
 
 namespace {
 
@@ -48,13 +50,13 @@ std::string read_handle(HANDLE handle) {
     return text;
 }
 
-// The status and text measure_disk fails with, or "ok".
-std::pair<unsigned, std::string> disk_failure(const std::string& path) {
+// The kind and text measure_disk fails with, or none.
+std::optional<std::pair<wayfold::ErrorKind, std::string>> disk_failure(const std::string& path) {
     try {
         wayfold::services::measure_disk(path);
-        return {200, "ok"};
-    } catch (const VolumeError& error) {
-        return {error.status(), error.detail()};
+        return std::nullopt;
+    } catch (const wayfold::Error& error) {
+        return std::pair(error.kind(), error.text());
     }
 }
 
@@ -118,7 +120,7 @@ TEST(WindowsDisk, ADriveThatIsNotThereIsNotFound) {
     ASSERT_NE(missing, 0) << "every letter from D to Q is in use";
     // (A share that is not there cannot be tried here: Wine answers for any \\server\share.)
     for (const std::string& path : {std::string(1, missing) + ":\\Movies\\New", std::string(1, missing) + ":\\"}) {
-        EXPECT_EQ(disk_failure(path), std::make_pair(404u, "Path not found: " + path));
+        EXPECT_EQ(disk_failure(path), std::pair(wayfold::ErrorKind::not_found, "Path not found: " + path));
     }
 }
 

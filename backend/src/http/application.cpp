@@ -1,10 +1,11 @@
 #include "http/application.hpp"
 
 #include "async.hpp"
+#include "error_kinds.hpp"
+#include "http/error_answer.hpp"
 #include "http/guard.hpp"
 #include "json/records.hpp"
 #include "logging.hpp"
-#include "net/errors.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 
@@ -43,8 +44,8 @@ asio::awaitable<Reply> Application::route(const Request& request, std::optional<
         co_return error_response(error.status(), error.detail());
     } catch (const json::ValidationError& error) {
         co_return json_response(error.to_json(), 422);
-    } catch (const net::HttpClientError& error) {
-        co_return error_response(502, error.service() + " unavailable: " + error.what());
+    } catch (const Error& error) {
+        co_return error_answer(error);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,6 @@
 // A failure that carries its own answer: the status and the text a client sees as
-// {"detail": text}. Thrown by handlers and by the services whose failures have a status of
-// their own; the application maps it in one place.
+// {"detail": text}. For the HTTP layer's own refusals (a route or file that is not there, a
+// request that does not fit the moment); the work below it throws the kinds of error_kinds.hpp.
 #pragma once
 #include <stdexcept>
 #include <string>

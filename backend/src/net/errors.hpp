@@ -1,23 +1,20 @@
-// Failures of talking to an outside server. Everything that goes wrong on the wire, and an answer
-// outside 200-299 when the caller asks for it to be raised, is an HttpClientError with a text
-// fit for the user, naming its server; the HTTP layer turns that into 502. An address that cannot be a URL, and an
-// answer whose content is not what the server's API promises, are different kinds of failure.
+// Failures of talking to an outside server. Everything that goes wrong on the wire, and a status
+// the request's rule raises as the client's status error, is an HttpClientError: an outside
+// server's failed exchange, with a text fit for the user, naming its server once the client has
+// set it. An address that cannot be a URL, and an answer whose content is not what the server's
+// API promises, are different kinds of failure.
 #pragma once
+#include "error_kinds.hpp"
+
 #include <chrono>
 #include <stdexcept>
 #include <string>
 
 namespace wayfold::net {
 
-class HttpClientError : public std::runtime_error {
+class HttpClientError : public OutsideError {
 public:
-    using std::runtime_error::runtime_error;
-    // The outside server's name ("Radarr"): the answer to the user is "<service> unavailable: ...".
-    const std::string& service() const { return service_; }
-    void set_service(std::string service) { service_ = std::move(service); }
-
-private:
-    std::string service_;
+    explicit HttpClientError(const std::string& description) : OutsideError(std::string(), description) {}
 };
 
 // Refused, unreachable, name not resolved, no host in the address.
@@ -44,7 +41,7 @@ public:
     using HttpClientError::HttpClientError;
 };
 
-// An answer outside 200-299, raised on request (Response::raise_for_status).
+// A status raised by the rule StatusRule::success: one outside 200-299.
 class HttpStatusError : public HttpClientError {
 public:
     HttpStatusError(unsigned status, std::string description)

@@ -65,8 +65,14 @@ struct HttpClient::Connection {
     beast::flat_buffer buffer;
 };
 
-void Response::raise_for_status() const {
-    if (status >= 200 && status < 300) return;
+bool carries_document(StatusRule rule, unsigned status) {
+    return rule == StatusRule::success ? status >= 200 && status < 300 : status == 200;
+}
+
+bool Response::judge(StatusRule rule) const {
+    if (carries_document(rule, status)) return true;
+    if (rule == StatusRule::ok_or_none) return false;
+    if (rule == StatusRule::ok_only) throw OutsideError(service, status);
     const char* kind = status < 200   ? "Informational response"
                        : status < 400 ? "Redirect response"
                        : status < 500 ? "Client error"
@@ -162,7 +168,7 @@ asio::awaitable<void> read_sized_body(beast::tcp_stream& stream, beast::flat_buf
 }  // namespace
 
 asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std::string& target,
-                                               const std::string& address, const BodySink& sink,
+                                               const std::string& address, const BodySink& sink, StatusRule rule,
                                                std::uint64_t held_limit, bool& received_any) {
     bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
     request.set(bhttp::field::host, base_.host_header());
@@ -185,7 +191,7 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     }
     std::string body;
     const unsigned status = parser.get().result_int();
-    const bool streamed = sink && status >= 200 && status < 300;
+    const bool streamed = sink && carries_document(rule, status);
     const BodySink keep_whole = [&body](std::string_view piece) { body.append(piece); };
     const std::uint64_t limit = streamed ? MAX_BODY : held_limit;
     const auto too_large = [&] {
@@ -236,7 +242,7 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
 }
 
 asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& query, BodySink sink,
-                                          std::uint64_t held_limit) {
+                                          std::uint64_t held_limit, StatusRule rule) {
     if (closed_) throw std::logic_error("HTTP client used after aclose()");
     const std::string target = base_.target(path, query);
     const std::string address = base_.address(target);
@@ -255,7 +261,7 @@ asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& qu
             bool received_any = false;
             std::optional<Response> response;
             try {
-                response = co_await exchange(*connection, target, address, sink, held_limit, received_any);
+                response = co_await exchange(*connection, target, address, sink, rule, held_limit, received_any);
             } catch (const ProtocolError&) {
                 // A kept connection may have been closed by the server meanwhile: try a new one.
                 if (!reused || received_any) throw;

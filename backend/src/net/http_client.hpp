@@ -51,6 +51,16 @@ struct ClientOptions {
     std::string service;  // the server's name in failures ("Radarr")
 };
 
+// How a request takes the status of its answer: which statuses carry the document asked for,
+// and what any other status means. Every request to an outside server is judged by one of these.
+enum class StatusRule {
+    success,     // 200-299 carry the document; any other status raises HttpStatusError
+    ok_only,     // 200 alone carries it; any other status raises OutsideError with that status
+    ok_or_none,  // 200 alone carries it; any other status means there is none
+};
+
+bool carries_document(StatusRule rule, unsigned status);
+
 struct Response {
     unsigned status = 0;
     std::string reason;
@@ -60,8 +70,9 @@ struct Response {
     boost::beast::http::fields headers;
     std::string body;
 
-    // Throws HttpStatusError for a status outside 200-299.
-    void raise_for_status() const;
+    // Whether the answer carries the document under `rule`: false only under ok_or_none, as the
+    // other rules throw instead.
+    bool judge(StatusRule rule) const;
 };
 
 class HttpClient {
@@ -74,13 +85,14 @@ public:
 
     // One GET on the executor of the awaiting coroutine. Every answer is returned, whatever its
     // status (3xx included); transport failures, time-outs and broken answers throw HttpClientError.
-    // With a sink, the body of a 2xx answer goes to it as it arrives and Response::body stays
-    // empty, so that a large answer can be read without being held whole; a sink that throws
-    // abandons the exchange and its connection.
-    // A body held whole (every body without a sink, and a body outside 2xx with one) larger than
+    // With a sink, the body of an answer that `rule` takes as the document goes to it as it
+    // arrives and Response::body stays empty, so that a large answer can be read without being
+    // held whole; a sink that throws abandons the exchange and its connection.
+    // A body held whole (every body without a sink, and any other body with one) larger than
     // `held_limit` breaks the exchange with ProtocolError: a hostile server cannot make us hold more.
     boost::asio::awaitable<Response> get(std::string_view path, const Query& query = {}, BodySink sink = {},
-                                         std::uint64_t held_limit = LIST_ANSWER_LIMIT);
+                                         std::uint64_t held_limit = LIST_ANSWER_LIMIT,
+                                         StatusRule rule = StatusRule::success);
 
     // Closes every kept connection; the client must not be used afterwards.
     boost::asio::awaitable<void> aclose();
@@ -90,7 +102,7 @@ private:
     void release();
     boost::asio::awaitable<std::unique_ptr<Connection>> connect(const std::string& address);
     boost::asio::awaitable<Response> exchange(Connection& connection, const std::string& target,
-                                              const std::string& address, const BodySink& sink,
+                                              const std::string& address, const BodySink& sink, StatusRule rule,
                                               std::uint64_t held_limit, bool& received_any);
 
     BaseUrl base_;

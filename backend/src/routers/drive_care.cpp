@@ -2,7 +2,7 @@
 // system, told before a byte is copied. POST /api/storage/delete: videos and subtitles removed
 // from the TV folder of the saved settings, and from nowhere else.
 #include "config.hpp"
-#include "http/http_error.hpp"
+#include "error_kinds.hpp"
 #include "json/records.hpp"
 #include "logging.hpp"
 #include "platform/copy_file.hpp"
@@ -107,16 +107,16 @@ bj::object remove_files(const std::filesystem::path& config_path, services::Fold
                         const DeleteRequest& request) {
     check_delete_request(request);
     const std::string root = load_config(config_path).storage.tv_path;
-    if (root.empty()) throw http::HttpError(400, "No TV folder is set");
+    if (root.empty()) throw BadInput("No TV folder is set");
     if (const auto fault = services::storage_folder_fault(root))
-        throw http::HttpError(400, "The TV folder " + *fault + ": " + root);
+        throw BadInput("The TV folder " + *fault + ": " + root);
     const auto log = logger("storage");
     std::optional<platform::FolderBelow> folder;
     try {
         folder.emplace(platform::utf8_path(root), folder_links.was_link(root));
     } catch (const std::exception& error) {
         log->warn("Nothing deleted from '{}': {}", root, error.what());
-        throw http::HttpError(400, std::string("Cannot open the TV folder: ") + error.what());
+        throw BadInput(std::string("Cannot open the TV folder: ") + error.what());
     }
     bj::array deleted, failed;
     std::string refusals;

@@ -1,7 +1,6 @@
 // GET /api/movies (cached), /api/movies/tags and /api/movies/multi-file, from Radarr.
 #include "json/writer.hpp"
 #include "net/answer_object.hpp"
-#include "net/errors.hpp"
 #include "net/json_projection.hpp"
 #include "routers/arr_exchange.hpp"
 #include "routers/catalogue_cache.hpp"
@@ -95,12 +94,9 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
                        context, &AppConfig::radarr,
                        [](RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
                            // Streamed and kept only as far as the shape reaches: a large library's list runs to
-                           // tens of MiB.
-                           try {
-                               co_return multi_file_records(co_await client.get_movie_list(MULTI_FILE_SHAPE));
-                           } catch (const net::HttpStatusError& error) {
-                               throw http::HttpError(502, "Radarr error: " + std::to_string(error.status()));
-                           }
+                           // tens of MiB. Any status but 200, another 2xx too, is reported as itself.
+                           co_return multi_file_records(
+                               co_await client.get_movie_list(MULTI_FILE_SHAPE, net::StatusRule::ok_only));
                        });
                    co_return record_response(records);
                })

@@ -25,7 +25,7 @@ ArrClient::ArrClient(std::string service, const std::string& host, std::int64_t 
 
 asio::awaitable<std::vector<TagRecord>> ArrClient::get_tags() {
     const auto response = co_await http_.get("/api/v3/tag");
-    if (response.status != 200) co_return std::vector<TagRecord>{};
+    if (!response.judge(net::StatusRule::ok_or_none)) co_return std::vector<TagRecord>{};
     const std::string what = service_ + " tag list";
     const bj::value answer = net::parse_projected(response.body, TAG_SHAPE, what);
     const bj::array& items = net::answer_array(answer, what);
@@ -37,19 +37,20 @@ asio::awaitable<std::vector<TagRecord>> ArrClient::get_tags() {
     co_return tags;
 }
 
-asio::awaitable<bj::value> ArrClient::get_list(std::string path, const net::Shape& shape, std::string what) {
+asio::awaitable<bj::value> ArrClient::get_list(std::string path, const net::Shape& shape, std::string what,
+                                               net::StatusRule rule) {
     net::ProjectionParser parser(shape, std::move(what));
     const net::BodySink sink = [&parser](std::string_view piece) { parser.write(piece); };
     const net::Query no_query;
-    const auto response = co_await http_.get(path, no_query, sink);
-    response.raise_for_status();
+    const auto response = co_await http_.get(path, no_query, sink, net::LIST_ANSWER_LIMIT, rule);
+    response.judge(rule);
     co_return parser.finish();
 }
 
 asio::awaitable<ArrClient::Probe> ArrClient::probe() {
     try {
         const auto response = co_await http_.get("/api/v3/system/status", {}, {}, net::PROBE_ANSWER_LIMIT);
-        if (response.status == 200) co_return Probe{true, {}};
+        if (response.judge(net::StatusRule::ok_or_none)) co_return Probe{true, {}};
         co_return Probe{false,
                         "HTTP " + std::to_string(response.status) + ": " + text::utf8_prefix(response.body, 200)};
     } catch (const net::HttpClientError& error) {

@@ -47,9 +47,10 @@ protected:
     ArrClient(std::string service, const std::string& host, std::int64_t port, const std::string& api_key,
               const std::string& base_url, net::Timeouts timeouts);
 
-    // A whole list, parsed as it arrives and kept as far as `shape` reaches; an answer outside
-    // 2xx raises net::HttpStatusError.
-    boost::asio::awaitable<boost::json::value> get_list(std::string path, const net::Shape& shape, std::string what);
+    // A whole list, parsed as it arrives and kept as far as `shape` reaches; an answer that `rule`
+    // does not take as the list raises. ok_or_none has no list to give and is no rule for this.
+    boost::asio::awaitable<boost::json::value> get_list(std::string path, const net::Shape& shape, std::string what,
+                                                        net::StatusRule rule = net::StatusRule::success);
 
     // GET /api/v3/system/status: connected on 200; otherwise why not (the status and the start of
     // the body, or the failure's text). Never throws for a failed exchange.

@@ -31,13 +31,13 @@ PlexClient::PlexClient(const std::string& host, std::int64_t port, const std::st
 asio::awaitable<std::vector<PlexSection>> PlexClient::get_sections() {
     const auto response = co_await http_.get("/library/sections");
     std::vector<PlexSection> sections;
-    if (response.status != 200) co_return sections;
+    if (!response.judge(net::StatusRule::ok_or_none)) co_return sections;
     co_return read_sections(response.body, "Plex section list");
 }
 
 asio::awaitable<void> PlexClient::read_movie_section(const std::string& key, WatchedSets& watched) {
     const auto response = co_await http_.get(section_path(key), MOVIE_QUERY, {}, net::SECTION_ANSWER_LIMIT);
-    if (response.status != 200) co_return;
+    if (!response.judge(net::StatusRule::ok_or_none)) co_return;
     const std::size_t without_id = read_watched_movies(response.body, "Plex movie section " + key, watched.movies);
     if (without_id > 0)
         logger("plex_client")
@@ -46,11 +46,11 @@ asio::awaitable<void> PlexClient::read_movie_section(const std::string& key, Wat
 
 asio::awaitable<void> PlexClient::read_show_section(const std::string& key, WatchedSets& watched) {
     const auto series = co_await http_.get(section_path(key), SERIES_QUERY, {}, net::SECTION_ANSWER_LIMIT);
-    if (series.status != 200) co_return;
+    if (!series.judge(net::StatusRule::ok_or_none)) co_return;
     const TvdbIds tvdb_of = read_series_ids(series.body, "Plex show section " + key);
 
     const auto episodes = co_await http_.get(section_path(key), EPISODE_QUERY, {}, net::SECTION_ANSWER_LIMIT);
-    if (episodes.status != 200) co_return;
+    if (!episodes.judge(net::StatusRule::ok_or_none)) co_return;
     read_watched_episodes(episodes.body, "Plex episode list of section " + key, tvdb_of, watched.episodes);
 }
 
@@ -83,9 +83,9 @@ asio::awaitable<WatchedSets> PlexClient::get_watched() {
 asio::awaitable<bool> PlexClient::test_connection() {
     try {
         const auto identity = co_await http_.get("/identity", {}, {}, net::PROBE_ANSWER_LIMIT);
-        if (identity.status != 200) co_return false;
+        if (!identity.judge(net::StatusRule::ok_or_none)) co_return false;
         const auto sections = co_await http_.get("/library/sections", {}, {}, net::PROBE_ANSWER_LIMIT);
-        co_return sections.status == 200;
+        co_return sections.judge(net::StatusRule::ok_or_none);
     } catch (const net::HttpClientError&) {
         co_return false;
     }

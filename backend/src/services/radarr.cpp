@@ -50,8 +50,8 @@ asio::awaitable<std::vector<MovieRecord>> RadarrClient::get_movies() {
     co_return read_list(co_await get_movie_list(MOVIE_SHAPE), "Radarr movie list", read_movie);
 }
 
-asio::awaitable<bj::value> RadarrClient::get_movie_list(const net::Shape& shape) {
-    co_return co_await get_list("/api/v3/movie", shape, "Radarr movie list");
+asio::awaitable<bj::value> RadarrClient::get_movie_list(const net::Shape& shape, net::StatusRule rule) {
+    co_return co_await get_list("/api/v3/movie", shape, "Radarr movie list", rule);
 }
 
 asio::awaitable<bj::object> RadarrClient::test_connection() {

@@ -42,8 +42,9 @@ public:
     // An answer other than 200 raises net::HttpStatusError; 2xx answers are read on.
     boost::asio::awaitable<std::vector<MovieRecord>> get_movies();
     // The whole movie list, parsed as it arrives and kept as far as `shape` reaches, for readings
-    // of it beyond get_movies(); an answer outside 2xx raises net::HttpStatusError.
-    boost::asio::awaitable<boost::json::value> get_movie_list(const net::Shape& shape);
+    // of it beyond get_movies(); a status that `rule` does not take as the list raises.
+    boost::asio::awaitable<boost::json::value> get_movie_list(const net::Shape& shape,
+                                                              net::StatusRule rule = net::StatusRule::success);
     // {"connected": true}, or {"connected": false, "error": why}; never throws for a failure
     // of the exchange.
     boost::asio::awaitable<boost::json::object> test_connection();

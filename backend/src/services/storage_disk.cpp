@@ -1,5 +1,6 @@
 #include "services/storage_disk.hpp"
 
+#include "error_kinds.hpp"
 #include "platform/disk_space.hpp"
 #include "platform/drive_identity.hpp"
 #include "platform/errors.hpp"
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 DiskRecord measure_disk(const std::string& path) {
     // The system would read the text only up to a NUL, and measure some other path.
-    if (path.find('\0') != std::string::npos) throw VolumeError(404, "Path not found: " + path);
+    if (path.find('\0') != std::string::npos) throw NotFound("Path not found: " + path);
     fs::path candidate = platform::utf8_path(path);
     // Climbing stops at the anchor; a relative path has none to climb to.
     const bool can_climb = candidate.has_root_path();
@@ -31,8 +32,10 @@ DiskRecord measure_disk(const std::string& path) {
         }
         const bool missing = platform::is_missing(ec);
         fs::path parent = candidate.parent_path();
-        if (!missing || !can_climb || parent == candidate || parent.empty())
-            throw missing ? VolumeError(404, "Path not found: " + path) : VolumeError(500, platform::os_error_text(ec));
+        if (!missing || !can_climb || parent == candidate || parent.empty()) {
+            if (missing) throw NotFound("Path not found: " + path);
+            throw DiskError(platform::os_error_text(ec));
+        }
         candidate = std::move(parent);
     }
 }

@@ -230,7 +230,7 @@ FakeService::Plan FakeService::plan_for(const std::string& method, const std::st
             plan.body = text(fault->body);
             return plan;
         }
-        if (fault->status) {
+        if (fault->status && !fault->keep_body) {
             plan.status = *fault->status;
             plan.content_type = default_content_type(kind_, "");
             plan.body = text(fault->body);
@@ -254,7 +254,7 @@ FakeService::Plan FakeService::plan_for(const std::string& method, const std::st
         plan.content_type = "text/plain";
         plan.body = text("Not Found");
     } else {
-        plan.status = route->status;
+        plan.status = fault && fault->status ? *fault->status : route->status;
         plan.content_type = route->content_type;
         plan.body = route->body;
     }
@@ -289,6 +289,7 @@ std::optional<FakeService::Plan> FakeService::control(const std::string& method,
             if (const auto* delay = spec.if_contains("delay_ms"))
                 fault.delay = std::chrono::milliseconds(bj::value_to<std::int64_t>(*delay));
             if (const auto* drop = spec.if_contains("drop")) fault.drop = drop->as_bool();
+            if (const auto* keep = spec.if_contains("keep_body")) fault.keep_body = keep->as_bool();
             if (const auto* to = spec.if_contains("redirect")) fault.redirect = bj::value_to<std::string>(*to);
             if (const auto* kind = spec.if_contains("body_fault"))
                 fault.body_fault = body_fault_named(kind->as_string());

@@ -47,6 +47,7 @@ enum class BodyFault {
 struct Fault {
     std::optional<unsigned> status;  // answer this status (with `body`) instead of the route's
     std::string body;
+    bool keep_body = false;              // with `status`: the route's own body under that status, keys checked
     std::chrono::milliseconds delay{0};  // wait before answering
     BodyFault body_fault = BodyFault::none;
     bool drop = false;  // close the connection without any answer
