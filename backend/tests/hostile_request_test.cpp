@@ -37,7 +37,8 @@ class HostileRequests : public ::testing::Test {
 protected:
     TempDir dir_;
     fs::path config_ = dir_.path() / "config.json";
-    TestServer server_{AppContext{config_, FrontendFiles::from_memory(PAGE_FILES), {}}};
+    TestServer server_{AppContext{
+        std::make_shared<wayfold::services::SettingsStore>(config_), FrontendFiles::from_memory(PAGE_FILES), {}}};
 };
 
 }  // namespace

@@ -30,7 +30,9 @@ protected:
     }
 
     TempDir dir_;
-    TestServer server_{AppContext{dir_.path() / "config.json", FrontendFiles::from_memory(PAGE), {}}};
+    TestServer server_{AppContext{std::make_shared<wayfold::services::SettingsStore>(dir_.path() / "config.json"),
+                                  FrontendFiles::from_memory(PAGE),
+                                  {}}};
 };
 
 // Every "$ref" in a value, wherever it lies.
@@ -168,7 +170,7 @@ TEST_F(OpenApi, ThePageCarriesEverythingItNeeds) {
 TEST(About, SaysWhetherTheDemoLibraryIsServed) {
     for (const bool demo : {false, true}) {
         TempDir dir;
-        AppContext context{dir.path() / "config.json", {}, {}};
+        AppContext context{std::make_shared<wayfold::services::SettingsStore>(dir.path() / "config.json"), {}, {}};
         context.demo = demo;
         TestServer server(std::move(context));
         const auto answer = http_get(server.port(), "/api/about");

@@ -187,8 +187,8 @@ protected:
     fake::FakeMediaServer fake_{fake_options()};
     fake::FakeMediaServer elsewhere_{fake_options()};  // where redirects point: never to be reached
     TempDir dir_;
-    TestServer app_{
-        AppContext{.config_path = dir_.path() / "config.json", .outside_timeouts = net::Timeouts::all(TIMEOUT)}};
+    TestServer app_{AppContext{.settings = std::make_shared<services::SettingsStore>(dir_.path() / "config.json"),
+                               .outside_timeouts = net::Timeouts::all(TIMEOUT)}};
     bool refused_ = false;
 };
 

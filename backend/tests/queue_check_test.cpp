@@ -25,7 +25,8 @@ bj::object item(std::string id, const fs::path& src, const fs::path& dest_dir, s
 class QueueCheckTest : public ::testing::Test {
 protected:
     TempDir dir;
-    TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
+    TestServer server{
+        wayfold::AppContext{std::make_shared<wayfold::services::SettingsStore>(dir.path() / "config.json"), {}, {}}};
     fs::path local = dir.path() / "local";
     fs::path drive = dir.path() / "drive";
 };

@@ -39,7 +39,8 @@ protected:
     const fs::path& root() const { return dir_.path(); }
 
     TempDir dir_;
-    TestServer server_{wayfold::AppContext{dir_.path() / "config.json"}};
+    TestServer server_{
+        wayfold::AppContext{std::make_shared<wayfold::services::SettingsStore>(dir_.path() / "config.json")}};
 };
 
 std::string text(const bj::value& value) { return std::string(value.as_string()); }

@@ -68,7 +68,8 @@ TEST(Subtitles, FoundBesideTheSourceAndNamedAfterTheDestination) {
 class SubtitleQueueTest : public ::testing::Test {
 protected:
     TempDir dir;
-    TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
+    TestServer server{
+        wayfold::AppContext{std::make_shared<wayfold::services::SettingsStore>(dir.path() / "config.json"), {}, {}}};
     fs::path src = dir.path() / "src";
     fs::path drive = dir.path() / "drive";
 

@@ -77,7 +77,8 @@ TEST(VerifyCopy, KeepsAMatchAndRemovesAnythingElse) {
 class VerifyStreamTest : public ::testing::Test {
 protected:
     TempDir dir;
-    TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
+    TestServer server{
+        wayfold::AppContext{std::make_shared<wayfold::services::SettingsStore>(dir.path() / "config.json"), {}, {}}};
 };
 
 TEST_F(VerifyStreamTest, AVerifiedCopyReportsItsVerifyPhaseBeforeDone) {
