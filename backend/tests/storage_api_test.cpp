@@ -39,8 +39,7 @@ protected:
     const fs::path& root() const { return dir_.path(); }
 
     TempDir dir_;
-    TestServer server_{
-        wayfold::AppContext{std::make_shared<wayfold::services::SettingsStore>(dir_.path() / "config.json")}};
+    TestServer server_{context_for(dir_.path() / "config.json")};
 };
 
 std::string text(const bj::value& value) { return std::string(value.as_string()); }
