@@ -13,6 +13,7 @@
 namespace fs = std::filesystem;
 using wayfold::AppConfig;
 using wayfold::services::SettingsStore;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -34,10 +35,22 @@ void write_dated(const fs::path& path, const std::string& text, fs::file_time_ty
     fs::last_write_time(path, when);
 }
 
+using StoreStep = std::function<void(SettingsStore&, const fs::path&)>;
+
+// Writes "/a" (just now, or long ago) and reads it, then writes `movies_path` `later` than it.
+StoreStep rewrite(bool recent, std::string movies_path, std::chrono::seconds later) {
+    return [=](SettingsStore& store, const fs::path& path) {
+        const fs::file_time_type first = recent ? fs::file_time_type::clock::now() : LONG_AGO;
+        write_dated(path, text_with("/a"), first);
+        store.current();
+        write_dated(path, text_with(movies_path), first + later);
+    };
+}
+
 struct StoreCase {
     const char* name;
     std::optional<std::string> at_start;  // the file's text when the store is built; empty: no file
-    std::function<void(SettingsStore&, const fs::path&)> then;
+    StoreStep then;
     std::optional<std::string> movies_path;  // what a use then reads; empty: the use fails
 };
 
@@ -48,36 +61,11 @@ const StoreCase STORE_CASES[] = {
      "/b"},
     {"saved over a broken file", "{not json",
      [](SettingsStore& store, const fs::path&) { store.save(with_movies("/b")); }, "/b"},
-    {"hand edit of the same size and time just after a write",  // within one tick of the file's clock
-     std::nullopt,
-     [](SettingsStore& store, const fs::path& path) {
-         const auto now = fs::file_time_type::clock::now();
-         write_dated(path, text_with("/a"), now);
-         store.current();
-         write_dated(path, text_with("/b"), now);
-     },
-     "/b"},
-    {"hand edit of an old file: a new time, the same size", std::nullopt,
-     [](SettingsStore& store, const fs::path& path) {
-         write_dated(path, text_with("/a"), LONG_AGO);
-         store.current();
-         write_dated(path, text_with("/b"), LONG_AGO + std::chrono::seconds(1));
-     },
-     "/b"},
-    {"hand edit of an old file: the same time, a new size", std::nullopt,
-     [](SettingsStore& store, const fs::path& path) {
-         write_dated(path, text_with("/a"), LONG_AGO);
-         store.current();
-         write_dated(path, text_with("/bb"), LONG_AGO);
-     },
-     "/bb"},
-    {"an old file of the same time and size is not read again", std::nullopt,
-     [](SettingsStore& store, const fs::path& path) {
-         write_dated(path, text_with("/a"), LONG_AGO);
-         store.current();
-         write_dated(path, text_with("/b"), LONG_AGO);
-     },
-     "/a"},
+    // Within one tick of the file system's clock, two writes can leave the same time and size.
+    {"a recent file rewritten by hand at the same time and size", std::nullopt, rewrite(true, "/b", 0s), "/b"},
+    {"an old file rewritten by hand at a new time, the same size", std::nullopt, rewrite(false, "/b", 1s), "/b"},
+    {"an old file rewritten by hand at the same time, a new size", std::nullopt, rewrite(false, "/bb", 0s), "/bb"},
+    {"an old file of the same time and size is not read again", std::nullopt, rewrite(false, "/b", 0s), "/a"},
     {"file removed: the defaults", text_with("/a"),
      [](SettingsStore& store, const fs::path& path) {
          store.current();
