@@ -4,11 +4,11 @@
 #include "http/router.hpp"
 #include "net/http_client.hpp"
 #include "services/folder_links.hpp"
+#include "services/settings_store.hpp"
 #include "shutdown.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -16,7 +16,8 @@ namespace wayfold {
 
 // What the endpoints share, fixed at start.
 struct AppContext {
-    std::filesystem::path config_path;      // config.json in the executable folder or WAYFOLD_CONFIG_DIR
+    // config.json in the executable folder or WAYFOLD_CONFIG_DIR, read and saved through this alone.
+    std::shared_ptr<services::SettingsStore> settings;
     std::optional<FrontendFiles> frontend;  // absent: API only, non-API paths answer 404
     boost::asio::any_io_executor worker;    // the pool for blocking work (file I/O)
     // The pool for file copies, apart from `worker` so that copies on a slow drive never hold up the

@@ -84,7 +84,10 @@ int main(int argc, char** argv) {
     asio::io_context loop(1);
     asio::thread_pool pool(4);
     asio::thread_pool copy_pool(2);
-    AppContext context{folder / "config.json", {}, pool.get_executor(), copy_pool.get_executor()};
+    AppContext context{std::make_shared<services::SettingsStore>(folder / "config.json"),
+                       {},
+                       pool.get_executor(),
+                       copy_pool.get_executor()};
     context.demo = demo_mode();
     try {
         context.frontend = find_frontend(exe_folder);

@@ -131,7 +131,7 @@ TEST(DriveCareSettings, OlderSettingsFilesWithoutTheNewOptionsStillLoad) {
 class DriveCareTest : public ::testing::Test {
 protected:
     TempDir dir;
-    TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
+    TestServer server{context_for(dir.path() / "config.json")};
     fs::path tv = dir.path() / "tv";
     fs::path outside = dir.path() / "outside";
 

@@ -30,7 +30,7 @@ protected:
         return GetParam() ? FrontendFiles::from_memory(MEMORY_FILES) : FrontendFiles::from_folder(dir_.path() / "dist");
     }
     TempDir dir_;
-    TestServer server_{AppContext{dir_.path() / "config.json", files(), {}}};
+    TestServer server_{context_for(dir_.path() / "config.json", files())};
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ class HostileRequests : public ::testing::Test {
 protected:
     TempDir dir_;
     fs::path config_ = dir_.path() / "config.json";
-    TestServer server_{AppContext{config_, FrontendFiles::from_memory(PAGE_FILES), {}}};
+    TestServer server_{context_for(config_, FrontendFiles::from_memory(PAGE_FILES))};
 };
 
 }  // namespace

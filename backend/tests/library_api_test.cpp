@@ -36,7 +36,7 @@ protected:
 
     fake::FakeMediaServer fake_{fake_options()};
     TempDir dir_;
-    TestServer app_{AppContext{dir_.path() / "config.json", {}, {}}};
+    TestServer app_{context_for(dir_.path() / "config.json")};
 };
 
 std::string titles(const bj::value& list) {

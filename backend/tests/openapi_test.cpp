@@ -30,7 +30,7 @@ protected:
     }
 
     TempDir dir_;
-    TestServer server_{AppContext{dir_.path() / "config.json", FrontendFiles::from_memory(PAGE), {}}};
+    TestServer server_{context_for(dir_.path() / "config.json", FrontendFiles::from_memory(PAGE))};
 };
 
 // Every "$ref" in a value, wherever it lies.
@@ -168,7 +168,7 @@ TEST_F(OpenApi, ThePageCarriesEverythingItNeeds) {
 TEST(About, SaysWhetherTheDemoLibraryIsServed) {
     for (const bool demo : {false, true}) {
         TempDir dir;
-        AppContext context{dir.path() / "config.json", {}, {}};
+        AppContext context = context_for(dir.path() / "config.json");
         context.demo = demo;
         TestServer server(std::move(context));
         const auto answer = http_get(server.port(), "/api/about");

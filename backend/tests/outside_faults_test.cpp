@@ -184,11 +184,15 @@ protected:
                              R"(, "api_key": ")" + API_KEY + R"(", "token": ")" + PLEX_TOKEN + R"("})");
     }
 
+    static AppContext with_short_timeouts(AppContext context) {
+        context.outside_timeouts = net::Timeouts::all(TIMEOUT);
+        return context;
+    }
+
     fake::FakeMediaServer fake_{fake_options()};
     fake::FakeMediaServer elsewhere_{fake_options()};  // where redirects point: never to be reached
     TempDir dir_;
-    TestServer app_{
-        AppContext{.config_path = dir_.path() / "config.json", .outside_timeouts = net::Timeouts::all(TIMEOUT)}};
+    TestServer app_{with_short_timeouts(context_for(dir_.path() / "config.json"))};
     bool refused_ = false;
 };
 

@@ -25,7 +25,7 @@ bj::object item(std::string id, const fs::path& src, const fs::path& dest_dir, s
 class QueueCheckTest : public ::testing::Test {
 protected:
     TempDir dir;
-    TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
+    TestServer server{context_for(dir.path() / "config.json")};
     fs::path local = dir.path() / "local";
     fs::path drive = dir.path() / "drive";
 };

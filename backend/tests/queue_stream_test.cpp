@@ -48,7 +48,7 @@ protected:
     fs::path local = dir.path() / "local";
     fs::path drive = dir.path() / "drive";
     LogCapture log{"queue"};  // outlives the server
-    TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
+    TestServer server{context_for(dir.path() / "config.json")};
 };
 
 TEST_F(QueueStreamTest, BatchOfMoviesAndEpisodesStreamsExactEvents) {

@@ -17,7 +17,7 @@ class SettingsApi : public ::testing::Test {
 protected:
     TempDir dir_;
     fs::path config_ = dir_.path() / "config.json";
-    TestServer server_{wayfold::AppContext{config_, {}, {}}};
+    TestServer server_{context_for(config_)};
 };
 
 }  // namespace

@@ -39,7 +39,7 @@ protected:
     const fs::path& root() const { return dir_.path(); }
 
     TempDir dir_;
-    TestServer server_{wayfold::AppContext{dir_.path() / "config.json"}};
+    TestServer server_{context_for(dir_.path() / "config.json")};
 };
 
 std::string text(const bj::value& value) { return std::string(value.as_string()); }

@@ -68,7 +68,7 @@ TEST(Subtitles, FoundBesideTheSourceAndNamedAfterTheDestination) {
 class SubtitleQueueTest : public ::testing::Test {
 protected:
     TempDir dir;
-    TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
+    TestServer server{context_for(dir.path() / "config.json")};
     fs::path src = dir.path() / "src";
     fs::path drive = dir.path() / "drive";
 

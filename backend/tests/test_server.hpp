@@ -9,8 +9,21 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+
+// The context of a backend whose settings are the file `config`, the rest as at start. Built in a
+// function: GCC 12 can leave members of an aggregate built in a member initializer unset.
+inline wayfold::AppContext context_for(const std::filesystem::path& config,
+                                       std::optional<wayfold::FrontendFiles> frontend = {}) {
+    wayfold::AppContext context;
+    context.settings = std::make_shared<wayfold::services::SettingsStore>(config);
+    context.frontend = std::move(frontend);
+    return context;
+}
 
 class TestServer {
 public:

@@ -77,7 +77,7 @@ TEST(VerifyCopy, KeepsAMatchAndRemovesAnythingElse) {
 class VerifyStreamTest : public ::testing::Test {
 protected:
     TempDir dir;
-    TestServer server{wayfold::AppContext{dir.path() / "config.json", {}, {}}};
+    TestServer server{context_for(dir.path() / "config.json")};
 };
 
 TEST_F(VerifyStreamTest, AVerifiedCopyReportsItsVerifyPhaseBeforeDone) {

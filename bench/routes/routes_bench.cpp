@@ -96,7 +96,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const http::Router router = build_router(AppContext{"config.json", FrontendFiles::from_memory(PAGE), {}});
+    const http::Router router = build_router(AppContext{
+        std::make_shared<wayfold::services::SettingsStore>("config.json"), FrontendFiles::from_memory(PAGE), {}});
     std::vector<std::vector<std::string>> paths;
     for (const char* path : PATHS) {
         paths.push_back(http::parse_target(path)->segments);

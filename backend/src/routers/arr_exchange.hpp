@@ -2,6 +2,7 @@
 // settings of its server, closed once the exchange is done.
 #pragma once
 #include "app.hpp"
+#include "async.hpp"
 #include "config.hpp"
 #include "net/closing.hpp"
 #include "services/arr_client.hpp"
@@ -14,7 +15,9 @@ namespace wayfold::routers {
 template <class Client, class Settings, class Operation>
 auto with_arr(const AppContext& context, Settings AppConfig::*section, Operation operation)
     -> std::invoke_result_t<Operation, Client&> {
-    const Settings settings = load_config(context.config_path).*section;
+    // On the pool: a changed file is read again there, never on the event loop.
+    const Settings settings =
+        co_await run_blocking(context.worker, [&] { return (*context.settings->current()).*section; });
     Client client(settings.host, settings.port, settings.api_key, settings.base_url,
                   context.outside_timeouts.value_or(services::ARR_TIMEOUTS));
     co_return co_await net::use_then_close(client, [&] { return operation(client); });

@@ -103,10 +103,10 @@ void check_deletable_name(std::string_view relative) {
         throw std::runtime_error("Not a video or subtitle file");
 }
 
-bj::object remove_files(const std::filesystem::path& config_path, services::FolderLinks& folder_links,
+bj::object remove_files(services::SettingsStore& settings, services::FolderLinks& folder_links,
                         const DeleteRequest& request) {
     check_delete_request(request);
-    const std::string root = load_config(config_path).storage.tv_path;
+    const std::string root = settings.current()->storage.tv_path;
     if (root.empty()) throw BadInput("No TV folder is set");
     if (const auto fault = services::storage_folder_fault(root))
         throw BadInput("The TV folder " + *fault + ": " + root);
@@ -158,9 +158,9 @@ void register_drive_care(http::Router& router, const AppContext& context) {
                                             {"required", bj::array{"file_systems", "warnings"}}}));
     router.group("/api/storage")
         .blocking<http::Body<DeleteRequest>>(Verb::post, "/delete",
-                                             [config_path = context.config_path, links = context.folder_links](
+                                             [settings = context.settings, links = context.folder_links](
                                                  http::RequestContext&, const DeleteRequest& request) -> http::Reply {
-                                                 return http::json_response(remove_files(config_path, *links, request));
+                                                 return http::json_response(remove_files(*settings, *links, request));
                                              })
         .doc("Remove files below the saved TV folder, and from nowhere else",
              http::answer_shaped(bj::object{{"type", "object"},

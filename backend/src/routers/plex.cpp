@@ -1,4 +1,5 @@
 // GET /api/plex/watched: what has been watched on the Plex Media Server, asked afresh each time.
+#include "async.hpp"
 #include "config.hpp"
 #include "net/closing.hpp"
 #include "routers/routers.hpp"
@@ -39,7 +40,9 @@ void register_plex(http::RouteGroup group, const AppContext& context) {
     group
         .async(Verb::get, "/watched",
                [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-                   const PlexConfig plex = load_config(context.config_path).plex;
+                   // On the pool: a changed file is read again there, never on the event loop.
+                   const PlexConfig plex =
+                       co_await run_blocking(context.worker, [&] { return context.settings->current()->plex; });
                    services::PlexClient client(plex.host, plex.port, plex.token,
                                                context.outside_timeouts.value_or(services::PLEX_TIMEOUTS));
                    // The client reports no failure of its own: an unreachable server gives empty sets.

@@ -1,5 +1,4 @@
 // GET and POST /api/settings: the whole AppConfig, read from and written to config.json.
-#include "config.hpp"
 #include "routers/routers.hpp"
 #include "settings_rules.hpp"
 
@@ -9,10 +8,9 @@ using http::Verb;
 
 namespace {
 
-http::Reply save(const std::filesystem::path& config_path, services::FolderLinks& folder_links,
-                 const AppConfig& config) {
+http::Reply save(services::SettingsStore& settings, services::FolderLinks& folder_links, const AppConfig& config) {
     if (auto issues = settings_issues(config); !issues.empty()) throw json::ValidationError(std::move(issues));
-    save_config(config_path, config);
+    settings.save(config);
     if (!config.storage.tv_path.empty()) folder_links.note(config.storage.tv_path);
     return record_response(config);
 }
@@ -20,18 +18,18 @@ http::Reply save(const std::filesystem::path& config_path, services::FolderLinks
 }  // namespace
 
 void register_settings(http::RouteGroup group, const AppContext& context) {
-    const std::filesystem::path config_path = context.config_path;
     group
-        .blocking(
-            Verb::get, "",
-            [config_path](http::RequestContext&) -> http::Reply { return record_response(load_config(config_path)); })
+        .blocking(Verb::get, "",
+                  [settings = context.settings](http::RequestContext&) -> http::Reply {
+                      return record_response(*settings->current());
+                  })
         .doc("The saved settings (defaults when none are saved)", http::answer<AppConfig>(), {500});
     group
-        .blocking<http::Body<AppConfig>>(
-            Verb::post, "",
-            [config_path, links = context.folder_links](http::RequestContext&, const AppConfig& config) -> http::Reply {
-                return save(config_path, *links, config);
-            })
+        .blocking<http::Body<AppConfig>>(Verb::post, "",
+                                         [settings = context.settings, links = context.folder_links](
+                                             http::RequestContext&, const AppConfig& config) -> http::Reply {
+                                             return save(*settings, *links, config);
+                                         })
         .doc("Save the settings whole", http::answer<AppConfig>("The saved settings"), {500});
     register_connection_tests(group, context);
 }
