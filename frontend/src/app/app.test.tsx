@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 import { App } from '@/app/app';
 import { DemoBanner } from '@/app/demo-banner';
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
 
 const ALL_MISSING =
@@ -37,7 +37,8 @@ function renderApp(options?: Parameters<typeof userEvent.setup>[0], demo = false
 
 async function openSettings(user: ReturnType<typeof userEvent.setup>, section = '🔗 Connections') {
   await user.click(screen.getByRole('tab', { name: '⚙️ Settings' }));
-  await user.click(screen.getByRole('button', { name: section }));
+  // The forms wait for the settings.
+  await user.click(await screen.findByRole('button', { name: section }));
 }
 
 describe('setup banner', () => {
@@ -54,7 +55,7 @@ describe('setup banner', () => {
   });
 
   it('follows unsaved edits', async () => {
-    route('GET /api/settings', json(DEFAULT_CONFIG));
+    route('GET /api/settings', json(DEFAULT_SETTINGS));
     stubFolders('E:\\Movies');
     const user = renderApp();
     expect(await screen.findByText(ALL_MISSING)).toBeInTheDocument();
@@ -76,13 +77,13 @@ describe('setup banner', () => {
 
 describe('demo banner', () => {
   it('appears only when the backend serves the demo library', async () => {
-    route('GET /api/settings', json(DEFAULT_CONFIG));
+    route('GET /api/settings', json(DEFAULT_SETTINGS));
     renderApp(undefined, true);
     expect(await screen.findByRole('region', { name: 'Demo' })).toHaveTextContent('Demo library');
   });
 
   it('stays away for a real library and when the question fails', async () => {
-    route('GET /api/settings', json(DEFAULT_CONFIG));
+    route('GET /api/settings', json(DEFAULT_SETTINGS));
     renderApp();
     await screen.findByText(ALL_MISSING);
     expect(screen.queryByRole('region', { name: 'Demo' })).toBeNull();
@@ -95,33 +96,34 @@ describe('demo banner', () => {
 });
 
 describe('settings', () => {
-  it('overlays the loaded record on the held one, storage key by key, and saves it whole', async () => {
+  it('shows the forms once the settings arrive, and saves the loaded record whole with the edits', async () => {
     const answer = deferred();
     route('GET /api/settings', () => answer.promise);
     route('POST /api/settings', json({}));
     stubFolders('/mnt/movies', '/mnt/tv');
     const user = renderApp();
 
-    // An edit made before the settings arrive survives where the loaded record is silent.
+    await user.click(screen.getByRole('tab', { name: '⚙️ Settings' }));
+    expect(screen.queryByRole('button', { name: 'Save Settings' })).toBeNull();
+    const radarr = { ...DEFAULT_SETTINGS.radarr, host: 'radarr.lan', api_key: 'k' };
+    const loaded = {
+      ...DEFAULT_SETTINGS,
+      radarr,
+      storage: { ...DEFAULT_SETTINGS.storage, movies_path: '/mnt/movies' },
+    };
+    answer.resolve(json(loaded));
     await openSettings(user, '📁 Storage');
     await user.type(card('TV Shows Destination').getByLabelText('Folder Path'), '/mnt/tv');
-    const radarr = { host: 'radarr.lan', port: 7878, api_key: 'k' };
-    answer.resolve(json({ ...DEFAULT_CONFIG, radarr, storage: { movies_path: '/mnt/movies', skip_existing: false } }));
-    await screen.findByRole('region', { name: 'Setup incomplete' });
 
     await user.click(screen.getByRole('button', { name: 'Save Settings' }));
     await screen.findByText('✓ Saved');
     const saved = requests.find(({ method }) => method === 'POST');
-    expect(JSON.parse(saved!.body!)).toEqual({
-      ...DEFAULT_CONFIG,
-      radarr,
-      storage: { ...DEFAULT_CONFIG.storage, movies_path: '/mnt/movies', tv_path: '/mnt/tv', skip_existing: false },
-    });
+    expect(JSON.parse(saved!.body!)).toEqual({ ...loaded, storage: { ...loaded.storage, tv_path: '/mnt/tv' } });
   });
 
   it('shows "✓ Saved" for three seconds', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
-    route('GET /api/settings', json(DEFAULT_CONFIG));
+    route('GET /api/settings', json(DEFAULT_SETTINGS));
     const reply = deferred();
     route('POST /api/settings', () => reply.promise);
     const user = renderApp({ advanceTimers: vi.advanceTimersByTime });
@@ -129,7 +131,7 @@ describe('settings', () => {
 
     await user.click(screen.getByRole('button', { name: 'Save Settings' }));
     expect(screen.getByRole('button', { name: 'Saving…' })).toBeDisabled();
-    reply.resolve(json(DEFAULT_CONFIG));
+    reply.resolve(json(DEFAULT_SETTINGS));
     expect(await screen.findByText('✓ Saved')).toBeInTheDocument();
 
     act(() => vi.advanceTimersByTime(2900));
@@ -141,8 +143,8 @@ describe('settings', () => {
   it('reports a refused save, keeps the edits, and an earlier notice timer does not hide it', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    route('GET /api/settings', json(DEFAULT_CONFIG));
-    route('POST /api/settings', json(DEFAULT_CONFIG));
+    route('GET /api/settings', json(DEFAULT_SETTINGS));
+    route('POST /api/settings', json(DEFAULT_SETTINGS));
     const user = renderApp({ advanceTimers: vi.advanceTimersByTime });
     await openSettings(user);
     await user.click(screen.getByRole('button', { name: 'Save Settings' }));
@@ -172,7 +174,7 @@ describe('settings', () => {
 
 describe('movies catalogue', () => {
   it('starts the watched pill from the saved setting, and a saved change moves it', async () => {
-    const saved = { ...DEFAULT_CONFIG, storage: { ...DEFAULT_CONFIG.storage, hide_watched_default: false } };
+    const saved = { ...DEFAULT_SETTINGS, storage: { ...DEFAULT_SETTINGS.storage, hide_watched_default: false } };
     route('GET /api/settings', json(saved));
     const user = renderApp();
     expect(await screen.findByRole('button', { name: 'Watched shown' })).toHaveAttribute('aria-pressed', 'false');
@@ -187,7 +189,7 @@ describe('movies catalogue', () => {
   });
 
   it("shows the backend's reason when the catalogue fails, and asks again on request", async () => {
-    route('GET /api/settings', json(DEFAULT_CONFIG));
+    route('GET /api/settings', json(DEFAULT_SETTINGS));
     const user = renderApp();
     // An empty catalogue is asked for again when the tab comes back; this time Radarr is down.
     route('GET /api/shows', json([]));
@@ -206,7 +208,10 @@ describe('movies catalogue', () => {
 
 describe('tabs', () => {
   it('shows only the current tab, with the on-disk column only once its folder is set', async () => {
-    route('GET /api/settings', json({ ...DEFAULT_CONFIG, storage: { ...DEFAULT_CONFIG.storage, tv_path: '/mnt/tv' } }));
+    route(
+      'GET /api/settings',
+      json({ ...DEFAULT_SETTINGS, storage: { ...DEFAULT_SETTINGS.storage, tv_path: '/mnt/tv' } }),
+    );
     stubFolders('/mnt/tv');
     route('GET /api/shows', json([]));
     route('GET /api/shows/tags', json([]));

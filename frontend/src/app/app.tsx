@@ -32,7 +32,7 @@ export function App() {
       >
         {tab === 'movies' && <MoviesTab config={config} />}
         {tab === 'shows' && <ShowsTab config={config} />}
-        {tab === 'settings' && (
+        {tab === 'settings' && config && (
           <SettingsTab
             section={settingsSection}
             onSectionChange={setSettingsSection}

@@ -1,14 +1,14 @@
 import { describe, expect, it } from 'vitest';
 
 import { missingSetupItems } from '@/app/missing-setup';
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import type { AppConfig } from '@/types/settings';
 
 const complete: AppConfig = {
   plex: { host: 'plex.lan', port: 32400, token: 'token' },
   sonarr: { host: 'sonarr.lan', port: 8989, api_key: 'key', base_url: '' },
   radarr: { host: 'radarr.lan', port: 7878, api_key: 'key', base_url: '' },
-  storage: { ...DEFAULT_CONFIG.storage, movies_path: 'E:\\Movies', tv_path: 'E:\\TV' },
+  storage: { ...DEFAULT_SETTINGS.storage, movies_path: 'E:\\Movies', tv_path: 'E:\\TV' },
 };
 
 const without = <S extends keyof AppConfig>(section: S, key: keyof AppConfig[S]): AppConfig => ({
@@ -17,14 +17,16 @@ const without = <S extends keyof AppConfig>(section: S, key: keyof AppConfig[S])
 });
 
 describe('missingSetupItems', () => {
-  it('lists every item, in order, for the defaults and none for a complete record', () => {
-    expect(missingSetupItems(DEFAULT_CONFIG)).toEqual([
+  it('lists every item, in order, for the defaults and for settings that failed to load, and none for a complete record', () => {
+    const all = [
       'Radarr host / API key',
       'Sonarr host / API key',
       'Plex host / token',
       'Movies destination folder',
       'TV destination folder',
-    ]);
+    ];
+    expect(missingSetupItems(DEFAULT_SETTINGS)).toEqual(all);
+    expect(missingSetupItems(null)).toEqual(all);
     expect(missingSetupItems(complete)).toEqual([]);
   });
 

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { DEFAULT_CONFIG } from '@/config/default-config';
 import { api } from '@/lib/api';
 import { describeFailure } from '@/lib/api-client';
 import { useAppStore } from '@/stores/app-store';
@@ -10,14 +9,10 @@ export type SaveStatus = 'saved' | 'error' | null;
 
 const SAVED_NOTICE_MS = 3000;
 
-// The loaded record wins at the top level, except that storage keys it lacks keep their value.
-export function mergeLoadedSettings(held: AppConfig, loaded: AppConfig): AppConfig {
-  return { ...held, ...loaded, storage: { ...held.storage, ...loaded.storage } };
-}
-
-// The settings record every view shares: loaded once, edited in place, saved whole.
+// The settings record every view shares: loaded once, edited in place, saved whole. It is null
+// until the backend answers (its record holds the defaults), and stays null when that fails.
 export function useSettings() {
-  const [config, setConfig] = useState<AppConfig>(DEFAULT_CONFIG);
+  const [config, setConfig] = useState<AppConfig | null>(null);
   const [settingsLoaded, setSettingsLoaded] = useState(false);
   const [saving, setSaving] = useState(false);
   const [saveStatus, setSaveStatus] = useState<SaveStatus>(null);
@@ -25,15 +20,15 @@ export function useSettings() {
   const [saveDetail, setSaveDetail] = useState<string | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
   // hide_watched_default as last loaded or saved.
-  const saved = useRef(DEFAULT_CONFIG.storage.hide_watched_default);
+  const saved = useRef<boolean | null>(null);
 
   useEffect(() => {
-    // A failed load is silent: the defaults stay and the banner lists what is missing.
+    // A failed load is silent: the banner lists everything as missing.
     api.getSettings().then(
       (loaded) => {
-        setConfig((held) => mergeLoadedSettings(held, loaded));
+        setConfig(loaded);
         // The movies browser starts with watched movies hidden or shown as the saved setting says.
-        saved.current = mergeLoadedSettings(DEFAULT_CONFIG, loaded).storage.hide_watched_default;
+        saved.current = loaded.storage.hide_watched_default;
         useAppStore.getState().setHideWatched(saved.current);
         setSettingsLoaded(true);
       },
@@ -47,10 +42,11 @@ export function useSettings() {
   }, []);
 
   const updateField = useCallback<UpdateField>((section, key, value) => {
-    setConfig((held) => ({ ...held, [section]: { ...held[section], [key]: value } }));
+    setConfig((held) => held && { ...held, [section]: { ...held[section], [key]: value } });
   }, []);
 
   const save = useCallback(async () => {
+    if (!config) return;
     setSaving(true);
     setSaveStatus(null);
     setSaveDetail(null);

@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
 
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import { api } from '@/lib/api';
 import { ApiError, describeFailure } from '@/lib/api-client';
 import { json, requests, route } from '@/testing/fetch-stub';
-import type { QueueRequest } from '@/types/records';
+import type { QueueRequest } from '@/types/api';
 
 const radarr = { host: '192.168.1.5', port: '7878', api_key: 'key', base_url: '' };
 const queueRequest: QueueRequest = {
@@ -49,10 +49,10 @@ describe('api requests', () => {
       'GET /api/storage/scan?path=%2Fmnt%2Fmedia%3Fx%3D1%23y',
       undefined,
     ],
-    ['saveSettings', () => api.saveSettings(DEFAULT_CONFIG), 'POST /api/settings', DEFAULT_CONFIG],
+    ['saveSettings', () => api.saveSettings(DEFAULT_SETTINGS), 'POST /api/settings', DEFAULT_SETTINGS],
     ['testRadarr', () => api.testRadarr(radarr), 'POST /api/settings/test/radarr', radarr],
     ['testSonarr', () => api.testSonarr(radarr), 'POST /api/settings/test/sonarr', radarr],
-    ['testPlex', () => api.testPlex(DEFAULT_CONFIG.plex), 'POST /api/settings/test/plex', DEFAULT_CONFIG.plex],
+    ['testPlex', () => api.testPlex(DEFAULT_SETTINGS.plex), 'POST /api/settings/test/plex', DEFAULT_SETTINGS.plex],
     ['checkQueue', () => api.checkQueue(queueRequest), 'POST /api/queue/check', queueRequest],
     ['stopQueue(now)', () => api.stopQueue('now'), 'POST /api/queue/stop', { when: 'now' }],
     [
@@ -104,7 +104,7 @@ describe('api errors', () => {
       detail: 'Path not found: C:\\',
     },
     {
-      call: () => api.saveSettings(DEFAULT_CONFIG),
+      call: () => api.saveSettings(DEFAULT_SETTINGS),
       target: 'POST /api/settings',
       status: 422,
       body: {

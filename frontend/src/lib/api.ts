@@ -1,6 +1,8 @@
 import { API_BASE, apiGet, apiPost } from '@/lib/api-client';
 import type {
   AboutRecord,
+  Answer,
+  AppSettings,
   ConnectionTestResult,
   DeleteResponse,
   DiskRecord,
@@ -14,7 +16,7 @@ import type {
   ShowRecord,
   TagRecord,
   WatchedRecord,
-} from '@/types/records';
+} from '@/types/api';
 import type { AppConfig, PlexConfig, RadarrConfig, SonarrConfig } from '@/types/settings';
 
 // Folder paths hold "\", ":" and spaces, so they travel as one encoded query component.
@@ -29,8 +31,9 @@ export const api = {
   getWatched: () => apiGet<WatchedRecord>('/plex/watched'),
 
   getAbout: () => apiGet<AboutRecord>('/about'),
-  getSettings: () => apiGet<AppConfig>('/settings'),
-  saveSettings: (config: AppConfig) => apiPost<AppConfig>('/settings', config),
+  getSettings: () => apiGet<AppSettings>('/settings'),
+  // Ports the user edited travel as text, which the backend reads as their number.
+  saveSettings: (config: AppConfig) => apiPost<AppSettings>('/settings', config),
   testRadarr: (section: RadarrConfig) => apiPost<ConnectionTestResult>('/settings/test/radarr', section),
   testSonarr: (section: SonarrConfig) => apiPost<ConnectionTestResult>('/settings/test/sonarr', section),
   testPlex: (section: PlexConfig) => apiPost<ConnectionTestResult>('/settings/test/plex', section),
@@ -44,7 +47,7 @@ export const api = {
   preflightQueue: (request: QueueRequest) => apiPost<PreflightResponse>('/queue/preflight', request),
   // Stops the running batches: "now" between two chunks, removing the unfinished copy, or
   // "after_current" once the file under way has ended.
-  stopQueue: (when: 'now' | 'after_current') => apiPost<{ stopping: boolean }>('/queue/stop', { when }),
+  stopQueue: (when: 'now' | 'after_current') => apiPost<Answer<'/api/queue/stop', 'post'>>('/queue/stop', { when }),
   getActivity: () => apiGet<QueueActivity>('/queue/activity'),
   // The raw streamed response: the queue panel reads its events and may abort it.
   startQueue: ({ signal, ...request }: QueueRequest & { signal?: AbortSignal }) =>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
-import type { MovieRecord } from '@/types/records';
+import type { MovieRecord } from '@/types/api';
 
 const movie = (id: number, title = `Movie ${id}`): MovieRecord => ({
   id,

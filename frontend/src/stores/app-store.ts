@@ -1,6 +1,6 @@
 import { create } from 'zustand';
 
-import type { CopyInFlight, EpisodeRecord, MovieRecord, ShowRecord, WatchedRecord } from '@/types/records';
+import type { CopyInFlight, EpisodeRecord, MovieRecord, ShowRecord, WatchedRecord } from '@/types/api';
 
 // One season picked for copying, with the episodes the list held when it was picked.
 export interface SeasonSelection {

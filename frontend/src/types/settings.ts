@@ -1,42 +1,15 @@
-// The settings record as /api/settings carries it. Inputs write text back, so a port the user
-// has edited is held (and sent) as text; the backend converts it when saving.
+import type { AppSettings } from '@/types/api';
+
+// The settings as /api/settings answers them, as the forms hold them: inputs write text back, so a
+// port the user has edited is held (and sent) as text; the backend converts it when saving.
 export type Port = number | string;
-
-export interface PlexConfig {
-  host: string;
-  port: Port;
-  token: string;
-}
-
-export interface SonarrConfig {
-  host: string;
-  port: Port;
-  api_key: string;
-  base_url: string;
-}
-
-export type RadarrConfig = SonarrConfig;
-
-export interface StorageConfig {
-  movies_path: string;
-  tv_path: string;
-  preserve_structure: boolean;
-  skip_existing: boolean;
-  hide_watched_default: boolean;
-  radarr_remote_prefix: string;
-  radarr_local_prefix: string;
-  sonarr_remote_prefix: string;
-  sonarr_local_prefix: string;
-  copy_subtitles: boolean;
-  verify_copies: boolean;
-}
-
-export interface AppConfig {
-  plex: PlexConfig;
-  sonarr: SonarrConfig;
-  radarr: RadarrConfig;
-  storage: StorageConfig;
-}
+export type AppConfig = {
+  [S in keyof AppSettings]: { [K in keyof AppSettings[S]]: K extends 'port' ? Port : AppSettings[S][K] };
+};
+export type PlexConfig = AppConfig['plex'];
+export type RadarrConfig = AppConfig['radarr'];
+export type SonarrConfig = AppConfig['sonarr'];
+export type StorageConfig = AppConfig['storage'];
 
 export type ConfigSection = keyof AppConfig;
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import { episodeCopyItem, movieCopyItem, relativePath } from '@/utils/copy-items';
 
 describe('relativePath', () => {
@@ -19,7 +19,7 @@ describe('relativePath', () => {
 });
 
 describe('copy items', () => {
-  const storage = { ...DEFAULT_CONFIG.storage, movies_path: 'E:\\Movies', tv_path: 'E:\\TV' };
+  const storage = { ...DEFAULT_SETTINGS.storage, movies_path: 'E:\\Movies', tv_path: 'E:\\TV' };
 
   it('names a movie "movie-{id}" and an episode "ep-{id}" with the series title and its code', () => {
     const movie = { id: 7, title: 'Heat', filePath: '/m/Heat (1995)/Heat.mkv' };

@@ -1,4 +1,4 @@
-import type { CopyItem, EpisodeRecord, MovieRecord } from '@/types/records';
+import type { CopyItem, EpisodeRecord, MovieRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
 import { seasonEpisodeCode } from '@/utils/format';
 

@@ -2,13 +2,15 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
 import { MovieCard } from '@/features/movies/components/movie-card';
-import type { MovieRecord } from '@/types/records';
+import type { MovieRecord } from '@/types/api';
 
 const HEAT: MovieRecord = {
   id: 1,
   title: 'Heat',
   year: 1995,
   tmdbId: 949,
+  genres: [],
+  tags: [],
   filePath: '/m/Heat/Heat.mkv',
   fileSizeBytes: 4_294_967_295,
   quality: 'Bluray-1080p',

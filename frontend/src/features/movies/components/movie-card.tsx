@@ -1,7 +1,7 @@
 import { memo, useRef, useState } from 'react';
 
 import { PosterImage } from '@/components/ui/poster-image';
-import type { MovieRecord } from '@/types/records';
+import type { MovieRecord } from '@/types/api';
 import { cn } from '@/utils/cn';
 import { formatSize } from '@/utils/format';
 

@@ -3,7 +3,7 @@ import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 
 import { CAPTION_HEIGHT, CARD_BORDER, MovieCard } from '@/features/movies/components/movie-card';
 import { useRangeKeeping, useRovingStop } from '@/hooks/use-roving-stop';
-import type { MovieRecord } from '@/types/records';
+import type { MovieRecord } from '@/types/api';
 
 const MIN_CARD_WIDTH = 140;
 const GAP = 12;

@@ -7,7 +7,7 @@ import { MoviesToolbar, type ToolbarFilters } from '@/features/movies/components
 import { filterMovies, genreList, sortMovies } from '@/features/movies/utils/visible-movies';
 import { api } from '@/lib/api';
 import { useAppStore } from '@/stores/app-store';
-import type { MovieRecord, TagRecord } from '@/types/records';
+import type { MovieRecord, TagRecord } from '@/types/api';
 
 const INITIAL_FILTERS: ToolbarFilters = { search: '', genre: '', sort: 'title', tag: '' };
 

@@ -1,5 +1,5 @@
 import type { SortKey } from '@/features/movies/utils/visible-movies';
-import type { TagRecord } from '@/types/records';
+import type { TagRecord } from '@/types/api';
 import { RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
 import { cn } from '@/utils/cn';
 

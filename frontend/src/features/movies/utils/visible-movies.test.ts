@@ -7,7 +7,7 @@ import {
   sortMovies,
   type SortKey,
 } from '@/features/movies/utils/visible-movies';
-import type { MovieRecord } from '@/types/records';
+import type { MovieRecord } from '@/types/api';
 
 const movie = (
   id: number,

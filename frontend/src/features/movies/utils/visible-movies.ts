@@ -1,4 +1,4 @@
-import type { MovieRecord } from '@/types/records';
+import type { MovieRecord } from '@/types/api';
 
 export type SortKey = 'title' | 'year' | 'size';
 

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { groupLibraryFiles, type LibraryMode, type LibraryShow } from '@/features/on-disk/utils/group-library-files';
 import { api } from '@/lib/api';
 import { useAppStore } from '@/stores/app-store';
-import type { ScanRecord, ScannedFile } from '@/types/records';
+import type { ScanRecord, ScannedFile } from '@/types/api';
 import { cn } from '@/utils/cn';
 import { formatSize } from '@/utils/format';
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { groupLibraryFiles, parseEpisodeFileName } from '@/features/on-disk/utils/group-library-files';
-import type { ScannedFile } from '@/types/records';
+import type { ScannedFile } from '@/types/api';
 
 const file = (relativePath: string, sizeBytes = 1): ScannedFile => ({
   name: relativePath.split(/[\\/]/).at(-1)!,

@@ -1,4 +1,4 @@
-import type { ScannedFile } from '@/types/records';
+import type { ScannedFile } from '@/types/api';
 
 export type LibraryMode = 'movies' | 'tv';
 

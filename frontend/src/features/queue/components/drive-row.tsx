@@ -1,5 +1,5 @@
 import { folderName, isOnDriveC, usableSpace } from '@/features/queue/utils/drive-space';
-import type { DiskRecord } from '@/types/records';
+import type { DiskRecord } from '@/types/api';
 import { cn } from '@/utils/cn';
 import { formatSize } from '@/utils/format';
 

@@ -1,7 +1,7 @@
 import { PreflightNotes } from '@/features/queue/components/preflight-notes';
 import { MovieProgress } from '@/features/queue/components/progress-line';
 import type { ProgressEntry } from '@/stores/app-store';
-import type { MovieRecord } from '@/types/records';
+import type { MovieRecord } from '@/types/api';
 import { cn } from '@/utils/cn';
 import { formatSize } from '@/utils/format';
 

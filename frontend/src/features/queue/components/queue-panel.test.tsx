@@ -2,11 +2,11 @@ import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import { QueuePanel } from '@/features/queue/components/queue-panel';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
-import type { EpisodeRecord, MovieRecord } from '@/types/records';
+import type { EpisodeRecord, MovieRecord } from '@/types/api';
 import type { AppConfig } from '@/types/settings';
 
 const movie = (id: number, title: string, size: number): MovieRecord => ({
@@ -14,6 +14,8 @@ const movie = (id: number, title: string, size: number): MovieRecord => ({
   title,
   year: 2000,
   tmdbId: id,
+  genres: [],
+  tags: [],
   filePath: `/data/${title}/${title}.mkv`,
   fileSizeBytes: size,
   quality: '',
@@ -41,8 +43,8 @@ const season: SeasonSelection = {
 };
 
 const config = (moviesPath: string, tvPath = ''): AppConfig => ({
-  ...DEFAULT_CONFIG,
-  storage: { ...DEFAULT_CONFIG.storage, movies_path: moviesPath, tv_path: tvPath },
+  ...DEFAULT_SETTINGS,
+  storage: { ...DEFAULT_SETTINGS.storage, movies_path: moviesPath, tv_path: tvPath },
 });
 
 const disk = (path: string, freeBytes: number) =>
@@ -346,8 +348,8 @@ describe('QueuePanel', () => {
     route('POST /api/queue/check', check(0));
     const stream = eventStream();
     route('POST /api/queue/start', stream.response);
-    const storage = { ...DEFAULT_CONFIG.storage, copy_subtitles: true, verify_copies: true };
-    render(<QueuePanel config={{ ...DEFAULT_CONFIG, storage }} />);
+    const storage = { ...DEFAULT_SETTINGS.storage, copy_subtitles: true, verify_copies: true };
+    render(<QueuePanel config={{ ...DEFAULT_SETTINGS, storage }} />);
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
     await panel().findByRole('button', { name: '✕ Abort' });
     const sent = JSON.parse(requests.find(({ path }) => path === '/api/queue/start')!.body!);

@@ -1,13 +1,14 @@
 import { describe, expect, it } from 'vitest';
 
 import { folderName, shortOf, usableSpace, volumeShares } from '@/features/queue/utils/drive-space';
-import type { DiskRecord } from '@/types/records';
+import type { DiskRecord } from '@/types/api';
 
 const disk = (freeBytes: number): DiskRecord => ({
   totalBytes: 4e12,
   usedBytes: 4e12 - freeBytes,
   freeBytes,
   path: '',
+  volume: '',
 });
 
 describe('usableSpace', () => {
@@ -39,7 +40,7 @@ describe('folderName', () => {
 });
 
 describe('volumeShares', () => {
-  const on = (volume: string | undefined, freeBytes: number): DiskRecord => ({ ...disk(freeBytes), volume });
+  const on = (volume: string, freeBytes: number): DiskRecord => ({ ...disk(freeBytes), volume });
   const needed = { '/mnt/usb/Movies': 30e9, '/mnt/usb/TV': 20e9, 'C:\\TV': 5e9 };
 
   it.each<[string, Parameters<typeof volumeShares>[0], [string[], number | null, number][], string[][]]>([
@@ -76,8 +77,8 @@ describe('volumeShares', () => {
     [
       'records without a volume stand alone',
       [
-        { kind: 'movies', path: '/mnt/usb/Movies', disk: on(undefined, 20e9) },
-        { kind: 'tv', path: '/mnt/usb/TV', disk: on(undefined, 20e9) },
+        { kind: 'movies', path: '/mnt/usb/Movies', disk: on('', 20e9) },
+        { kind: 'tv', path: '/mnt/usb/TV', disk: on('', 20e9) },
       ],
       [
         [['/mnt/usb/Movies'], 20e9, 30e9],

@@ -1,4 +1,4 @@
-import type { DiskRecord } from '@/types/records';
+import type { DiskRecord } from '@/types/api';
 
 // Held back on the system drive so that a batch never fills it.
 const SYSTEM_DRIVE_RESERVE = 40e9;

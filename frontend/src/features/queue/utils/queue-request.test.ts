@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import { planBatch, queuedSize } from '@/features/queue/utils/queue-request';
 import type { CopyQueue, SeasonSelection } from '@/stores/app-store';
-import type { EpisodeRecord, MovieRecord } from '@/types/records';
+import type { EpisodeRecord, MovieRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
 
 const movie = (id: number, size = 1e9): MovieRecord => ({
@@ -11,6 +11,8 @@ const movie = (id: number, size = 1e9): MovieRecord => ({
   title: `Movie ${id}`,
   year: 2000,
   tmdbId: id,
+  genres: [],
+  tags: [],
   filePath: `/data/movies/Movie ${id}/m${id}.mkv`,
   fileSizeBytes: size,
   quality: '',
@@ -38,7 +40,7 @@ const season = (seasonNumber: number, unwatchedOnly: boolean, episodes: EpisodeR
 });
 
 const storage: StorageConfig = {
-  ...DEFAULT_CONFIG.storage,
+  ...DEFAULT_SETTINGS.storage,
   movies_path: 'E:\\Movies',
   tv_path: 'E:\\TV',
   skip_existing: false,

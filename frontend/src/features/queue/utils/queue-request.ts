@@ -1,5 +1,5 @@
 import { type CopyQueue, watchedEpisodeKey } from '@/stores/app-store';
-import type { CopyItem, QueueRequest } from '@/types/records';
+import type { CopyItem, QueueRequest } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
 import { episodeCopyItem, movieCopyItem } from '@/utils/copy-items';
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { retryQueue } from '@/features/queue/utils/retry-failed';
 import type { ProgressEntry, SeasonSelection } from '@/stores/app-store';
-import type { EpisodeRecord, MovieRecord } from '@/types/records';
+import type { EpisodeRecord, MovieRecord } from '@/types/api';
 
 const movie = (id: number) => ({ id, title: `Movie ${id}` }) as MovieRecord;
 const episode = (id: number) => ({ id, seasonNumber: 1, episodeNumber: id % 10 }) as EpisodeRecord;

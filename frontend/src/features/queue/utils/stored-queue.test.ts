@@ -8,13 +8,15 @@ import {
   type StoredQueue,
 } from '@/features/queue/utils/stored-queue';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
-import type { EpisodeRecord, MovieRecord } from '@/types/records';
+import type { EpisodeRecord, MovieRecord } from '@/types/api';
 
 const movie: MovieRecord = {
   id: 1,
   title: 'Heat',
   year: 1995,
   tmdbId: 949,
+  genres: [],
+  tags: [],
   filePath: '/movies/Heat/Heat.mkv',
   fileSizeBytes: 4e9,
   quality: 'Bluray-1080p',

@@ -3,7 +3,7 @@ import { useRef, useState } from 'react';
 import { Button } from '@/components/ui/button';
 import { TextField } from '@/features/settings/components/text-field';
 import { failureText } from '@/lib/api-client';
-import type { ConnectionTestResult } from '@/types/records';
+import type { ConnectionTestResult } from '@/types/api';
 import { cn } from '@/utils/cn';
 
 export interface FieldDescriptor {

@@ -1,6 +1,6 @@
 import { ConnectionCard, type FieldDescriptor } from '@/features/settings/components/connection-card';
 import { api } from '@/lib/api';
-import type { ConnectionTestResult } from '@/types/records';
+import type { ConnectionTestResult } from '@/types/api';
 import type { AppConfig, SettingsFormProps } from '@/types/settings';
 
 type ConnectionSection = 'plex' | 'sonarr' | 'radarr';

@@ -4,7 +4,7 @@ import { SettingsCard } from '@/features/settings/components/settings-card';
 import { TextField } from '@/features/settings/components/text-field';
 import { useFolderAnswer } from '@/features/settings/hooks/use-folder-answer';
 import { api } from '@/lib/api';
-import type { ScanRecord } from '@/types/records';
+import type { ScanRecord } from '@/types/api';
 import type { SettingsFormProps } from '@/types/settings';
 import { formatSize } from '@/utils/format';
 

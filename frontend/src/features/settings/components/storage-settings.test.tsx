@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { DiskUsageBar } from '@/features/settings/components/disk-usage-bar';
 import { StorageSettings } from '@/features/settings/components/storage-settings';
 import { renderableForm } from '@/features/settings/testing/settings-form';
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
 import type { AppConfig } from '@/types/settings';
 
@@ -39,8 +39,8 @@ const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 function renderStorage(storage: Partial<AppConfig['storage']> = {}) {
   const form = renderableForm(StorageSettings, {
-    ...DEFAULT_CONFIG,
-    storage: { ...DEFAULT_CONFIG.storage, ...storage },
+    ...DEFAULT_SETTINGS,
+    storage: { ...DEFAULT_SETTINGS.storage, ...storage },
   });
   render(<form.Harness />);
   return form.held;
@@ -148,7 +148,7 @@ describe('mappings and options', () => {
     fireEvent.click(options.getByRole('switch', { name: 'Hide watched by default' }));
 
     expect(held.config.storage).toEqual({
-      ...DEFAULT_CONFIG.storage,
+      ...DEFAULT_SETTINGS.storage,
       radarr_remote_prefix: '/data/movies',
       sonarr_local_prefix: 'Z:\\tv',
       preserve_structure: false,

@@ -1,11 +1,11 @@
 import { type ComponentType, useState } from 'react';
 
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import type { AppConfig, SettingsFormProps, UpdateField } from '@/types/settings';
 
 // Holds the settings record for a form under test, as the settings tab does, and shows the
 // latest record to the test.
-export function renderableForm(Form: ComponentType<SettingsFormProps>, initial: AppConfig = DEFAULT_CONFIG) {
+export function renderableForm(Form: ComponentType<SettingsFormProps>, initial: AppConfig = DEFAULT_SETTINGS) {
   const held = { config: initial };
   function Harness() {
     const [config, setConfig] = useState(initial);

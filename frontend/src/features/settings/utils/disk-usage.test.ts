@@ -8,6 +8,7 @@ const drive = (freeBytes: number, totalBytes = 1000 * GB) => ({
   usedBytes: totalBytes - freeBytes,
   freeBytes,
   path: 'D:\\Movies',
+  volume: '',
 });
 
 describe('disk usage colours', () => {

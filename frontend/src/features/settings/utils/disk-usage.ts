@@ -1,4 +1,4 @@
-import type { DiskRecord } from '@/types/records';
+import type { DiskRecord } from '@/types/api';
 
 const LOW_SPACE_BYTES = 5e9;
 const TIGHT_SPACE_BYTES = 2e10;

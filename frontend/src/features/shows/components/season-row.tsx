@@ -3,7 +3,7 @@ import { memo } from 'react';
 import { DiskMark } from '@/features/shows/components/disk-mark';
 import { Poster } from '@/features/shows/components/poster';
 import { diskStatus, isWatched, seasonValues } from '@/features/shows/utils/show-values';
-import type { EpisodeRecord, SeasonRecord, ShowRecord } from '@/types/records';
+import type { EpisodeRecord, SeasonRecord, ShowRecord } from '@/types/api';
 import { episodeItemId } from '@/utils/copy-items';
 import { cn } from '@/utils/cn';
 import { episodeCode, formatSize } from '@/utils/format';

@@ -2,12 +2,12 @@ import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import { type CardMemory, ShowCard } from '@/features/shows/components/show-card';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { episodeRecord, showRecord } from '@/features/shows/testing/records';
 import { json, requests, route } from '@/testing/fetch-stub';
-import type { EpisodeRecord, ShowRecord } from '@/types/records';
+import type { EpisodeRecord, ShowRecord } from '@/types/api';
 
 const show = (id: number, title: string) =>
   showRecord(id, title, {
@@ -39,7 +39,7 @@ vi.mock('@/features/shows/components/poster', async (importOriginal) => {
 const DARK = show(1, 'Dark');
 const ANDOR = show(2, 'Andor');
 const EPISODES = [episode(11, 1, 1, 40), episode(12, 1, 2, 41), episode(21, 2, 1, 0)];
-const storage = { ...DEFAULT_CONFIG.storage, tv_path: '/mnt/tv' };
+const storage = { ...DEFAULT_SETTINGS.storage, tv_path: '/mnt/tv' };
 
 function Cards({
   episodes,

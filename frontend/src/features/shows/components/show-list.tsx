@@ -4,7 +4,7 @@ import { memo, useRef } from 'react';
 import { type CardMemory, ShowCard } from '@/features/shows/components/show-card';
 import { useRangeKeeping, useRovingStop } from '@/hooks/use-roving-stop';
 import type { SeasonSelection } from '@/stores/app-store';
-import type { EpisodeRecord, ShowRecord } from '@/types/records';
+import type { EpisodeRecord, ShowRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
 
 const GAP = 12;

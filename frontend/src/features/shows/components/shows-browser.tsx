@@ -8,7 +8,7 @@ import { ShowsToolbar, type ShowsToolbarFilters } from '@/features/shows/compone
 import { filterShows, sortShows } from '@/features/shows/utils/show-values';
 import { api } from '@/lib/api';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
-import type { EpisodeRecord, ShowRecord, TagRecord } from '@/types/records';
+import type { EpisodeRecord, ShowRecord, TagRecord } from '@/types/api';
 import type { AppConfig } from '@/types/settings';
 
 interface ShowsBrowserProps {

@@ -1,6 +1,6 @@
 import { RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
 import type { ShowFilters, ShowSortKey } from '@/features/shows/utils/show-values';
-import type { TagRecord } from '@/types/records';
+import type { TagRecord } from '@/types/api';
 
 export interface ShowsToolbarFilters extends ShowFilters {
   sort: ShowSortKey;

@@ -2,7 +2,7 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import { TopUp } from '@/features/shows/components/top-up';
 import { episodeRecord, showRecord } from '@/features/shows/testing/records';
 import { useAppStore } from '@/stores/app-store';
@@ -19,7 +19,7 @@ const EPISODES = [
   episodeRecord(21, 2, 1),
   episodeRecord(23, 2, 3),
 ].map((episode) => ({ ...episode, fileSizeBytes: 1e9 }));
-const storage = { ...DEFAULT_CONFIG.storage, tv_path: '/mnt/usb/TV' };
+const storage = { ...DEFAULT_SETTINGS.storage, tv_path: '/mnt/usb/TV' };
 
 function renderTopUp(onDrive: Record<string, boolean> = {}, onDeleted = () => {}) {
   render(<TopUp show={SHOW} episodes={EPISODES} onDrive={onDrive} storage={storage} onDeleted={onDeleted} />);

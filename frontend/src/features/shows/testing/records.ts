@@ -1,12 +1,16 @@
-import type { EpisodeRecord, ShowRecord } from '@/types/records';
+import type { EpisodeRecord, ShowRecord } from '@/types/api';
 
 export const showRecord = (id: number, title: string, extra: Partial<ShowRecord> = {}): ShowRecord => ({
   id,
   title,
   year: 2000,
   tvdbId: 900 + id,
+  genres: [],
   network: 'HBO',
+  sizeOnDisk: 0,
   posterUrl: null,
+  tags: [],
+  runtimeMinutes: 0,
   seasons: [],
   ...extra,
 });

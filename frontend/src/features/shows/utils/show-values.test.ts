@@ -10,9 +10,9 @@ import {
   type ShowSortKey,
   sortShows,
 } from '@/features/shows/utils/show-values';
-import { DEFAULT_CONFIG } from '@/config/default-config';
+import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
 import { episodeRecord, showRecord } from '@/features/shows/testing/records';
-import type { EpisodeRecord, ShowRecord } from '@/types/records';
+import type { EpisodeRecord, ShowRecord } from '@/types/api';
 
 const show = showRecord;
 const episode = episodeRecord;
@@ -86,7 +86,7 @@ describe('running times and season counts', () => {
   it('estimates from file counts before the episodes arrive, then sums their runtimes', () => {
     expect(showRuntime(series, undefined)).toBe(250);
     expect(showRuntime(series, loaded)).toBe(106);
-    expect(showRuntime({ ...series, runtimeMinutes: undefined }, undefined)).toBe(0);
+    expect(showRuntime({ ...series, runtimeMinutes: 0 }, undefined)).toBe(0);
     expect(seasonValues(series, 1, 2, undefined, new Set()).runtime).toBe(100);
     expect(seasonValues(series, 1, 2, loaded, new Set()).runtime).toBe(45);
   });
@@ -107,7 +107,7 @@ describe('running times and season counts', () => {
 describe('episodeCheckRequest', () => {
   it('asks about every episode with the Sonarr mapping only, skipping what exists', () => {
     const storage = {
-      ...DEFAULT_CONFIG.storage,
+      ...DEFAULT_SETTINGS.storage,
       tv_path: '/mnt/drive/TV',
       preserve_structure: false,
       skip_existing: false,

@@ -1,5 +1,5 @@
 import { watchedEpisodeKey } from '@/stores/app-store';
-import type { EpisodeRecord, QueueRequest, ShowRecord } from '@/types/records';
+import type { EpisodeRecord, QueueRequest, ShowRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
 import { episodeItemId, relativePath } from '@/utils/copy-items';
 import { seasonEpisodeCode } from '@/utils/format';

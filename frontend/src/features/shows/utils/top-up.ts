@@ -1,6 +1,6 @@
 import { isWatched } from '@/features/shows/utils/show-values';
 import type { SeasonSelection } from '@/stores/app-store';
-import type { EpisodeRecord, ShowRecord } from '@/types/records';
+import type { EpisodeRecord, ShowRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
 import { episodeItemId, relativePath } from '@/utils/copy-items';
 

@@ -1,7 +1,8 @@
-import type { AppConfig } from '@/types/settings';
+// Written by `npm run gen:api` from the backend; edit the backend, not this file.
+import type { AppSettings } from '@/types/api';
 
-// What the UI holds before the settings arrive, and keeps when loading them fails.
-export const DEFAULT_CONFIG: AppConfig = {
+// What GET /api/settings answers before anything is saved.
+export const DEFAULT_SETTINGS: AppSettings = {
   plex: { host: '', port: 32400, token: '' },
   sonarr: { host: '', port: 8989, api_key: '', base_url: '' },
   radarr: { host: '', port: 7878, api_key: '', base_url: '' },
