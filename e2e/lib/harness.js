@@ -179,30 +179,25 @@ export async function startFakeServers({
   };
 }
 
-// Settings that reach the fake servers; `storage` is merged over the defaults.
+// Settings that reach the fake servers, with `storage` keys to change; `saveSettings` lays them
+// over the backend's own.
 export function fakeSettings(servers, storage = {}) {
   const connection = (server) => ({ host: '127.0.0.1', port: server.port });
   return {
-    radarr: { ...connection(servers.radarr), api_key: FAKE_API_KEY, base_url: '' },
-    sonarr: { ...connection(servers.sonarr), api_key: FAKE_API_KEY, base_url: '' },
+    radarr: { ...connection(servers.radarr), api_key: FAKE_API_KEY },
+    sonarr: { ...connection(servers.sonarr), api_key: FAKE_API_KEY },
     plex: { ...connection(servers.plex), token: FAKE_PLEX_TOKEN },
-    storage: {
-      movies_path: '',
-      tv_path: '',
-      preserve_structure: true,
-      skip_existing: true,
-      hide_watched_default: true,
-      radarr_remote_prefix: '',
-      radarr_local_prefix: '',
-      sonarr_remote_prefix: '',
-      sonarr_local_prefix: '',
-      ...storage,
-    },
+    storage,
   };
 }
 
-// Stores settings through the API, as the page's "Save Settings" does.
-export async function saveSettings(backend, settings) {
+// Stores settings through the API, as the page's "Save Settings" does: each section's keys laid
+// over the ones the backend holds (its defaults, on a fresh config folder).
+export async function saveSettings(backend, changes) {
+  const held = await fetch(`${backend.url}/api/settings`);
+  if (!held.ok) throw new Error(`GET /api/settings failed: ${held.status} ${await held.text()}`);
+  const settings = await held.json();
+  for (const [section, keys] of Object.entries(changes)) settings[section] = { ...settings[section], ...keys };
   const answer = await fetch(`${backend.url}/api/settings`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
