@@ -11,7 +11,7 @@ const features = readdirSync(new URL('./src/features', import.meta.url), { withF
 
 const restrict = (patterns) => ({ 'no-restricted-imports': ['error', { patterns }] });
 
-// Imports flow one way: shared code (components, config, lib, stores, types, utils) → features
+// Imports flow one way: shared code (components, lib, stores, types, utils) → features
 // → app. A feature reaches shared code through "@/" and never another feature.
 export default defineConfig([
   globalIgnores(['dist']),
@@ -24,7 +24,7 @@ export default defineConfig([
     },
   },
   {
-    files: ['src/{components,config,lib,stores,types,utils}/**'],
+    files: ['src/{components,lib,stores,types,utils}/**'],
     rules: restrict([
       { group: ['@/app/*', '@/features/*'], message: 'Shared code imports nothing from features or the app.' },
     ]),
