@@ -1,5 +1,8 @@
-// Requests to the backend's JSON API, which shares the page's origin. A network failure
-// reaches the caller as fetch's own error.
+// Requests to the backend's JSON API, which shares the page's origin, typed by the routes of its
+// description (api.gen.ts). A network failure reaches the caller as fetch's own error.
+import type { Answer, RequestBody } from '@/types/api';
+import type { paths } from '@/types/api.gen';
+
 export const API_BASE = '/api';
 
 // An error answer: the request and its status as the message, and the backend's own reason.
@@ -56,19 +59,44 @@ export function failureText(failure: unknown): string {
   return detail ? `${message} (${detail})` : message;
 }
 
-// An aborted request rejects with fetch's AbortError.
-export async function apiGet<T>(path: string, signal?: AbortSignal): Promise<T> {
-  const response = await fetch(API_BASE + path, signal && { signal });
-  if (!response.ok) throw await apiFailure(`GET ${path}`, response);
-  return (await response.json()) as T;
+type Method = 'get' | 'post';
+// The routes that answer `method`.
+type Route<M extends Method> = { [P in keyof paths]: paths[P][M] extends undefined ? never : P }[keyof paths];
+// A route's path and query parameters, as its description names them.
+type RouteParameters<P extends keyof paths, M extends Method> = paths[P][M] extends { parameters: infer Given }
+  ? Pick<Given, 'path' & keyof Given> & Pick<Given, 'query' & keyof Given>
+  : never;
+type Options<P extends keyof paths> = RouteParameters<P, 'get'> & { signal?: AbortSignal };
+// Optional where the route needs no parameter.
+type OptionsArgument<P extends keyof paths> =
+  Record<string, never> extends RouteParameters<P, 'get'> ? [options?: Options<P>] : [options: Options<P>];
+
+type Values = Record<string, string | number | boolean | undefined>;
+
+// "/api/shows/{series_id}/episodes" with { series_id: 12 } gives "/api/shows/12/episodes". Query
+// values travel as one encoded component each, since folder paths hold "\", ":", "&" and spaces.
+function target(route: string, { path, query }: { path?: Values; query?: Values }): string {
+  const filled = route.replace(/\{(\w+)\}/g, (_, name: string) => encodeURIComponent(String(path?.[name])));
+  const pairs = Object.entries(query ?? {}).filter(([, value]) => value !== undefined);
+  if (pairs.length === 0) return filled;
+  return `${filled}?${pairs.map(([key, value]) => `${key}=${encodeURIComponent(String(value))}`).join('&')}`;
 }
 
-export async function apiPost<T>(path: string, body: unknown): Promise<T> {
-  const response = await fetch(API_BASE + path, {
+// An aborted request rejects with fetch's AbortError.
+export async function apiGet<P extends Route<'get'>>(route: P, ...[options]: OptionsArgument<P>): Promise<Answer<P>> {
+  const { signal, ...parameters } = (options ?? {}) as Options<P>;
+  const url = target(route, parameters as { path?: Values; query?: Values });
+  const response = await fetch(url, signal && { signal });
+  if (!response.ok) throw await apiFailure(`GET ${url.slice(API_BASE.length)}`, response);
+  return (await response.json()) as Answer<P>;
+}
+
+export async function apiPost<P extends Route<'post'>>(route: P, body: RequestBody<P>): Promise<Answer<P, 'post'>> {
+  const response = await fetch(route, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
   });
-  if (!response.ok) throw await apiFailure(`POST ${path}`, response);
-  return (await response.json()) as T;
+  if (!response.ok) throw await apiFailure(`POST ${route.slice(API_BASE.length)}`, response);
+  return (await response.json()) as Answer<P, 'post'>;
 }

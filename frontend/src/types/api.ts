@@ -3,26 +3,31 @@ import type { components, paths } from '@/types/api.gen';
 
 type Schemas = components['schemas'];
 
+// The backend writes every member of a declared record (absent values as null), but the description
+// gives those records no list of required members; such a record (every member optional) is read
+// here as written. Records that do list theirs, such as the connection result, stay as described.
+type Written<T> = T extends object
+  ? Partial<T> extends T
+    ? { [K in keyof T]-?: Written<T[K]> }
+    : { [K in keyof T]: Written<T[K]> }
+  : T;
+// Fails to compile once the description lists the members, and `Written` goes with it.
+type Holds<T extends true> = T;
+export type DescriptionStillLoose = Holds<
+  Partial<Schemas['MovieRecord']> extends Schemas['MovieRecord'] ? true : false
+>;
+
 // The JSON body a route answers with 200, and the JSON body it takes.
 export type Answer<P extends keyof paths, M extends 'get' | 'post' = 'get'> = paths[P][M] extends {
   responses: { 200: { content: { 'application/json': infer T } } };
 }
-  ? T
+  ? Written<T>
   : never;
 export type RequestBody<P extends keyof paths> = paths[P]['post'] extends {
   requestBody: { content: { 'application/json': infer T } };
 }
   ? T
   : never;
-
-// The backend writes every member of a declared record (absent values as null), but the description
-// does not yet list them as required; records are read here as written.
-type Written<T> = T extends (infer E)[] ? Written<E>[] : T extends object ? { [K in keyof T]-?: Written<T[K]> } : T;
-// Fails to compile once the description lists the members, and `Written` goes with it.
-type Holds<T extends true> = T;
-export type DescriptionStillLoose = Holds<
-  Partial<Schemas['MovieRecord']> extends Schemas['MovieRecord'] ? true : false
->;
 
 export type AppSettings = Written<Schemas['AppConfig']>;
 export type PlexSettings = AppSettings['plex'];
