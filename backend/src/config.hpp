@@ -16,44 +16,45 @@ struct PlexConfig {
 };
 BOOST_DESCRIBE_STRUCT(PlexConfig, (), (host, port, token))
 
-struct SonarrConfig {
+// A Radarr or Sonarr server; each one's default port is set where AppConfig holds it.
+struct ArrConfig {
     std::string host;
-    std::int64_t port = 8989;
+    std::int64_t port = 0;
     std::string api_key;
     std::string base_url;
 };
-BOOST_DESCRIBE_STRUCT(SonarrConfig, (), (host, port, api_key, base_url))
+BOOST_DESCRIBE_STRUCT(ArrConfig, (), (host, port, api_key, base_url))
 
-struct RadarrConfig {
-    std::string host;
-    std::int64_t port = 7878;
-    std::string api_key;
-    std::string base_url;
-};
-BOOST_DESCRIBE_STRUCT(RadarrConfig, (), (host, port, api_key, base_url))
-
-struct StorageConfig {
-    std::string movies_path;
-    std::string tv_path;
+// How a batch is copied: saved with the settings and sent with each batch.
+struct CopyOptions {
     bool preserve_structure = true;
     bool skip_existing = true;
-    bool hide_watched_default = true;
     std::string radarr_remote_prefix;
     std::string radarr_local_prefix;
     std::string sonarr_remote_prefix;
     std::string sonarr_local_prefix;
-    bool copy_subtitles = false;
-    bool verify_copies = false;
+    bool copy_subtitles = false;  // subtitles beside a video travel with it
+    bool verify_copies = false;   // each copy read back and compared by hash
 };
-BOOST_DESCRIBE_STRUCT(StorageConfig, (),
+BOOST_DESCRIBE_STRUCT(CopyOptions, (),
+                      (preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,
+                       sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles, verify_copies))
+
+// The copy options lie among the storage members in the file: all are placed here.
+struct StorageConfig : CopyOptions {
+    std::string movies_path;
+    std::string tv_path;
+    bool hide_watched_default = true;
+};
+BOOST_DESCRIBE_STRUCT(StorageConfig, (CopyOptions),
                       (movies_path, tv_path, preserve_structure, skip_existing, hide_watched_default,
                        radarr_remote_prefix, radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix,
                        copy_subtitles, verify_copies))
 
 struct AppConfig {
     PlexConfig plex;
-    SonarrConfig sonarr;
-    RadarrConfig radarr;
+    ArrConfig sonarr{.port = 8989};
+    ArrConfig radarr{.port = 7878};
     StorageConfig storage;
 };
 BOOST_DESCRIBE_STRUCT(AppConfig, (), (plex, sonarr, radarr, storage))

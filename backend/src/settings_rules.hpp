@@ -24,8 +24,7 @@ void check_server_text(const std::string& value, bool secret, json::bj::array lo
 // The same for each `host`, `api_key` and `token` member of a record.
 template <class T>
 void check_server_fields(const T& record, const json::bj::array& loc, std::vector<json::Issue>& issues) {
-    using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
-    boost::mp11::mp_for_each<Members>([&](auto member) {
+    boost::mp11::mp_for_each<json::detail::members_of<T>>([&](auto member) {
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record.*member.pointer)>, std::string>) {
             const std::string_view name = member.name;
             if (name != "host" && name != "api_key" && name != "token") return;

@@ -53,7 +53,7 @@ protected:
 
     // One item on an event loop of its own, the file work on a pool, as the server runs it; every
     // event is read as it comes, and `on_event` may act on each.
-    Events run(CopyJob job, CopyOptions options = {},
+    Events run(CopyJob job, ItemCopyOptions options = {},
                const std::function<void(const ItemFeed::Event&)>& on_event = {}) {
         asio::io_context loop;
         options.loop = loop.get_executor();

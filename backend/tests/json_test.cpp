@@ -6,8 +6,11 @@
 #include <boost/describe.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace wayfold;
@@ -93,6 +96,69 @@ TEST(JsonWriter, ScanRecordText) {
               R"("relativePath":"s/tab\tnew\nline\r\b\f.mkv","sizeBytes":1099511627776})");
     EXPECT_EQ(json::write(record.files[3].name), "\"bell\\u0001\\u001f\x7f.mkv\"");
     EXPECT_EQ(json::write(record.files[5].name), "\"broken\xff\xc3.mkv\"");
+}
+
+namespace {
+
+// A shared part, and two records holding it: one after it, one placing its members among its own.
+struct Part {
+    bool a = true;
+    std::string b = "x";
+    std::optional<std::string> why;  // left out when absent
+    static constexpr std::array omitted_when_absent{std::string_view("why")};
+};
+BOOST_DESCRIBE_STRUCT(Part, (), (a, b, why))
+
+struct PartThenOwn : Part {
+    std::int64_t n = 0;
+    static constexpr std::array required_fields{std::string_view("n")};
+};
+BOOST_DESCRIBE_STRUCT(PartThenOwn, (Part), (n))
+
+struct PartPlaced : Part {
+    std::int64_t n = 0;
+    std::vector<Part> parts;
+};
+BOOST_DESCRIBE_STRUCT(PartPlaced, (Part), (n, b, parts, why, a))
+
+}  // namespace
+
+// A described base is written flat, bases first unless the record places its members itself;
+// decoding takes the same flat text back, and an absent member marked so is left out.
+TEST(JsonRecords, BasesAreFlatAndPlacedMembersKeepTheirPlace) {
+    PartThenOwn then_own;
+    then_own.n = 3;
+    PartPlaced placed;
+    placed.why = "because";
+    placed.parts = {Part{}, then_own};
+    struct Case {
+        std::string written;
+        bj::value encoded;
+        std::string expected;
+    };
+    for (const Case& c : {
+             Case{json::write(then_own), json::encode(then_own), R"({"a":true,"b":"x","n":3})"},
+             Case{json::write(placed), json::encode(placed),
+                  R"({"n":0,"b":"x","parts":[{"a":true,"b":"x"},{"a":true,"b":"x"}],"why":"because","a":true})"},
+         }) {
+        EXPECT_EQ(c.written, c.expected);
+        EXPECT_EQ(json::write(c.encoded), c.expected) << "encode gives the same members in the same order";
+    }
+
+    const auto back = json::decode<PartPlaced>(bj::parse(json::write(placed)));
+    EXPECT_EQ(json::write(back), json::write(placed));
+    const auto read = json::decode<PartThenOwn>(bj::parse(R"({"a": false, "n": 9, "why": null})"));
+    EXPECT_EQ(json::write(read), R"({"a":false,"b":"x","n":9})") << "members left out keep their defaults";
+    try {
+        json::decode<PartThenOwn>(bj::parse(R"({"a": "maybe"})"));
+        ADD_FAILURE() << "decoded";
+    } catch (const json::ValidationError& error) {
+        EXPECT_EQ(json::write(error.to_json().at("detail")),
+                  R"([{"type":"bool_parsing","loc":["body","a"],"msg":"Input should be a valid boolean, unable to )"
+                  R"(interpret input","input":"maybe"},{"type":"missing","loc":["body","n"],"msg":"Field required",)"
+                  R"("input":{"a":"maybe"}}])")
+            << "a base member is checked where it stands, beside the record's own";
+    }
 }
 
 TEST(JsonWriter, InvalidUtf8IsWrittenAsReplacementCharacterInAsciiMode) {

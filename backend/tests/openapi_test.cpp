@@ -146,10 +146,27 @@ TEST_F(OpenApi, RecordsFollowTheirDeclarations) {
     std::vector<std::string> members;
     for (const auto& [name, schema] : config.at("properties").as_object()) members.emplace_back(name);
     EXPECT_EQ(members, (std::vector<std::string>{"plex", "sonarr", "radarr", "storage"}));
-    EXPECT_EQ(config.at("properties").at("radarr"), bj::parse(R"({"$ref":"#/components/schemas/RadarrConfig"})"));
+    EXPECT_EQ(config.at("properties").at("radarr"), bj::parse(R"({"$ref":"#/components/schemas/ArrConfig"})"));
     EXPECT_FALSE(config.contains("required"));
     EXPECT_EQ(schemas.at("CopyItem").at("properties").at("src_path"), bj::parse(R"({"type":"string"})"));
     EXPECT_EQ(schemas.at("ArrTestRequest").at("required"), bj::parse(R"(["host","port","api_key"])"));
+    // Shared parts flat, in the order of the text.
+    const auto names = [&](const char* schema) {
+        std::vector<std::string> out;
+        for (const auto& [name, member] : schemas.at(schema).at("properties").as_object()) out.emplace_back(name);
+        return out;
+    };
+    EXPECT_EQ(names("ArrTestRequest"), (std::vector<std::string>{"host", "port", "api_key", "base_url"}));
+    EXPECT_EQ(
+        names("StorageConfig"),
+        (std::vector<std::string>{"movies_path", "tv_path", "preserve_structure", "skip_existing",
+                                  "hide_watched_default", "radarr_remote_prefix", "radarr_local_prefix",
+                                  "sonarr_remote_prefix", "sonarr_local_prefix", "copy_subtitles", "verify_copies"}));
+    EXPECT_EQ(names("QueueStartRequest").front(), "items");
+    // A member left out when absent is never null.
+    EXPECT_EQ(schemas.at("ConnectionResult"),
+              bj::parse(R"({"type":"object","properties":{"connected":{"type":"boolean"},"error":{"type":"string"}},)"
+                        R"("required":["connected"]})"));
     EXPECT_EQ(schemas.at("MovieRecord").at("properties").at("posterUrl"),
               bj::parse(R"({"anyOf":[{"type":"string"},{"type":"null"}]})"));
 }

@@ -1,6 +1,7 @@
 // The Radarr client against the fake server: request paths, header, filters and fall-backs of the
 // movie list, required keys, status handling and the connection test.
 #include "fake_support.hpp"
+#include "json/writer.hpp"
 #include "net/errors.hpp"
 #include "services/radarr.hpp"
 
@@ -224,13 +225,13 @@ TEST_F(RadarrTest, TheConnectionTestSaysWhyItFailed) {
         fake_.radarr().clear_faults();
         if (c.fault) fake_.radarr().set_fault("/api/v3/system/status", *c.fault);
         auto radarr = client("", c.key);
-        EXPECT_EQ(boost::json::serialize(loop_.run(radarr.test_connection())), c.expected) << c.name;
+        EXPECT_EQ(json::write(loop_.run(radarr.test_connection())), c.expected) << c.name;
         loop_.run(radarr.aclose());
     }
 
     Loop loop;
     RadarrClient nowhere("127.0.0.1", 1, API_KEY);
-    EXPECT_EQ(boost::json::serialize(loop.run(nowhere.test_connection())),
+    EXPECT_EQ(json::write(loop.run(nowhere.test_connection())),
               R"({"connected":false,"error":"Connection refused by 127.0.0.1:1"})");
     loop.run(nowhere.aclose());
 }

@@ -191,15 +191,15 @@ TEST_F(SonarrTest, StatusesAndTheConnectionTest) {
     EXPECT_TRUE(loop_.run(rejected.get_tags()).empty());
     EXPECT_THROW(loop_.run(rejected.get_series()), net::HttpStatusError);
     EXPECT_THROW(loop_.run(rejected.get_episodes(15)), net::HttpStatusError);
-    EXPECT_FALSE(loop_.run(rejected.test_connection()));
+    EXPECT_FALSE(loop_.run(rejected.test_connection()).connected);
     loop_.run(rejected.aclose());
 
     auto accepted = client();
-    EXPECT_TRUE(loop_.run(accepted.test_connection()));
+    EXPECT_TRUE(loop_.run(accepted.test_connection()).connected);
     loop_.run(accepted.aclose());
 
     auto nowhere = client(API_KEY, 1);
-    EXPECT_FALSE(loop_.run(nowhere.test_connection()));
+    EXPECT_FALSE(loop_.run(nowhere.test_connection()).connected);
     EXPECT_THROW(loop_.run(nowhere.get_series()), net::ConnectError);
     loop_.run(nowhere.aclose());
 }

@@ -82,9 +82,16 @@ boost::json::value Schemas::record() {
     namespace bj = boost::json;
     bj::object properties;
     bj::array required;
-    using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
-    boost::mp11::mp_for_each<Members>([&](auto member) {
+    boost::mp11::mp_for_each<json::detail::members_of<T>>([&](auto member) {
         using Member = std::remove_cvref_t<decltype(std::declval<T&>().*member.pointer)>;
+        // A member left out when absent is never null.
+        if constexpr (json::detail::is_optional<Member>::value && json::detail::HasOmitted<T>) {
+            const auto& omitted = T::omitted_when_absent;
+            if (std::find(omitted.begin(), omitted.end(), std::string_view(member.name)) != omitted.end()) {
+                properties[member.name] = of<typename Member::value_type>();
+                return;
+            }
+        }
         properties[member.name] = of<Member>();
         if constexpr (json::detail::HasRequired<T>) {
             const auto& names = T::required_fields;
@@ -108,8 +115,7 @@ struct InputDoc {
 template <class T>
 std::vector<std::tuple<std::string, SchemaFn, bool>> record_members() {
     std::vector<std::tuple<std::string, SchemaFn, bool>> out;
-    using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
-    boost::mp11::mp_for_each<Members>([&](auto member) {
+    boost::mp11::mp_for_each<json::detail::members_of<T>>([&](auto member) {
         using Member = std::remove_cvref_t<decltype(std::declval<T&>().*member.pointer)>;
         bool required = false;
         if constexpr (json::detail::HasRequired<T>) {

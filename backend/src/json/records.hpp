@@ -7,6 +7,13 @@
 // A record may also list the text members that name files:
 //     static constexpr std::array path_fields{std::string_view("src_path"), ...};
 // Such a text holding a NUL character is refused: the system would read the path only up to it.
+// A record may list the optional members that are left out of the text when they hold nothing
+// (rather than written as null):
+//     static constexpr std::array omitted_when_absent{std::string_view("error"), ...};
+//
+// A record's members include those of its described public bases, bases first, all in one flat
+// object. A record that names an inherited member in its own list places it there instead: a
+// record can hold a shared part and keep the order its text has always had.
 #pragma once
 #include <boost/describe.hpp>
 #include <boost/json.hpp>
@@ -67,6 +74,10 @@ struct is_string_map<std::map<std::string, T>> : std::true_type {};
 template <class T>
 concept Described = boost::describe::has_describe_members<T>::value;
 
+// Every member of a record in the order of its text; see the top of this file.
+template <class T>
+using members_of = boost::describe::describe_members<T, boost::describe::mod_public | boost::describe::mod_inherited>;
+
 template <class T>
 concept HasRequired = requires {
     T::required_fields;
@@ -76,6 +87,21 @@ template <class T>
 concept HasPathFields = requires {
     T::path_fields;
 };
+
+template <class T>
+concept HasOmitted = requires {
+    T::omitted_when_absent;
+};
+
+// Whether a member of T whose value is `value` is left out of the text.
+template <class T, class V>
+bool left_out(std::string_view name, const V& value) {
+    if constexpr (HasOmitted<T> && is_optional<V>::value)
+        return !value && std::find(T::omitted_when_absent.begin(), T::omitted_when_absent.end(), name) !=
+                             T::omitted_when_absent.end();
+    else
+        return false;
+}
 
 template <class T>
 bool is_path_field(std::string_view name) {
@@ -110,8 +136,7 @@ void decode_record(const bj::value& v, T& out, Context& cx) {
         cx.fail("model_attributes_type", "Input should be a valid dictionary or object to extract fields from", v);
         return;
     }
-    using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
-    boost::mp11::mp_for_each<Members>([&](auto member) {
+    boost::mp11::mp_for_each<members_of<T>>([&](auto member) {
         cx.push(bj::string(member.name));
         if (const bj::value* field = object->if_contains(member.name)) {
             decode_value(*field, out.*member.pointer, cx);
@@ -231,9 +256,10 @@ bj::value encode(const T& value) {
     } else {
         static_assert(detail::Described<T>, "no JSON encoding for this type");
         bj::object object;
-        using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
-        boost::mp11::mp_for_each<Members>(
-            [&](auto member) { object.emplace(member.name, encode(value.*member.pointer)); });
+        boost::mp11::mp_for_each<detail::members_of<T>>([&](auto member) {
+            if (!detail::left_out<T>(member.name, value.*member.pointer))
+                object.emplace(member.name, encode(value.*member.pointer));
+        });
         return object;
     }
 }

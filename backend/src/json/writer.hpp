@@ -124,10 +124,10 @@ void write_to(TextOut& out, const T& value) {
         }
         out.close('}', value.empty());
     } else if constexpr (detail::Described<T>) {
-        using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
         out.open('{');
         bool first = true;
-        boost::mp11::mp_for_each<Members>([&](auto member) {
+        boost::mp11::mp_for_each<detail::members_of<T>>([&](auto member) {
+            if (detail::left_out<T>(member.name, value.*member.pointer)) return;
             out.next_plain(first, member.name);
             first = false;
             write_to(out, value.*member.pointer);
@@ -158,8 +158,7 @@ std::size_t size_estimate(const T& value) {
         return size;
     } else if constexpr (detail::Described<T>) {
         std::size_t size = 2;
-        using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
-        boost::mp11::mp_for_each<Members>([&](auto member) {
+        boost::mp11::mp_for_each<detail::members_of<T>>([&](auto member) {
             size += std::string_view(member.name).size() + 4 + size_estimate(value.*member.pointer);
         });
         return size;

@@ -12,11 +12,11 @@
 namespace wayfold::routers {
 
 // `section` picks the client's settings from the configuration (&AppConfig::radarr, for instance).
-template <class Client, class Settings, class Operation>
-auto with_arr(const AppContext& context, Settings AppConfig::*section, Operation operation)
+template <class Client, class Operation>
+auto with_arr(const AppContext& context, ArrConfig AppConfig::*section, Operation operation)
     -> std::invoke_result_t<Operation, Client&> {
     // On the pool: a changed file is read again there, never on the event loop.
-    const Settings settings =
+    const ArrConfig settings =
         co_await run_blocking(context.worker, [&] { return (*context.settings->current()).*section; });
     Client client(settings.host, settings.port, settings.api_key, settings.base_url,
                   context.outside_timeouts.value_or(services::ARR_TIMEOUTS));

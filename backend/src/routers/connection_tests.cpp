@@ -21,16 +21,12 @@ namespace asio = boost::asio;
 namespace bj = boost::json;
 using http::Verb;
 
-// The fields of a Radarr or Sonarr test, the same for both.
-struct ArrTestRequest {
-    std::string host;
-    std::int64_t port = 0;
-    std::string api_key;
-    std::string base_url;
+// The fields of a Radarr or Sonarr test: a server's settings, of which only base_url may be left out.
+struct ArrTestRequest : ArrConfig {
     static constexpr std::array required_fields{std::string_view("host"), std::string_view("port"),
                                                 std::string_view("api_key")};
 };
-BOOST_DESCRIBE_STRUCT(ArrTestRequest, (), (host, port, api_key, base_url))
+BOOST_DESCRIBE_STRUCT(ArrTestRequest, (ArrConfig), ())
 
 struct PlexTestRequest {
     std::string host;
@@ -43,6 +39,8 @@ BOOST_DESCRIBE_STRUCT(PlexTestRequest, (), (host, port, token))
 
 namespace {
 
+using services::ConnectionResult;
+
 // Text no request could carry is refused before any server is tried.
 template <class T>
 void check_request(const T& request) {
@@ -51,63 +49,65 @@ void check_request(const T& request) {
     if (!issues.empty()) throw json::ValidationError(std::move(issues));
 }
 
-http::Reply connected(bool flag) { return http::json_response(bj::object{{"connected", flag}}); }
-
-std::optional<http::Reply> invalid_field(const std::string& host, std::int64_t port, const std::string& base_url) {
+// Values that cannot name a server answer not connected, with the field named.
+std::optional<ConnectionResult> invalid_field(const std::string& host, std::int64_t port, const std::string& base_url) {
     try {
         net::server_url(host, port, base_url);
         return std::nullopt;
     } catch (const net::InvalidUrlError& error) {
-        return http::json_response(bj::object{{"connected", false}, {"error", error.what()}});
+        return ConnectionResult{false, error.what()};
     }
 }
 
-asio::awaitable<http::Reply> test_radarr(const ArrTestRequest& request, net::Timeouts timeouts) {
+// `says_why`: whether the answer carries the test's reason for a failure.
+template <class Client>
+asio::awaitable<ConnectionResult> test_arr(const ArrTestRequest& request, net::Timeouts timeouts, bool says_why) {
     check_request(request);
     if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
-    services::RadarrClient client(request.host, request.port, request.api_key, request.base_url, timeouts);
-    const bj::object result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
-    co_return http::json_response(result);
+    Client client(request.host, request.port, request.api_key, request.base_url, timeouts);
+    ConnectionResult result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
+    if (!says_why) result.error.reset();
+    co_return result;
 }
 
-asio::awaitable<http::Reply> test_sonarr(const ArrTestRequest& request, net::Timeouts timeouts) {
-    check_request(request);
-    if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
-    services::SonarrClient client(request.host, request.port, request.api_key, request.base_url, timeouts);
-    co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
-}
-
-asio::awaitable<http::Reply> test_plex(const PlexTestRequest& request, net::Timeouts timeouts) {
+asio::awaitable<ConnectionResult> test_plex(const PlexTestRequest& request, net::Timeouts timeouts) {
     check_request(request);
     if (auto refused = invalid_field(request.host, request.port, {})) co_return std::move(*refused);
     services::PlexClient client(request.host, request.port, request.token, timeouts);
-    co_return connected(co_await net::use_then_close(client, [&] { return client.test_connection(); }));
+    co_return ConnectionResult{co_await net::use_then_close(client, [&] { return client.test_connection(); }),
+                               std::nullopt};
+}
+
+template <class Client>
+void register_arr_test(http::RouteGroup& group, std::string_view path, std::string summary, net::Timeouts timeouts,
+                       bool says_why) {
+    group
+        .async<http::Body<ArrTestRequest>>(
+            Verb::post, path,
+            [timeouts, says_why](http::RequestContext&, const ArrTestRequest& request) -> asio::awaitable<http::Reply> {
+                co_return record_response(co_await test_arr<Client>(request, timeouts, says_why));
+            })
+        .doc(std::move(summary), http::answer<ConnectionResult>());
 }
 
 }  // namespace
 
 void register_connection_tests(http::RouteGroup group, const AppContext& context) {
-    const bj::object result{{"type", "object"},
-                            {"properties", bj::object{{"connected", bj::object{{"type", "boolean"}}},
-                                                      {"error", bj::object{{"type", "string"}}}}},
-                            {"required", bj::array{"connected"}}};
     const net::Timeouts arr = context.outside_timeouts.value_or(services::ARR_TIMEOUTS);
     const net::Timeouts plex = context.outside_timeouts.value_or(services::PLEX_TIMEOUTS);
-    group
-        .async<http::Body<ArrTestRequest>>(
-            Verb::post, "/test/radarr",
-            [arr](http::RequestContext&, const ArrTestRequest& request) { return test_radarr(request, arr); })
-        .doc("Try a Radarr server with these values", http::answer_shaped(result));
-    group
-        .async<http::Body<ArrTestRequest>>(
-            Verb::post, "/test/sonarr",
-            [arr](http::RequestContext&, const ArrTestRequest& request) { return test_sonarr(request, arr); })
-        .doc("Try a Sonarr server with these values", http::answer_shaped(result));
+    // Sonarr's and Plex's answers say only whether they connected; a field that cannot name a server
+    // is named for all three.
+    register_arr_test<services::RadarrClient>(group, "/test/radarr", "Try a Radarr server with these values", arr,
+                                              true);
+    register_arr_test<services::SonarrClient>(group, "/test/sonarr", "Try a Sonarr server with these values", arr,
+                                              false);
     group
         .async<http::Body<PlexTestRequest>>(
             Verb::post, "/test/plex",
-            [plex](http::RequestContext&, const PlexTestRequest& request) { return test_plex(request, plex); })
-        .doc("Try a Plex server with these values", http::answer_shaped(result));
+            [plex](http::RequestContext&, const PlexTestRequest& request) -> asio::awaitable<http::Reply> {
+                co_return record_response(co_await test_plex(request, plex));
+            })
+        .doc("Try a Plex server with these values", http::answer<ConnectionResult>());
 }
 
 }  // namespace wayfold::routers

@@ -2,9 +2,7 @@
 #include "json/writer.hpp"
 #include "net/answer_object.hpp"
 #include "net/json_projection.hpp"
-#include "routers/arr_exchange.hpp"
-#include "routers/catalogue_cache.hpp"
-#include "routers/routers.hpp"
+#include "routers/catalogue.hpp"
 #include "services/radarr.hpp"
 
 #include <boost/json.hpp>
@@ -65,28 +63,8 @@ std::vector<MultiFileRecord> multi_file_records(const bj::value& list) {
 }  // namespace
 
 void register_movies(http::RouteGroup group, const AppContext& context) {
-    auto cache = std::make_shared<CatalogueCache>();
-    group
-        .async<http::Query<RefreshQuery>>(
-            Verb::get, "",
-            [&context, cache](http::RequestContext&, const RefreshQuery& query) -> asio::awaitable<http::Reply> {
-                if (!cache->filled() || query.refresh) {
-                    const auto movies = co_await with_arr<RadarrClient>(
-                        context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_movies(); });
-                    cache->fill(json::write(movies));
-                }
-                co_return cache->answer();
-            })
-        .doc("The movies that have a file, from Radarr; kept until refresh=true",
-             http::answer<std::vector<services::MovieRecord>>(), {502});
-    group
-        .async(Verb::get, "/tags",
-               [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-                   const auto tags = co_await with_arr<RadarrClient>(
-                       context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_tags(); });
-                   co_return record_response(tags);
-               })
-        .doc("Radarr's tags", http::answer<std::vector<services::TagRecord>>(), {502});
+    register_catalogue(group, context, &AppConfig::radarr, &RadarrClient::get_movies,
+                       {"The movies that have a file, from Radarr; kept until refresh=true", "Radarr's tags"});
     group
         .async(Verb::get, "/multi-file",
                [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {

@@ -89,7 +89,7 @@ struct Batch {
 // then runs to its end unwatched). A client that leaves is noticed at the item's next report or
 // result. The process stopping under the copy throws here: the stream breaks off without "complete".
 asio::awaitable<std::optional<ItemResult>> relay_copy(http::StreamSink& sink, services::CopyJob job,
-                                                      services::CopyOptions options) {
+                                                      services::ItemCopyOptions options) {
     const std::string id = job.id;
     services::ItemFeed feed = services::copy_item(std::move(job), std::move(options));
     while (true) {
@@ -141,7 +141,7 @@ asio::awaitable<void> run_batch(http::StreamSink& sink, const Batch& batch) {
         if (!result) {
             services::CopyJob job = job_of(item, request, src, dest);
             const asio::any_io_executor loop = co_await asio::this_coro::executor;
-            services::CopyOptions options{
+            services::ItemCopyOptions options{
                 loop, batch.files, request.skip_existing, request.verify_copies, request.copy_subtitles, batch.shutdown,
                 stop, drives,      batch.state->activity};
             result = co_await relay_copy(sink, std::move(job), std::move(options));

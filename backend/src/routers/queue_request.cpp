@@ -57,10 +57,10 @@ std::vector<std::string> destination_names(const CopyItem& item, bool preserve_s
     return names;
 }
 
-std::string source_path(const CopyItem& item, const QueueStartRequest& request) {
+std::string source_path(const CopyItem& item, const CopyOptions& options) {
     if (item.id.starts_with("movie-"))
-        return remap(item.src_path, request.radarr_remote_prefix, request.radarr_local_prefix);
-    return remap(item.src_path, request.sonarr_remote_prefix, request.sonarr_local_prefix);
+        return remap(item.src_path, options.radarr_remote_prefix, options.radarr_local_prefix);
+    return remap(item.src_path, options.sonarr_remote_prefix, options.sonarr_local_prefix);
 }
 
 }  // namespace wayfold::queue

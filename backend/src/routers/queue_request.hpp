@@ -1,5 +1,6 @@
 // The copy queue's records, and how each item's source and destination paths follow from them.
 #pragma once
+#include "config.hpp"
 #include "services/batch_control.hpp"
 
 #include <boost/describe.hpp>
@@ -29,23 +30,16 @@ struct CopyItem {
 };
 BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
 
-// The body of both endpoints: a whole batch, in the order it is to be copied.
-struct QueueStartRequest {
+// The body of both endpoints: a whole batch, in the order it is to be copied, and how to copy it.
+struct QueueStartRequest : CopyOptions {
     std::vector<CopyItem> items;
-    bool preserve_structure = true;
-    bool skip_existing = true;
-    std::string radarr_remote_prefix;
-    std::string radarr_local_prefix;
-    std::string sonarr_remote_prefix;
-    std::string sonarr_local_prefix;
-    bool copy_subtitles = false;  // subtitles beside a video travel with it
-    bool verify_copies = false;   // each copy read back and compared by hash
     static constexpr std::array required_fields{std::string_view("items")};
     static constexpr std::array path_fields{
         std::string_view("radarr_remote_prefix"), std::string_view("radarr_local_prefix"),
         std::string_view("sonarr_remote_prefix"), std::string_view("sonarr_local_prefix")};
 };
-BOOST_DESCRIBE_STRUCT(QueueStartRequest, (),
+// The items come before the options in the text.
+BOOST_DESCRIBE_STRUCT(QueueStartRequest, (CopyOptions),
                       (items, preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,
                        sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles, verify_copies))
 
@@ -96,6 +90,6 @@ std::optional<std::string> destination_folder_fault(const CopyItem& item);
 std::vector<std::string> destination_names(const CopyItem& item, bool preserve_structure);
 
 // src_path remapped with the pair of prefixes the item's kind selects.
-std::string source_path(const CopyItem& item, const QueueStartRequest& request);
+std::string source_path(const CopyItem& item, const CopyOptions& options);
 
 }  // namespace wayfold::queue

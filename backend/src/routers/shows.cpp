@@ -1,8 +1,5 @@
 // GET /api/shows (cached), /api/shows/tags and /api/shows/{series_id}/episodes, from Sonarr.
-#include "json/writer.hpp"
-#include "routers/arr_exchange.hpp"
-#include "routers/catalogue_cache.hpp"
-#include "routers/routers.hpp"
+#include "routers/catalogue.hpp"
 #include "services/sonarr.hpp"
 
 namespace wayfold::routers {
@@ -17,28 +14,8 @@ using services::SonarrClient;
 }  // namespace
 
 void register_shows(http::RouteGroup group, const AppContext& context) {
-    auto cache = std::make_shared<CatalogueCache>();
-    group
-        .async<http::Query<RefreshQuery>>(
-            Verb::get, "",
-            [&context, cache](http::RequestContext&, const RefreshQuery& query) -> asio::awaitable<http::Reply> {
-                if (!cache->filled() || query.refresh) {
-                    const auto series = co_await with_arr<SonarrClient>(
-                        context, &AppConfig::sonarr, [](SonarrClient& client) { return client.get_series(); });
-                    cache->fill(json::write(series));
-                }
-                co_return cache->answer();
-            })
-        .doc("The series, from Sonarr; kept until refresh=true", http::answer<std::vector<services::ShowRecord>>(),
-             {502});
-    group
-        .async(Verb::get, "/tags",
-               [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
-                   const auto tags = co_await with_arr<SonarrClient>(
-                       context, &AppConfig::sonarr, [](SonarrClient& client) { return client.get_tags(); });
-                   co_return record_response(tags);
-               })
-        .doc("Sonarr's tags", http::answer<std::vector<services::TagRecord>>(), {502});
+    register_catalogue(group, context, &AppConfig::sonarr, &SonarrClient::get_series,
+                       {"The series, from Sonarr; kept until refresh=true", "Sonarr's tags"});
     group
         .async(Verb::get, "/{series_id:int}/episodes",
                [&context](http::RequestContext& cx) -> asio::awaitable<http::Reply> {

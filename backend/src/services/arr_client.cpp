@@ -47,14 +47,14 @@ asio::awaitable<bj::value> ArrClient::get_list(std::string path, const net::Shap
     co_return parser.finish();
 }
 
-asio::awaitable<ArrClient::Probe> ArrClient::probe() {
+asio::awaitable<ConnectionResult> ArrClient::test_connection() {
     try {
         const auto response = co_await http_.get("/api/v3/system/status", {}, {}, net::PROBE_ANSWER_LIMIT);
-        if (response.judge(net::StatusRule::ok_or_none)) co_return Probe{true, {}};
-        co_return Probe{false,
-                        "HTTP " + std::to_string(response.status) + ": " + text::utf8_prefix(response.body, 200)};
+        if (response.judge(net::StatusRule::ok_or_none)) co_return ConnectionResult{true, std::nullopt};
+        co_return ConnectionResult{
+            false, "HTTP " + std::to_string(response.status) + ": " + text::utf8_prefix(response.body, 200)};
     } catch (const net::HttpClientError& error) {
-        co_return Probe{false, error.what()};
+        co_return ConnectionResult{false, error.what()};
     }
 }
 

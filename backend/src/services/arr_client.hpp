@@ -1,10 +1,11 @@
 // What the Radarr and Sonarr clients share: the base URL and API key header, the tags, a list
-// read as it arrives, the connection probe and the rule for an item that has a file. Each client
+// read as it arrives, the connection test and the rule for an item that has a file. Each client
 // keeps only what is its own.
 #pragma once
 #include "net/answer_object.hpp"
 #include "net/http_client.hpp"
 #include "net/json_projection.hpp"
+#include "services/connection_result.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/describe.hpp>
@@ -36,6 +37,9 @@ class ArrClient {
 public:
     // An answer other than 200 gives an empty list.
     boost::asio::awaitable<std::vector<TagRecord>> get_tags();
+    // GET /api/v3/system/status: connected on 200; otherwise why not (the status and the start of
+    // the body, or the failure's text). Never throws for a failed exchange.
+    boost::asio::awaitable<ConnectionResult> test_connection();
     boost::asio::awaitable<void> aclose();
 
     // The client's own HTTP instance, for requests of the Library API beyond the client's own.
@@ -51,14 +55,6 @@ protected:
     // does not take as the list raises. ok_or_none has no list to give and is no rule for this.
     boost::asio::awaitable<boost::json::value> get_list(std::string path, const net::Shape& shape, std::string what,
                                                         net::StatusRule rule = net::StatusRule::success);
-
-    // GET /api/v3/system/status: connected on 200; otherwise why not (the status and the start of
-    // the body, or the failure's text). Never throws for a failed exchange.
-    struct Probe {
-        bool connected = false;
-        std::string error;
-    };
-    boost::asio::awaitable<Probe> probe();
 
     const std::string& service() const { return service_; }
 

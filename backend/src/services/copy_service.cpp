@@ -85,7 +85,7 @@ struct Transfer {
 // The item's shared state: its job, its options and its watcher.
 struct Item {
     CopyJob job;
-    CopyOptions options;
+    ItemCopyOptions options;
     std::shared_ptr<Channel> channel;
     bool watched = true;  // cleared once a report finds nobody reading
 
@@ -303,7 +303,7 @@ asio::awaitable<void> run_and_report(std::shared_ptr<Item> item) {
 
 }  // namespace
 
-ItemFeed copy_item(CopyJob job, CopyOptions options) {
+ItemFeed copy_item(CopyJob job, ItemCopyOptions options) {
     // Room for one report: with the one a waiting worker holds, the copy is at most two chunks ahead.
     auto channel = std::make_shared<Channel>(options.loop, 1);
     const asio::any_io_executor loop = options.loop;

@@ -82,7 +82,7 @@ struct CopyJob {
     std::string dest;                  // the whole destination path, as messages name it
 };
 
-struct CopyOptions {
+struct ItemCopyOptions {
     boost::asio::any_io_executor loop;   // where the feed is read
     boost::asio::any_io_executor files;  // the worker pool that moves the bytes
     bool skip_existing = false;          // a destination file of the source's size stays as it is
@@ -100,6 +100,6 @@ struct CopyOptions {
 // file's own name is replaced by the copy, never written through. The drive is checked against
 // `drives` before anything is created and again before the copy takes its final name. Every
 // failure is the item's result; none ends the feed otherwise.
-ItemFeed copy_item(CopyJob job, CopyOptions options);
+ItemFeed copy_item(CopyJob job, ItemCopyOptions options);
 
 }  // namespace wayfold::services

@@ -54,10 +54,4 @@ asio::awaitable<bj::value> RadarrClient::get_movie_list(const net::Shape& shape,
     co_return co_await get_list("/api/v3/movie", shape, "Radarr movie list", rule);
 }
 
-asio::awaitable<bj::object> RadarrClient::test_connection() {
-    const Probe probe = co_await this->probe();
-    if (probe.connected) co_return bj::object{{"connected", true}};
-    co_return bj::object{{"connected", false}, {"error", probe.error}};
-}
-
 }  // namespace wayfold::services

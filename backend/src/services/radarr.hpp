@@ -1,11 +1,11 @@
 // The client of a Radarr server's version-3 API: its tags, its movies that have a file, and a
-// connection test. Built per backend request and closed with aclose() when the request is done.
+// connection test (ArrClient's). Built per backend request and closed with aclose() when the
+// request is done.
 #pragma once
 #include "services/arr_client.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/describe.hpp>
-#include <boost/json/object.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -45,9 +45,6 @@ public:
     // of it beyond get_movies(); a status that `rule` does not take as the list raises.
     boost::asio::awaitable<boost::json::value> get_movie_list(const net::Shape& shape,
                                                               net::StatusRule rule = net::StatusRule::success);
-    // {"connected": true}, or {"connected": false, "error": why}; never throws for a failure
-    // of the exchange.
-    boost::asio::awaitable<boost::json::object> test_connection();
 };
 
 }  // namespace wayfold::services

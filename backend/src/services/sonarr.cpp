@@ -104,6 +104,4 @@ asio::awaitable<std::vector<EpisodeRecord>> SonarrClient::get_episodes(std::int6
                         read_episode);
 }
 
-asio::awaitable<bool> SonarrClient::test_connection() { co_return (co_await probe()).connected; }
-
 }  // namespace wayfold::services

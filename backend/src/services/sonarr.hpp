@@ -1,6 +1,6 @@
 // The client of a Sonarr server's version-3 API: its tags, its series with episode files (with
-// their seasons), one series' episodes that have a file, and a connection test. Built per backend
-// request and closed with aclose() when the request is done.
+// their seasons), one series' episodes that have a file, and a connection test (ArrClient's).
+// Built per backend request and closed with aclose() when the request is done.
 #pragma once
 #include "services/arr_client.hpp"
 
@@ -68,8 +68,6 @@ public:
     boost::asio::awaitable<std::vector<ShowRecord>> get_series();
     // The series' episodes that have a file, season 0 included.
     boost::asio::awaitable<std::vector<EpisodeRecord>> get_episodes(std::int64_t series_id);
-    // True for a 200 answer; false for any other answer or a failed exchange, never throws for it.
-    boost::asio::awaitable<bool> test_connection();
 };
 
 }  // namespace wayfold::services
