@@ -1,5 +1,6 @@
 // Writes the API's types (src/types/api.gen.ts) from the /openapi.json of a built backend, and the
-// settings a fresh config folder answers (src/testing/default-settings.gen.ts) for the tests.
+// settings a fresh config folder answers (src/config/default-settings.gen.ts): the tests start
+// from them, and a page whose backend cannot read its settings offers them to save over the file.
 // With --check, writes nothing and fails when either file differs from what it would write.
 // The backend is build/bin/wayfold-backend, or $WAYFOLD_BACKEND_EXE.
 import { spawn } from 'node:child_process';
@@ -62,7 +63,7 @@ export const DEFAULT_SETTINGS: AppSettings = ${JSON.stringify(settings)};
 const prettierOptions = await prettier.resolveConfig(path.join(frontend, 'src/types/api.gen.ts'));
 const outputs = [
   ['src/types/api.gen.ts', types],
-  ['src/testing/default-settings.gen.ts', defaults],
+  ['src/config/default-settings.gen.ts', defaults],
 ];
 const stale = [];
 for (const [file, text] of outputs) {

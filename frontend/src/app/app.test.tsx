@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 import { App } from '@/app/app';
 import { DemoBanner } from '@/app/demo-banner';
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
 
 const ALL_MISSING =
@@ -50,8 +50,21 @@ describe('setup banner', () => {
     expect(screen.getByRole('tab', { name: '🎬 Movies' })).toHaveAttribute('aria-selected', 'true');
     expect(banner()).toBeNull();
 
-    answer.resolve(json({ detail: 'boom' }, 500));
+    answer.resolve(json({ detail: 'Invalid JSON in config.json' }, 500));
     expect(await screen.findByText(ALL_MISSING)).toBeInTheDocument();
+  });
+
+  it('offers the defaults when the settings cannot be read, so that a save replaces them', async () => {
+    route('GET /api/settings', json({ detail: 'Invalid JSON in config.json' }, 500));
+    route('POST /api/settings', json(DEFAULT_SETTINGS));
+    const user = renderApp();
+    await openSettings(user);
+    expect(card('Radarr').getByLabelText('Port')).toHaveValue(String(DEFAULT_SETTINGS.radarr.port));
+    await user.type(card('Radarr').getByLabelText('Host / IP'), '192.168.1.20');
+    await user.click(screen.getByRole('button', { name: 'Save Settings' }));
+    await screen.findByText('✓ Saved');
+    const saved = JSON.parse(requests.at(-1)!.body!);
+    expect(saved).toEqual({ ...DEFAULT_SETTINGS, radarr: { ...DEFAULT_SETTINGS.radarr, host: '192.168.1.20' } });
   });
 
   it('follows unsaved edits', async () => {

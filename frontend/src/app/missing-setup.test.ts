@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { missingSetupItems } from '@/app/missing-setup';
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import type { AppConfig } from '@/types/settings';
 
 const complete: AppConfig = {

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { api } from '@/lib/api';
 import { describeFailure } from '@/lib/api-client';
 import { useAppStore } from '@/stores/app-store';
@@ -10,7 +11,8 @@ export type SaveStatus = 'saved' | 'error' | null;
 const SAVED_NOTICE_MS = 3000;
 
 // The settings record every view shares: loaded once, edited in place, saved whole. It is null
-// until the backend answers (its record holds the defaults), and stays null when that fails.
+// until the backend answers. When the backend cannot read its settings (a config.json broken by
+// hand), the forms start from the defaults so that saving them replaces the broken file.
 export function useSettings() {
   const [config, setConfig] = useState<AppConfig | null>(null);
   const [settingsLoaded, setSettingsLoaded] = useState(false);
@@ -32,7 +34,10 @@ export function useSettings() {
         useAppStore.getState().setHideWatched(saved.current);
         setSettingsLoaded(true);
       },
-      () => setSettingsLoaded(true),
+      () => {
+        setConfig(structuredClone(DEFAULT_SETTINGS));
+        setSettingsLoaded(true);
+      },
     );
   }, []);
 

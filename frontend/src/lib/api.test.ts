@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { api } from '@/lib/api';
 import { ApiError, describeFailure } from '@/lib/api-client';
 import { json, requests, route } from '@/testing/fetch-stub';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { episodeCopyItem, movieCopyItem, relativePath } from '@/utils/copy-items';
 
 describe('relativePath', () => {

@@ -2,7 +2,7 @@ import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { QueuePanel } from '@/features/queue/components/queue-panel';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { planBatch, queuedSize } from '@/features/queue/utils/queue-request';
 import type { CopyQueue, SeasonSelection } from '@/stores/app-store';
 import type { EpisodeRecord, MovieRecord } from '@/types/api';

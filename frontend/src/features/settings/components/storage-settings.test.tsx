@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { DiskUsageBar } from '@/features/settings/components/disk-usage-bar';
 import { StorageSettings } from '@/features/settings/components/storage-settings';
 import { renderableForm } from '@/features/settings/testing/settings-form';
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
 import type { AppConfig } from '@/types/settings';
 

@@ -1,6 +1,6 @@
 import { type ComponentType, useState } from 'react';
 
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import type { AppConfig, SettingsFormProps, UpdateField } from '@/types/settings';
 
 // Holds the settings record for a form under test, as the settings tab does, and shows the

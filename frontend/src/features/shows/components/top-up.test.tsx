@@ -2,7 +2,7 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { TopUp } from '@/features/shows/components/top-up';
 import { episodeRecord, showRecord } from '@/features/shows/testing/records';
 import { useAppStore } from '@/stores/app-store';

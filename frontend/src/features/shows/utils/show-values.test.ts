@@ -10,7 +10,7 @@ import {
   type ShowSortKey,
   sortShows,
 } from '@/features/shows/utils/show-values';
-import { DEFAULT_SETTINGS } from '@/testing/default-settings.gen';
+import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { episodeRecord, showRecord } from '@/features/shows/testing/records';
 import type { EpisodeRecord, ShowRecord } from '@/types/api';
 
