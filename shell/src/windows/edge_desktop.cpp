@@ -5,6 +5,7 @@
 #include "os/errors.hpp"
 #include "os/windows.hpp"
 #include "platform/files.hpp"
+#include "platform/windows.hpp"
 
 #include <deque>
 #include <map>
