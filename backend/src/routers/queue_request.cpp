@@ -5,8 +5,6 @@
 #include "routers/remap.hpp"
 #include "services/storage_folder.hpp"
 
-#include <algorithm>
-
 namespace wayfold::queue {
 
 namespace {
