@@ -2,6 +2,7 @@
 #include "text.hpp"
 
 #include "platform/paths.hpp"
+#include "platform/separators.hpp"
 #include "posix_only.hpp"
 
 #include <gtest/gtest.h>
@@ -87,4 +88,26 @@ TEST(Paths, JoinLikeThePlatform) {
     };
     for (const Case& c : cases) EXPECT_EQ(platform::join_path(c.first, c.second), c.joined) << c.first;
     EXPECT_TRUE(platform::utf8_path("/tmp/été").u8string() == u8"/tmp/été");
+}
+
+TEST(Paths, SplitIntoNamesByEitherRule) {
+    using Names = std::vector<std::string_view>;
+    struct Case {
+        std::string_view path, separators, last;
+        Names names;
+    };
+    const Case cases[] = {
+        {"/media/usb/a.mkv", "/", "a.mkv", {"", "media", "usb", "a.mkv"}},
+        {"a.mkv", "/", "a.mkv", {"a.mkv"}},
+        {"", "/", "", {""}},
+        {"Movies//", "/", "", {"Movies", "", ""}},
+        {"C:\\Movies\\a.mkv", "/", "C:\\Movies\\a.mkv", {"C:\\Movies\\a.mkv"}},
+        {"C:\\Movies\\a.mkv", platform::ANY_SEPARATORS, "a.mkv", {"C:", "Movies", "a.mkv"}},
+        {"x/y\\..", platform::ANY_SEPARATORS, "..", {"x", "y", ".."}},
+        {"\\", platform::ANY_SEPARATORS, "", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::last_name(c.path, c.separators), c.last) << c.path;
+        EXPECT_EQ(platform::path_names(c.path, c.separators), c.names) << c.path;
+    }
 }

@@ -2,13 +2,14 @@
 // the sharing rules of open files. Run under Wine, which maps drive letters to folders.
 #include "config.hpp"
 #include "error_kinds.hpp"
+#include "os/errors.hpp"
+#include "os/windows.hpp"
 #include "platform/copy_file.hpp"
 #include "platform/drive_identity.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/remove_below.hpp"
 #include "platform/volume_folders.hpp"
-#include "platform/windows.hpp"
 #include "routers/queue_request.hpp"
 #include "routers/remap.hpp"
 #include "services/storage_disk.hpp"
@@ -26,7 +27,7 @@
 
 namespace fs = std::filesystem;
 namespace platform = wayfold::platform;
-namespace windows = wayfold::platform::windows;
+namespace os = wayfold::os;
 
 namespace {
 
@@ -163,8 +164,8 @@ TEST(WindowsFiles, ACopyReadsASourceThatAnotherProgramHasOpen) {
     TempDir dir;
     write_file(dir.path() / "a.mkv", "content");
     // As a player would hold it: reading, and letting others read but not write.
-    const windows::Handle player =
-        windows::open(dir.path() / "a.mkv", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    const os::Handle player =
+        os::open_file(dir.path() / "a.mkv", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(player.valid());
     const platform::DestinationFolder folder(dir.path(), {}, false);
     platform::FileCopy copy(dir.path() / "a.mkv", folder, "b.mkv", false, dir.path() / "b.mkv");
@@ -183,8 +184,8 @@ TEST(WindowsFiles, SettingsAreSavedWhileAnotherHandleReadsThem) {
 
     // A reader that lets the file be replaced under it keeps what it opened.
     {
-        const windows::Handle reader =
-            windows::open(path, GENERIC_READ, windows::SHARE_ALL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+        const os::Handle reader =
+            os::open_file(path, GENERIC_READ, os::SHARE_ALL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
         ASSERT_TRUE(reader.valid());
         wayfold::AppConfig second = first;
         second.storage.movies_path = "F:\\Films";
@@ -194,8 +195,8 @@ TEST(WindowsFiles, SettingsAreSavedWhileAnotherHandleReadsThem) {
     }
 
     // One that does not (most programs) is waited for while it holds the file a moment.
-    windows::Handle holder =
-        windows::open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    os::Handle holder =
+        os::open_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(holder.valid());
     auto released = std::async(std::launch::async, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -215,6 +216,7 @@ TEST(WindowsFiles, SettingsAreSavedWhileAnotherHandleReadsThem) {
 TEST(WindowsFiles, ErrorsReadInTheWindowsForm) {
     TempDir dir;
     const fs::path missing = dir.path() / "absent.mkv";
+    const std::string description = os::error_description({ERROR_FILE_NOT_FOUND, std::system_category()});
     try {
         const platform::DestinationFolder folder(dir.path(), {}, false);
         platform::FileCopy copy(missing, folder, "b.mkv", false, dir.path() / "b.mkv");
@@ -223,10 +225,10 @@ TEST(WindowsFiles, ErrorsReadInTheWindowsForm) {
         const std::string text = error.what();
         const std::string tail = " (os error 2): " + platform::utf8_text(missing);
         EXPECT_TRUE(text.ends_with(tail)) << text;
-        EXPECT_EQ(text.substr(0, text.size() - tail.size()), windows::message(ERROR_FILE_NOT_FOUND)) << text;
+        EXPECT_EQ(text.substr(0, text.size() - tail.size()), description) << text;
         EXPECT_GT(text.size(), tail.size()) << text;
     }
-    EXPECT_EQ(windows::message(ERROR_FILE_NOT_FOUND).find('\n'), std::string::npos);
+    EXPECT_EQ(description.find('\n'), std::string::npos);
 }
 
 TEST(WindowsFiles, RemovalRefusesDrivesStreamsAndBackslashes) {

@@ -1,13 +1,13 @@
 // Stands in for msedge.exe in the desktop layer's tests: writes the arguments it was given, as
 // the C runtime reads them, one a line to arguments.txt in its --user-data-dir folder, then runs
 // until a file named "close" appears there, as a window stays until the user closes it.
-#include "platform/windows.hpp"
+#include "os/windows.hpp"
 
 #include <string>
 // After windows.h
 #include <shellapi.h>
 
-using namespace wayfold::shell::platform;
+using namespace wayfold::os;
 
 int main() {
     int count = 0;
@@ -25,8 +25,7 @@ int main() {
 
     // Written aside and then renamed, so that the test never reads half of it.
     const std::wstring written = profile + L"\\arguments.tmp";
-    OwnedHandle file(
-        CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file = open_file(written, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     DWORD size = 0;
     if (!file || !WriteFile(file.get(), arguments.data(), static_cast<DWORD>(arguments.size()), &size, nullptr))
         return 3;

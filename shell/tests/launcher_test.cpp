@@ -5,6 +5,7 @@
 #include "health_check.hpp"
 #include "launch_messages.hpp"
 #include "memory_desktop.hpp"
+#include "os/errors.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -15,7 +16,7 @@
 #include <random>
 #include <thread>
 #ifdef _WIN32
-#include "platform/windows.hpp"
+#include "os/windows.hpp"
 #else
 #include <signal.h>
 #endif
@@ -49,7 +50,7 @@ std::uint16_t free_port() {
 
 #ifdef _WIN32
 bool process_gone(long id) {
-    const wayfold::shell::platform::OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
+    const wayfold::os::Handle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
     return !process || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
 }
 constexpr const char* executable_suffix = ".exe";
@@ -201,13 +202,13 @@ TEST_F(LauncherTest, ABackendThatCannotStartIsReportedWithItsPathAndQuotesIntact
     settings.backend_folder = temp_ / "it's a \\ \"folder\"" / "wayfold-backend";
     const std::error_code exec_error{ENOEXEC, std::system_category()};
     const std::string shown = "it\\'s a \\\\ &quot;folder&quot;";
-    EXPECT_EQ(error_text(exec_error), "Exec format error (os error 8)");
+    EXPECT_EQ(wayfold::os::error_text(exec_error), "Exec format error (os error 8)");
 #endif
     Shell shell(settings);
     ASSERT_TRUE(shell.wait_until_shown());
 
     const std::string message =
-        "Could not launch backend at " + utf8(settings.backend_file()) + ": " + error_text(exec_error);
+        "Could not launch backend at " + utf8(settings.backend_file()) + ": " + wayfold::os::error_text(exec_error);
     EXPECT_EQ(launch_failed_message(settings.backend_file(), exec_error), message);
     ASSERT_EQ(shell.main().scripts, std::vector{failure_page_script(message)});
     EXPECT_NE(shell.main().scripts[0].find(shown), std::string::npos) << shell.main().scripts[0];

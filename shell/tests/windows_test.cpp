@@ -1,15 +1,18 @@
 // The Windows side of the shell under Wine: the folder and file of the backend, error texts,
 // the job that ends the backend with the shell, and the Edge desktop layer with a stand-in for
 // msedge.exe.
-#include "platform/windows.hpp"
+#include "os/windows.hpp"
 
 #include "edge_desktop.hpp"
 #include "edge_launch.hpp"
 #include "launch_messages.hpp"
 #include "launcher.hpp"
+#include "os/errors.hpp"
 #include "platform/command_line.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "platform/windows.hpp"
+#include "version.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace wayfold::shell;
+namespace os = wayfold::os;
 
 namespace {
 
@@ -100,7 +104,7 @@ TEST_F(WindowsPlatform, TheBackendIsWrittenToTheUsersTemporaryFolderUnderAnyName
 
 TEST_F(WindowsPlatform, ErrorTextsAreTheSystemsOwnOnOneLine) {
     for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION, ERROR_BAD_EXE_FORMAT}) {
-        const std::string text = error_text({static_cast<int>(code), std::system_category()});
+        const std::string text = os::error_text({static_cast<int>(code), std::system_category()});
         const std::string suffix = " (os error " + std::to_string(code) + ")";
         EXPECT_TRUE(text.ends_with(suffix)) << text;
         EXPECT_GT(text.size(), suffix.size() + 5) << text;
@@ -110,7 +114,7 @@ TEST_F(WindowsPlatform, ErrorTextsAreTheSystemsOwnOnOneLine) {
 }
 
 bool ended_within(DWORD id, DWORD milliseconds) {
-    const platform::OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+    const os::Handle process(OpenProcess(SYNCHRONIZE, FALSE, id));
     return !process || WaitForSingleObject(process.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
@@ -122,7 +126,7 @@ std::string free_port_text() {
 TEST_F(WindowsPlatform, TheBackendIsEndedWithExitCodeOneAndNeverOutlivesTheShell) {
     const auto [child, error] =
         platform::start_process(helper("shell-fake-backend-silent"), {"--port", free_port_text()});
-    ASSERT_TRUE(child) << error_text(error);
+    ASSERT_TRUE(child) << os::error_text(error);
     EXPECT_FALSE(ended_within(static_cast<DWORD>(child->id()), 200));
     ASSERT_FALSE(platform::terminate_process(*child));
     DWORD exit_code = 0;
@@ -150,7 +154,7 @@ std::string version_text(const std::vector<char>& info, const wchar_t* name) {
     UINT size = 0;
     const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
     if (!VerQueryValueW(info.data(), path.c_str(), &value, &size) || size == 0) return {};
-    return platform::to_utf8(static_cast<const wchar_t*>(value));
+    return os::to_utf8(static_cast<const wchar_t*>(value));
 }
 
 TEST(WindowsShell, IsAWindowProgramWithItsVersionIconAndManifest) {
@@ -160,8 +164,8 @@ TEST(WindowsShell, IsAWindowProgramWithItsVersionIconAndManifest) {
     ASSERT_TRUE(GetFileVersionInfoW(shell.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
     EXPECT_EQ(version_text(info, L"ProductName"), "Wayfold");
     EXPECT_EQ(version_text(info, L"FileDescription"), "Wayfold");
-    EXPECT_EQ(version_text(info, L"ProductVersion"), "1.0.0");
-    EXPECT_EQ(version_text(info, L"FileVersion"), "1.0.0");
+    EXPECT_EQ(version_text(info, L"ProductVersion"), WAYFOLD_VERSION);
+    EXPECT_EQ(version_text(info, L"FileVersion"), WAYFOLD_VERSION);
 
     HMODULE module = LoadLibraryExW(shell.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_TRUE(module);
@@ -174,6 +178,7 @@ TEST(WindowsShell, IsAWindowProgramWithItsVersionIconAndManifest) {
     const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
                            SizeofResource(module, manifest));
     EXPECT_NE(text.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(text.find("name=\"com.wayfold.app\" version=\"" WAYFOLD_VERSION ".0\""), std::string::npos) << text;
     FreeLibrary(module);
 
     std::ifstream file(shell, std::ios::binary);

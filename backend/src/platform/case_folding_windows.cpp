@@ -1,5 +1,5 @@
+#include "os/windows.hpp"
 #include "platform/case_folding.hpp"
-#include "platform/windows.hpp"
 
 namespace wayfold::platform {
 

@@ -1,3 +1,4 @@
+#include "os/errors.hpp"
 #include "platform/copy_file.hpp"
 
 #include <fcntl.h>
@@ -80,7 +81,7 @@ std::optional<PathInfo> path_info(const fs::path& path) {
 }
 
 std::string os_error_text(int code, const fs::path& path) {
-    return std::generic_category().message(code) + " (os error " + std::to_string(code) + "): " + path.string();
+    return os::error_text(std::error_code(code, std::generic_category())) + ": " + path.string();
 }
 
 FileCopy::FileCopy(const fs::path& source, const DestinationFolder& folder, const std::string& name, bool resume,

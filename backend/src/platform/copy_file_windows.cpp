@@ -1,6 +1,6 @@
+#include "os/errors.hpp"
+#include "os/windows.hpp"
 #include "platform/copy_file.hpp"
-#include "platform/errors.hpp"
-#include "platform/windows.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -37,11 +37,11 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
 
 // The file a copy writes: a link or a folder in its place is removed rather than followed. Readers
 // of the unfinished copy are let in; writers are not, so a second copy of the same file is refused.
-windows::Handle open_destination(const DestinationFolder& folder, const std::string& name, const fs::path& shown) {
+os::Handle open_destination(const DestinationFolder& folder, const std::string& name, const fs::path& shown) {
     const fs::path path = folder.path_of(name);
     for (int attempt = 0;; ++attempt) {
-        windows::Handle to = windows::open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+        os::Handle to = os::open_file(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
         if (!to.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION)
             throw std::runtime_error("Another copy is writing " + utf8_text(shown));
         if (!to.valid()) fail(::GetLastError(), shown);
@@ -78,7 +78,7 @@ constexpr std::int64_t RESUME_CHECK = 1 << 20;
 
 std::optional<PathInfo> path_info(const fs::path& path) {
     // No access asked: this reads the file's facts even while another process holds it exclusively.
-    const windows::Handle file = windows::open(path, 0, windows::SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const os::Handle file = os::open_file(path, 0, os::SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     return PathInfo{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
@@ -86,22 +86,22 @@ std::optional<PathInfo> path_info(const fs::path& path) {
 }
 
 std::string os_error_text(int code, const fs::path& path) {
-    return os_error_text(std::error_code(code, std::system_category())) + ": " + utf8_text(path);
+    return os::error_text(std::error_code(code, std::system_category())) + ": " + utf8_text(path);
 }
 
 FileCopy::FileCopy(const fs::path& source, const DestinationFolder& folder, const std::string& name, bool resume,
                    const fs::path& shown)
     : source_path_(source), destination_path_(shown) {
     // Others may go on reading, writing or renaming the source while it is copied.
-    windows::Handle from = windows::open(source, GENERIC_READ, windows::SHARE_ALL, OPEN_EXISTING,
-                                         FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS);
+    os::Handle from = os::open_file(source, GENERIC_READ, os::SHARE_ALL, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS);
     if (!from.valid()) fail(::GetLastError(), source);
     const auto from_info = info_or_fail(from.get(), source);
     if (from_info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) fail(DIRECTORY_NOT_SUPPORTED, source);
     // A pipe or a device would hold a worker forever or fill the drive.
     if (::GetFileType(from.get()) != FILE_TYPE_DISK)
         throw std::runtime_error("Source is not a regular file: " + utf8_text(source));
-    windows::Handle to = open_destination(folder, name, shown);
+    os::Handle to = open_destination(folder, name, shown);
     const auto to_info = info_or_fail(to.get(), shown);
     if (same_file(from_info, to_info))
         throw std::runtime_error("Source and destination are the same file: " + utf8_text(shown));
@@ -165,7 +165,7 @@ std::size_t FileCopy::copy_plain(std::size_t limit) {
 
 void FileCopy::finish() {
     if (!::FlushFileBuffers(as_handle(destination_))) fail(::GetLastError(), destination_path_);
-    windows::Handle to(std::exchange(destination_, nullptr));
+    os::Handle to(std::exchange(destination_, nullptr));
     if (!to.reset()) fail(::GetLastError(), destination_path_);
     close_quietly(source_);
 }

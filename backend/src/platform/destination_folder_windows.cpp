@@ -1,6 +1,6 @@
+#include "os/windows.hpp"
 #include "platform/copy_file.hpp"
 #include "platform/destination_folder.hpp"
-#include "platform/windows.hpp"
 
 namespace wayfold::platform {
 
@@ -16,12 +16,12 @@ bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_
 
 // Held without the right for others to rename or delete it: while held, no folder on the way can be
 // swapped for a link.
-windows::Handle hold_folder(const fs::path& path, bool follow) {
-    return windows::open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+os::Handle hold_folder(const fs::path& path, bool follow) {
+    return os::open_file(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT));
 }
 
-DWORD attributes_of(const windows::Handle& handle) {
+DWORD attributes_of(const os::Handle& handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     return ::GetFileInformationByHandle(handle.get(), &info) ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
 }
@@ -32,8 +32,8 @@ DWORD attributes_of(const windows::Handle& handle) {
 // checked to be a real folder (no link, no junction) once held.
 DestinationFolder::DestinationFolder(const fs::path& root, const std::vector<std::string>& names, bool create)
     : path_(root) {
-    std::vector<windows::Handle> held;
-    windows::Handle folder = hold_folder(root, true);
+    std::vector<os::Handle> held;
+    os::Handle folder = hold_folder(root, true);
     if (!folder.valid() && missing(::GetLastError())) {
         if (!create) {
             complete_ = false;
@@ -77,8 +77,8 @@ fs::path DestinationFolder::path_of(std::string_view name) const { return path_ 
 
 std::optional<NameInfo> DestinationFolder::look(std::string_view name) const {
     if (!complete_) return std::nullopt;
-    const windows::Handle file = windows::open(path_of(name), 0, windows::SHARE_ALL, OPEN_EXISTING,
-                                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    const os::Handle file = os::open_file(path_of(name), 0, os::SHARE_ALL, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     const NameInfo::Kind kind = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? NameInfo::Kind::link

@@ -1,5 +1,5 @@
+#include "os/windows.hpp"
 #include "platform/disk_space.hpp"
-#include "platform/windows.hpp"
 
 namespace wayfold::platform {
 

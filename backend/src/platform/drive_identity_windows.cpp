@@ -1,12 +1,11 @@
+#include "os/windows.hpp"
 #include "platform/drive_identity.hpp"
-#include "platform/windows.hpp"
 
 namespace wayfold::platform {
 
 std::optional<std::uint64_t> file_system_id(const std::filesystem::path& path) {
     // No access asked: the volume's serial is readable whoever holds the file.
-    const windows::Handle handle =
-        windows::open(path, 0, windows::SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const os::Handle handle = os::open_file(path, 0, os::SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     DWORD serial = 0;
     if (!handle.valid() ||
         !::GetVolumeInformationByHandleW(handle.get(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))

@@ -1,5 +1,5 @@
+#include "os/windows.hpp"
 #include "platform/file_system_type.hpp"
-#include "platform/windows.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +19,7 @@ std::optional<std::string> file_system_type(const fs::path& path) {
     wchar_t name[MAX_PATH + 1] = {};
     if (!::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1))
         return std::nullopt;
-    std::string type = windows::utf8(name);
+    std::string type = os::to_utf8(name);
     std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
     if (type == "fat" || type == "fat32") return "vfat";
     return type;

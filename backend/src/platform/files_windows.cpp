@@ -1,6 +1,6 @@
+#include "os/windows.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
-#include "platform/windows.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -51,7 +51,7 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
     temp += ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
     // Nobody else may open the new file before it is complete. Its access list is the folder's:
     // the backend's folder lies in the user's own temporary folder.
-    windows::Handle file = windows::open(temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    os::Handle file = os::open_file(temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (!file.valid()) fail(::GetLastError(), "Cannot create", temp);
     const auto give_up = [&](const char* what, const std::filesystem::path& shown) {
         const DWORD code = ::GetLastError();

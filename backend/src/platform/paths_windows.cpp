@@ -1,11 +1,10 @@
+#include "os/windows.hpp"
 #include "platform/paths.hpp"
-#include "platform/windows.hpp"
+#include "platform/separators.hpp"
 
 namespace wayfold::platform {
 
 namespace {
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

@@ -1,5 +1,5 @@
+#include "os/windows.hpp"
 #include "platform/process.hpp"
-#include "platform/windows.hpp"
 
 #include <csignal>
 #include <string>
@@ -34,7 +34,7 @@ std::optional<std::string> environment(const char* name) {
     std::wstring value(needed, L'\0');
     const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
     value.resize(length);
-    return windows::utf8(value);
+    return os::to_utf8(value);
 }
 
 }  // namespace wayfold::platform

@@ -1,6 +1,6 @@
+#include "os/windows.hpp"
 #include "platform/copy_file.hpp"
 #include "platform/read_back.hpp"
-#include "platform/windows.hpp"
 
 #include <memory>
 #include <stdexcept>
@@ -10,8 +10,8 @@ namespace wayfold::platform {
 void read_from_drive(const std::filesystem::path& path, const std::function<void(const char*, std::size_t)>& on_bytes) {
     // Unbuffered reads bypass the system's cache and so reach the drive; they want a buffer aligned
     // to the sector, which a fresh allocation of whole pages is.
-    const windows::Handle file = windows::open(path, GENERIC_READ, windows::SHARE_ALL, OPEN_EXISTING,
-                                               FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN);
+    const os::Handle file = os::open_file(path, GENERIC_READ, os::SHARE_ALL, OPEN_EXISTING,
+                                          FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN);
     if (!file.valid()) throw std::runtime_error(os_error_text(static_cast<int>(::GetLastError()), path));
     constexpr DWORD BLOCK = 1 << 20;
     const std::unique_ptr<void, void (*)(void*)> buffer(

@@ -1,6 +1,6 @@
+#include "os/windows.hpp"
 #include "platform/copy_file.hpp"
 #include "platform/remove_below.hpp"
-#include "platform/windows.hpp"
 
 #include <stdexcept>
 #include <vector>
@@ -9,7 +9,7 @@ namespace wayfold::platform {
 
 namespace {
 
-BY_HANDLE_FILE_INFORMATION info_of(const windows::Handle& handle) {
+BY_HANDLE_FILE_INFORMATION info_of(const os::Handle& handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info)) info.dwFileAttributes = INVALID_FILE_ATTRIBUTES;
     return info;
@@ -24,8 +24,8 @@ BY_HANDLE_FILE_INFORMATION info_of(const windows::Handle& handle) {
 constexpr DWORD NO_RENAME = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 FolderBelow::FolderBelow(const std::filesystem::path& root, bool follow_link) : root_(root) {
-    windows::Handle held = windows::open(root, FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING,
-                                         FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT));
+    os::Handle held = os::open_file(root, FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT));
     if (!held.valid()) throw std::runtime_error(os_error_text(static_cast<int>(::GetLastError()), root));
     const DWORD attributes = info_of(held).dwFileAttributes;
     if (!follow_link && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -35,16 +35,16 @@ FolderBelow::FolderBelow(const std::filesystem::path& root, bool follow_link) : 
     handle_ = held.release();
 }
 
-FolderBelow::~FolderBelow() { windows::Handle closed(static_cast<HANDLE>(handle_)); }
+FolderBelow::~FolderBelow() { os::Handle closed(static_cast<HANDLE>(handle_)); }
 
 void FolderBelow::remove_file(std::string_view relative) const {
     const auto names = names_below(relative);
     const std::filesystem::path shown = root_ / utf8_path(relative);
-    std::vector<windows::Handle> held;
+    std::vector<os::Handle> held;
     std::filesystem::path folder = root_;
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         folder /= utf8_path(names[i]);
-        held.push_back(windows::open(folder, FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING,
+        held.push_back(os::open_file(folder, FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
         if (!held.back().valid()) {
             const DWORD code = ::GetLastError();
@@ -57,8 +57,8 @@ void FolderBelow::remove_file(std::string_view relative) const {
             throw std::runtime_error("Not a folder inside the folder: " + names[i]);
     }
     const std::filesystem::path target = folder / utf8_path(names.back());
-    const windows::Handle file = windows::open(target, DELETE | FILE_READ_ATTRIBUTES, windows::SHARE_ALL, OPEN_EXISTING,
-                                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    const os::Handle file = os::open_file(target, DELETE | FILE_READ_ATTRIBUTES, os::SHARE_ALL, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
     if (!file.valid()) throw std::runtime_error(os_error_text(static_cast<int>(::GetLastError()), shown));
     const DWORD attributes = info_of(file).dwFileAttributes;
     if (attributes == INVALID_FILE_ATTRIBUTES ||

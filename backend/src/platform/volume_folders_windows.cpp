@@ -1,5 +1,5 @@
+#include "os/windows.hpp"
 #include "platform/volume_folders.hpp"
-#include "platform/windows.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -59,7 +59,7 @@ bool FolderReader::read_all(std::vector<FolderEntry>& entries, std::size_t limit
     Listing& listing = *as_listing(handle_);
     while (entries.size() < limit && listing.pending) {
         const std::wstring_view name = listing.entry.cFileName;
-        if (name != L"." && name != L"..") entries.push_back({windows::utf8(name), kind_of(listing.entry)});
+        if (name != L"." && name != L"..") entries.push_back({os::to_utf8(name), kind_of(listing.entry)});
         listing.pending = ::FindNextFileW(listing.find, &listing.entry);
         if (!listing.pending && ::GetLastError() != ERROR_NO_MORE_FILES) return false;
     }
@@ -69,8 +69,8 @@ bool FolderReader::read_all(std::vector<FolderEntry>& entries, std::size_t limit
 std::int64_t FolderReader::file_size(const std::string& name) const {
     const std::filesystem::path file = utf8_path(join_path(path_, name));
     // Opened, not merely looked up, so that a link answers for the file it leads to.
-    const windows::Handle handle =
-        windows::open(file, FILE_READ_ATTRIBUTES, windows::SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const os::Handle handle =
+        os::open_file(file, FILE_READ_ATTRIBUTES, os::SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     LARGE_INTEGER size{};
     if (!handle_ || !handle.valid() || !::GetFileSizeEx(handle.get(), &size)) {
         const std::error_code ec(static_cast<int>(handle_ ? ::GetLastError() : ERROR_INVALID_HANDLE),

@@ -43,7 +43,7 @@ BOOST_DESCRIBE_STRUCT(DeleteRequest, (), (files))
 // The part of `destination` after `folder` and the separator joining added.
 std::string_view below_folder(std::string_view destination, std::string_view folder) {
     std::string_view below = destination.substr(std::min(folder.size(), destination.size()));
-    if (!below.empty() && platform::SEPARATORS.find(below.front()) != std::string_view::npos) below.remove_prefix(1);
+    if (!below.empty() && platform::is_separator(below.front())) below.remove_prefix(1);
     return below;
 }
 
@@ -98,7 +98,7 @@ void check_delete_request(const DeleteRequest& request) {
 
 // The feature frees watched episodes: only videos and the subtitles beside them may go.
 void check_deletable_name(std::string_view relative) {
-    const std::string_view name = relative.substr(relative.find_last_of('/') + 1);
+    const std::string_view name = platform::last_name(relative, "/");
     if (!services::is_video_file(name) && !services::is_subtitle_file(name))
         throw std::runtime_error("Not a video or subtitle file");
 }

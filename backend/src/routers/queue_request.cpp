@@ -5,8 +5,6 @@
 #include "routers/remap.hpp"
 #include "services/storage_folder.hpp"
 
-#include <algorithm>
-
 namespace wayfold::queue {
 
 namespace {
@@ -14,9 +12,7 @@ namespace {
 // The part that goes below dest_dir: the relative path, or the bare file name of src_path.
 std::string_view destination_tail(const CopyItem& item, bool preserve_structure) {
     if (preserve_structure) return item.relative_path;
-    const std::string_view src = item.src_path;
-    const auto slash = src.find_last_of("/\\");
-    return slash == std::string_view::npos ? src : src.substr(slash + 1);
+    return platform::last_name(item.src_path, platform::ANY_SEPARATORS);
 }
 
 }  // namespace
@@ -28,15 +24,12 @@ std::string destination_path(const CopyItem& item, bool preserve_structure) {
 bool destination_stays_inside(const CopyItem& item, bool preserve_structure) {
     const std::string_view tail = destination_tail(item, preserve_structure);
     const auto path = platform::utf8_path(tail);
-    if (tail.empty() || path.has_root_name() || path.has_root_directory() || tail.front() == '/' ||
-        tail.front() == '\\')
+    if (tail.empty() || path.has_root_name() || path.has_root_directory() ||
+        platform::is_separator(tail.front(), platform::ANY_SEPARATORS))
         return false;
     // Both separators count: a name from a Windows server reads as one component here.
-    for (std::size_t start = 0; start <= tail.size();) {
-        const auto end = std::min(tail.find_first_of("/\\", start), tail.size());
-        if (tail.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
+    for (const std::string_view name : platform::path_names(tail, platform::ANY_SEPARATORS))
+        if (name == "..") return false;
     return true;
 }
 
@@ -47,13 +40,9 @@ std::optional<std::string> destination_folder_fault(const CopyItem& item) {
 std::vector<std::string> destination_names(const CopyItem& item, bool preserve_structure) {
     const std::string_view tail = destination_tail(item, preserve_structure);
     std::vector<std::string> names;
-    if (tail.empty() || platform::SEPARATORS.find(tail.back()) != std::string_view::npos) return names;
-    for (std::size_t start = 0; start <= tail.size();) {
-        const auto end = std::min(tail.find_first_of(platform::SEPARATORS, start), tail.size());
-        const std::string_view name = tail.substr(start, end - start);
+    if (tail.empty() || platform::is_separator(tail.back())) return names;
+    for (const std::string_view name : platform::path_names(tail))
         if (!name.empty() && name != ".") names.emplace_back(name);
-        start = end + 1;
-    }
     return names;
 }
 

@@ -234,10 +234,7 @@ asio::awaitable<ItemResult> transfer(Item& item, Transfer& t, bool skip_existing
     co_return std::move(*outcome);
 }
 
-std::string file_name_of(const std::string& path) {
-    const auto slash = path.find_last_of(platform::SEPARATORS);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string file_name_of(const std::string& path) { return std::string(platform::last_name(path)); }
 
 Transfer transfer_of(const std::string& source, const std::string& name, const std::string& shown) {
     Transfer t;

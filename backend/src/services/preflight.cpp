@@ -118,11 +118,8 @@ std::vector<std::string> destination_problems(std::string_view below, std::strin
     std::vector<std::string> problems;
     if (rules == NameRules::fat32 && size && *size >= FAT32_FILE_LIMIT) problems.emplace_back(FAT32_TOO_LARGE);
     std::string_view last;
-    for (std::size_t start = 0; start < below.size();) {
-        const auto end = std::min(below.find_first_of(platform::SEPARATORS, start), below.size());
-        if (end > start) check_name(last = below.substr(start, end - start), rules, problems);
-        start = end + 1;
-    }
+    for (const std::string_view name : platform::path_names(below))
+        if (!name.empty()) check_name(last = name, rules, problems);
     // The copy is written under a longer name first: that name must fit as well.
     const bool windows = rules != NameRules::posix;
     const std::size_t part_length = (windows ? utf16_length(last) : last.size()) + PART_SUFFIX.size();

@@ -1,9 +1,9 @@
 #include "services/storage_disk.hpp"
 
 #include "error_kinds.hpp"
+#include "os/errors.hpp"
 #include "platform/disk_space.hpp"
 #include "platform/drive_identity.hpp"
-#include "platform/errors.hpp"
 #include "platform/paths.hpp"
 
 #include <filesystem>
@@ -34,7 +34,7 @@ DiskRecord measure_disk(const std::string& path) {
         fs::path parent = candidate.parent_path();
         if (!missing || !can_climb || parent == candidate || parent.empty()) {
             if (missing) throw NotFound("Path not found: " + path);
-            throw DiskError(platform::os_error_text(ec));
+            throw DiskError(os::error_text(ec));
         }
         candidate = std::move(parent);
     }

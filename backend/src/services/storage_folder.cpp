@@ -11,12 +11,8 @@ std::optional<std::string> storage_folder_fault(std::string_view folder) {
     if (folder.find('\0') != std::string_view::npos) return "holds a NUL character";
     const std::filesystem::path path = platform::utf8_path(folder);
     if (!path.is_absolute()) return "is not an absolute path";
-    for (std::size_t start = 0; start <= folder.size();) {
-        const auto end = std::min(folder.find_first_of(platform::SEPARATORS, start), folder.size());
-        const std::string_view name = folder.substr(start, end - start);
+    for (const std::string_view name : platform::path_names(folder))
         if (name == "." || name == "..") return "holds a \".\" or \"..\" name";
-        start = end + 1;
-    }
     if (path.relative_path().empty()) {
         const std::filesystem::path system = platform::system_root();
         // Drive letters differ only in case on Windows.

@@ -23,9 +23,8 @@ struct SplitPath {
 };
 
 SplitPath split(const std::string& path) {
-    const auto slash = path.find_last_of(platform::SEPARATORS);
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = path.substr(start);
+    std::string name(platform::last_name(path));
+    const std::size_t start = path.size() - name.size();
     // Dots at the start of a name do not begin an extension.
     const auto first = name.find_first_not_of('.');
     const auto dot = name.rfind('.');

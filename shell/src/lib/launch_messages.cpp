@@ -1,20 +1,16 @@
 #include "launch_messages.hpp"
 
-#include "platform/errors.hpp"
+#include "os/errors.hpp"
 
 namespace wayfold::shell {
 
-std::string error_text(std::error_code error) {
-    return platform::error_description(error) + " (os error " + std::to_string(error.value()) + ")";
-}
-
 std::string extraction_failed_message(std::error_code error) {
-    return "Failed to extract backend: " + error_text(error);
+    return "Failed to extract backend: " + os::error_text(error);
 }
 
 std::string launch_failed_message(const std::filesystem::path& backend_file, std::error_code error) {
     const std::u8string path = backend_file.u8string();
-    return "Could not launch backend at " + std::string(path.begin(), path.end()) + ": " + error_text(error);
+    return "Could not launch backend at " + std::string(path.begin(), path.end()) + ": " + os::error_text(error);
 }
 
 std::string not_healthy_message(std::uint16_t port) {

@@ -9,9 +9,6 @@
 
 namespace wayfold::shell {
 
-// The system's description of the error, then " (os error N)".
-std::string error_text(std::error_code error);
-
 std::string extraction_failed_message(std::error_code error);
 std::string launch_failed_message(const std::filesystem::path& backend_file, std::error_code error);
 std::string not_healthy_message(std::uint16_t port);

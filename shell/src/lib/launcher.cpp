@@ -3,6 +3,7 @@
 #include "health_check.hpp"
 #include "launch_messages.hpp"
 #include "platform/files.hpp"
+#include "version.hpp"
 
 #include <exception>
 #include <utility>
@@ -12,7 +13,7 @@ namespace wayfold::shell {
 ShellSettings wayfold_shell_settings(std::uint16_t backend_port) {
     return ShellSettings{
         .product_name = "Wayfold",
-        .version = "1.0.0",
+        .version = WAYFOLD_VERSION,
         .identifier = "com.wayfold.app",
         .windows = {WindowSettings{.label = std::string(main_window),
                                    .title = "Wayfold",

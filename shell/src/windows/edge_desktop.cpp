@@ -2,6 +2,8 @@
 
 #include "edge_launch.hpp"
 #include "launch_messages.hpp"
+#include "os/errors.hpp"
+#include "os/windows.hpp"
 #include "platform/files.hpp"
 #include "platform/windows.hpp"
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using wayfold::shell::platform::OwnedHandle;
 
 namespace wayfold::shell {
 
@@ -69,7 +70,7 @@ public:
         : definition_(std::move(definition)),
           options_(std::move(options)),
           wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-        if (!wake_) throw std::runtime_error("cannot create an event: " + error_text(platform::last_error()));
+        if (!wake_) throw std::runtime_error("cannot create an event: " + os::error_text(os::last_error()));
         for (const auto& settings : definition_.settings.windows) {
             windows_.emplace(settings.label, NativeWindow{.settings = settings});
             labels_.insert(settings.label);
@@ -102,7 +103,7 @@ public:
             } else if (woken > WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + waits.size()) {
                 destroyed(labels[woken - WAIT_OBJECT_0 - 1]);
             } else {
-                options_.report("Wayfold cannot wait for its window: " + error_text(platform::last_error()));
+                options_.report("Wayfold cannot wait for its window: " + os::error_text(os::last_error()));
                 while (!windows_.empty()) destroyed(std::string(windows_.begin()->first));
             }
         }
@@ -141,7 +142,7 @@ public:
             const std::string file_name = label + ".html";
             if (const auto error = platform::write_private_executable(
                     options_.page_folder, file_name, std::as_bytes(std::span(page.data(), page.size())))) {
-                fail_to_show(label, "Wayfold cannot write its page: " + error_text(error));
+                fail_to_show(label, "Wayfold cannot write its page: " + os::error_text(error));
                 return;
             }
             address = file_url(options_.page_folder / file_name);
@@ -152,7 +153,7 @@ public:
                 edge_command_line(options_.browser, address, options_.profile_folder, window.settings), 0, created)) {
             const std::u8string browser = options_.browser.u8string();
             fail_to_show(label, "Wayfold cannot start Microsoft Edge (" + std::string(browser.begin(), browser.end()) +
-                                    "): " + error_text(error));
+                                    "): " + os::error_text(error));
             return;
         }
         window.browser = std::move(created.process);
@@ -165,7 +166,7 @@ private:
         WindowSettings settings;
         std::string address;               // set by the navigation script
         std::vector<std::string> scripts;  // for the blank document, in order
-        OwnedHandle browser;               // the Edge process once shown
+        os::Handle browser;                // the Edge process once shown
     };
 
     void run_dispatched() {
@@ -195,7 +196,7 @@ private:
 
     ApplicationDefinition definition_;
     EdgeOptions options_;
-    OwnedHandle wake_;
+    os::Handle wake_;
     std::mutex dispatch_lock_;
     std::deque<std::function<void()>> dispatched_;
     std::map<std::string, NativeWindow, std::less<>> windows_;  // user-interface thread only
@@ -252,7 +253,7 @@ std::unique_ptr<Application> build_application(ApplicationDefinition definition)
 }
 
 void report_fatal_error(std::string_view message) {
-    MessageBoxW(nullptr, platform::to_wide(message).c_str(), L"Wayfold", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, os::to_wide(message).c_str(), L"Wayfold", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace wayfold::shell

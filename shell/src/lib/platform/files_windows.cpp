@@ -1,5 +1,5 @@
+#include "os/windows.hpp"
 #include "platform/files.hpp"
-#include "platform/windows.hpp"
 
 #include <string>
 
@@ -24,7 +24,7 @@ std::error_code create_folders(const fs::path& folder) {
         if (!CreateDirectoryW(partial.c_str(), nullptr)) {
             // A folder that exists may still refuse creation with another error (a share's root,
             // a folder the user may not write in): only a missing one is a failure.
-            const auto error = last_error();
+            const auto error = os::last_error();
             const DWORD attributes = GetFileAttributesW(partial.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return error;
         }
@@ -38,7 +38,7 @@ std::error_code write_all(HANDLE file, std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1U << 30));
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_error();
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return os::last_error();
         bytes = bytes.subspan(written);
     }
     return {};
@@ -60,11 +60,10 @@ std::error_code write_private_executable(const fs::path& folder, std::string_vie
     if (is_reparse_point(path)) return {ERROR_CANT_RESOLVE_FILENAME, std::system_category()};
     // A backend that still runs from this file keeps it from being opened for writing: the error
     // says so (a sharing violation), and the running one is left alone.
-    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return last_error();
+    os::Handle file = os::open_file(path, GENERIC_WRITE, os::SHARE_ALL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (!file) return os::last_error();
     if (auto error = write_all(file.get(), bytes)) return error;
-    if (!CloseHandle(file.release())) return last_error();
+    if (!CloseHandle(file.release())) return os::last_error();
     return {};
 }
 

@@ -6,13 +6,13 @@ namespace wayfold::shell::platform {
 
 namespace {
 
-OwnedHandle kill_on_close_job() {
-    OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
+os::Handle kill_on_close_job() {
+    os::Handle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) return job;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        return OwnedHandle();
+        return os::Handle();
     }
     return job;
 }
@@ -22,8 +22,8 @@ OwnedHandle kill_on_close_job() {
 StartResult start_process(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
     // The job's one handle is ours: when this process ends, however it ends, the system closes it
     // and ends the backend, which would otherwise keep the port and its file.
-    OwnedHandle job = kill_on_close_job();
-    if (!job) return {std::nullopt, last_error()};
+    os::Handle job = kill_on_close_job();
+    if (!job) return {std::nullopt, os::last_error()};
     // Suspended until it is in the job, so that no moment of it runs outside. Without a console
     // window of its own: closing that window would end the backend under the shell's feet (and
     // under Wine, a console made for a suspended child now and then never lets it start).
@@ -36,13 +36,13 @@ StartResult start_process(const std::filesystem::path& program, const std::vecto
         return {std::nullopt, error};
     }
     if (!AssignProcessToJobObject(job.get(), created.process.get())) {
-        const auto error = last_error();
+        const auto error = os::last_error();
         TerminateProcess(created.process.get(), 1);
         WaitForSingleObject(created.process.get(), INFINITE);
         return {std::nullopt, error};
     }
     if (ResumeThread(created.thread.get()) == static_cast<DWORD>(-1)) {
-        const auto error = last_error();
+        const auto error = os::last_error();
         TerminateProcess(created.process.get(), 1);
         return {std::nullopt, error};
     }
@@ -52,14 +52,14 @@ StartResult start_process(const std::filesystem::path& program, const std::vecto
 }
 
 std::error_code terminate_process(const ChildProcess& child) {
-    if (!TerminateProcess(child.handles().process, 1)) return last_error();
+    if (!TerminateProcess(child.handles().process, 1)) return os::last_error();
     return {};
 }
 
 std::error_code wait_for_process(const ChildProcess& child) {
     const auto& handles = child.handles();
     const std::error_code error =
-        WaitForSingleObject(handles.process, INFINITE) == WAIT_FAILED ? last_error() : std::error_code{};
+        WaitForSingleObject(handles.process, INFINITE) == WAIT_FAILED ? os::last_error() : std::error_code{};
     CloseHandle(handles.thread);
     CloseHandle(handles.process);
     CloseHandle(handles.job);

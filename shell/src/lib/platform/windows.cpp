@@ -1,60 +1,22 @@
 #include "platform/windows.hpp"
 
-#include "platform/errors.hpp"
-
-#include <memory>
-
 namespace fs = std::filesystem;
 
 namespace wayfold::shell::platform {
 
-std::wstring to_wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
-
-std::string to_utf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
-// The C runtime's text for a Windows code would be that of an errno value of the same number,
-// and in the code page; FormatMessageW gives the system's own, in the user's language.
-std::string error_description(std::error_code error) {
-    if (error.category() != std::system_category()) return error.message();
-    wchar_t* buffer = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(error.value()), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (length == 0) return "Unknown error";
-    const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(buffer, &LocalFree);
-    std::wstring_view text(buffer, length);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
-        text.remove_suffix(1);
-    }
-    return to_utf8(text);
-}
-
 std::error_code create_process(const fs::path& program, std::string_view command_line, DWORD creation_flags,
                                CreatedProcess& created) {
-    std::wstring wide_command_line = to_wide(command_line);
+    std::wstring wide_command_line = os::to_wide(command_line);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     // Handles are inherited only where marked so; the shell marks none of its own.
     if (!CreateProcessW(program.c_str(), wide_command_line.data(), nullptr, nullptr, TRUE, creation_flags, nullptr,
                         nullptr, &startup, &info)) {
-        return last_error();
+        return os::last_error();
     }
-    created.process = OwnedHandle(info.hProcess);
-    created.thread = OwnedHandle(info.hThread);
+    created.process = os::Handle(info.hProcess);
+    created.thread = os::Handle(info.hThread);
     created.id = info.dwProcessId;
     return {};
 }

@@ -1,51 +1,16 @@
-// What the Windows side of the platform layer shares: UTF-8 and UTF-16 text, the last error,
-// owned handles and process creation.
+// Process creation, as the Windows side of the platform layer shares it.
 #pragma once
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/windows.hpp"
 
 #include <filesystem>
-#include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 namespace wayfold::shell::platform {
 
-// Every text crosses into the system as UTF-16, never through the code page.
-std::wstring to_wide(std::string_view utf8);
-std::string to_utf8(std::wstring_view wide);
-
-inline std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
-
-class OwnedHandle {
-public:
-    OwnedHandle() = default;
-    explicit OwnedHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-        std::swap(handle_, other.handle_);
-        return *this;
-    }
-    ~OwnedHandle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-    HANDLE release() { return std::exchange(handle_, nullptr); }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HANDLE handle_ = nullptr;
-};
-
 struct CreatedProcess {
-    OwnedHandle process;
-    OwnedHandle thread;
+    os::Handle process;
+    os::Handle thread;
     DWORD id = 0;
 };
 
