@@ -7,12 +7,15 @@
 // A record may also list the text members that name files:
 //     static constexpr std::array path_fields{std::string_view("src_path"), ...};
 // Such a text holding a NUL character is refused: the system would read the path only up to it.
+// A std::optional member is left out of the text when empty; a Nullable one is written as null.
 #pragma once
 #include <boost/describe.hpp>
 #include <boost/json.hpp>
 #include <boost/mp11.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -20,11 +23,57 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace wayfold::json {
 
 namespace bj = boost::json;
+
+// A member written as null when empty, where a std::optional member would be left out.
+template <class T>
+struct Nullable : std::optional<T> {
+    using std::optional<T>::optional;
+    template <class U>
+    Nullable& operator=(U&& value) {
+        std::optional<T>::operator=(std::forward<U>(value));
+        return *this;
+    }
+    bool operator==(const Nullable&) const = default;
+};
+
+// An object whose members keep the order they were first set in; a later set of a key replaces
+// its value in place.
+template <class T>
+class OrderedMap {
+public:
+    using mapped_type = T;
+    T& operator[](const std::string& key) {
+        const auto [at, added] = index_.try_emplace(key, members_.size());
+        if (added) members_.emplace_back(key, T{});
+        return members_[at->second].second;
+    }
+    auto begin() const { return members_.begin(); }
+    auto end() const { return members_.end(); }
+    std::size_t size() const { return members_.size(); }
+    bool empty() const { return members_.empty(); }
+
+private:
+    std::vector<std::pair<std::string, T>> members_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+// A text fixed by the type, written as it is: the tag that tells one event from another.
+template <std::size_t N>
+struct FixedText {
+    char text[N];
+    constexpr FixedText(const char (&literal)[N]) { std::copy_n(literal, N, text); }
+};
+template <FixedText Text>
+struct Const {
+    static constexpr std::string_view value{Text.text, sizeof(Text.text) - 1};
+};
 
 // One mismatch, in the shape clients of such APIs know: type, loc, msg, input.
 struct Issue {
@@ -59,6 +108,33 @@ template <class T>
 struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_optional<Nullable<T>> : std::true_type {};
+template <class T>
+struct is_nullable : std::false_type {};
+template <class T>
+struct is_nullable<Nullable<T>> : std::true_type {};
+template <class T>
+struct is_array : std::false_type {};
+template <class T, std::size_t N>
+struct is_array<std::array<T, N>> : std::true_type {};
+template <class T>
+struct is_ordered_map : std::false_type {};
+template <class T>
+struct is_ordered_map<OrderedMap<T>> : std::true_type {};
+template <class T>
+struct is_const : std::false_type {};
+template <FixedText Text>
+struct is_const<Const<Text>> : std::true_type {};
+
+// A member left out of the text while it is empty.
+template <class T>
+bool left_out(const T& member) {
+    if constexpr (is_optional<T>::value && !is_nullable<T>::value)
+        return !member;
+    else
+        return false;
+}
 template <class T>
 struct is_string_map : std::false_type {};
 template <class T>
@@ -217,14 +293,18 @@ bj::value encode(const T& value) {
         return bj::string(value);
     } else if constexpr (std::is_same_v<T, bj::value>) {
         return value;
+    } else if constexpr (std::is_same_v<T, std::string_view>) {
+        return bj::string(value);
+    } else if constexpr (detail::is_const<T>::value) {
+        return bj::string(T::value);
     } else if constexpr (detail::is_optional<T>::value) {
         return value ? encode(*value) : bj::value(nullptr);
-    } else if constexpr (detail::is_vector<T>::value) {
+    } else if constexpr (detail::is_vector<T>::value || detail::is_array<T>::value) {
         bj::array array;
         array.reserve(value.size());
         for (const auto& item : value) array.push_back(encode(item));
         return array;
-    } else if constexpr (detail::is_string_map<T>::value) {
+    } else if constexpr (detail::is_string_map<T>::value || detail::is_ordered_map<T>::value) {
         bj::object object;
         for (const auto& [key, item] : value) object[key] = encode(item);
         return object;
@@ -232,8 +312,9 @@ bj::value encode(const T& value) {
         static_assert(detail::Described<T>, "no JSON encoding for this type");
         bj::object object;
         using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
-        boost::mp11::mp_for_each<Members>(
-            [&](auto member) { object.emplace(member.name, encode(value.*member.pointer)); });
+        boost::mp11::mp_for_each<Members>([&](auto member) {
+            if (!detail::left_out(value.*member.pointer)) object.emplace(member.name, encode(value.*member.pointer));
+        });
         return object;
     }
 }

@@ -78,7 +78,7 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
                 co_return cache->answer();
             })
         .doc("The movies that have a file, from Radarr; kept until refresh=true",
-             http::answer<std::vector<services::MovieRecord>>(), {502});
+             http::answer<std::vector<services::MovieRecord>>(), {ErrorKind::outside});
     group
         .async(Verb::get, "/tags",
                [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
@@ -86,7 +86,7 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
                        context, &AppConfig::radarr, [](RadarrClient& client) { return client.get_tags(); });
                    co_return record_response(tags);
                })
-        .doc("Radarr's tags", http::answer<std::vector<services::TagRecord>>(), {502});
+        .doc("Radarr's tags", http::answer<std::vector<services::TagRecord>>(), {ErrorKind::outside});
     group
         .async(Verb::get, "/multi-file",
                [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
@@ -101,7 +101,7 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
                    co_return record_response(records);
                })
         .doc("The movies whose folder holds more than their imported file",
-             http::answer<std::vector<MultiFileRecord>>(), {502});
+             http::answer<std::vector<MultiFileRecord>>(), {ErrorKind::outside});
 }
 
 }  // namespace wayfold::routers

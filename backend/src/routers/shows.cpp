@@ -30,7 +30,7 @@ void register_shows(http::RouteGroup group, const AppContext& context) {
                 co_return cache->answer();
             })
         .doc("The series, from Sonarr; kept until refresh=true", http::answer<std::vector<services::ShowRecord>>(),
-             {502});
+             {ErrorKind::outside});
     group
         .async(Verb::get, "/tags",
                [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
@@ -38,7 +38,7 @@ void register_shows(http::RouteGroup group, const AppContext& context) {
                        context, &AppConfig::sonarr, [](SonarrClient& client) { return client.get_tags(); });
                    co_return record_response(tags);
                })
-        .doc("Sonarr's tags", http::answer<std::vector<services::TagRecord>>(), {502});
+        .doc("Sonarr's tags", http::answer<std::vector<services::TagRecord>>(), {ErrorKind::outside});
     group
         .async(Verb::get, "/{series_id:int}/episodes",
                [&context](http::RequestContext& cx) -> asio::awaitable<http::Reply> {
@@ -48,7 +48,8 @@ void register_shows(http::RouteGroup group, const AppContext& context) {
                        [series_id](SonarrClient& client) { return client.get_episodes(series_id); });
                    co_return record_response(episodes);
                })
-        .doc("A series' episodes that have a file", http::answer<std::vector<services::EpisodeRecord>>(), {502});
+        .doc("A series' episodes that have a file", http::answer<std::vector<services::EpisodeRecord>>(),
+             {ErrorKind::outside});
 }
 
 }  // namespace wayfold::routers
