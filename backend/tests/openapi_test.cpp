@@ -147,7 +147,8 @@ TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
               bj::parse(R"({"$ref":"#/components/schemas/QueueEvent"})"));
     EXPECT_EQ(schemas.at("QueueEvent").at("oneOf").as_array().size(), 7u);
     EXPECT_EQ(schemas.at("CompleteEvent"),
-              bj::parse(R"({"type":"object","properties":{"type":{"const":"complete"},"stopped":{"type":"string"}}})"));
+              bj::parse(R"({"type":"object","properties":{"type":{"const":"complete"},"stopped":{"type":"string"}},
+                              "required":["type"]})"));
 }
 
 TEST_F(OpenApi, RecordsFollowTheirDeclarations) {

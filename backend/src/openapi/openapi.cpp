@@ -159,7 +159,8 @@ bj::value document(const http::Router& router, std::string_view version) {
               "No request carries credentials. The API is guarded by where a request comes from: a Host other "
               "than this server's is refused with 421 on every path, and a request to /api from another "
               "site's page (its Origin or Sec-Fetch-Site) with 403."},
-             {"license", bj::object{{"name", "Proprietary"}}},
+             // No licence is granted: all rights are reserved.
+             {"license", bj::object{{"name", "Proprietary"}, {"identifier", "LicenseRef-Proprietary"}}},
          }},
         {"servers", bj::array{bj::object{{"url", "http://127.0.0.1:7842"}}}},
         {"security", bj::array{}},

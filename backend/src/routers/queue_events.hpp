@@ -8,6 +8,7 @@
 #include <boost/describe.hpp>
 #include <boost/mp11/list.hpp>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ namespace wayfold::queue {
 struct StartEvent {
     json::Const<"start"> type;
     std::string_view id, label;
+    static constexpr std::array required_fields{std::string_view("type"), std::string_view("id"),
+                                                std::string_view("label")};
 };
 BOOST_DESCRIBE_STRUCT(StartEvent, (), (type, id, label))
 
@@ -26,30 +29,37 @@ struct ProgressEvent {
     json::Const<"progress"> type;
     std::string_view id;
     std::int64_t percent = 0;
+    static constexpr std::array required_fields{std::string_view("type"), std::string_view("id"),
+                                                std::string_view("percent")};
 };
 BOOST_DESCRIBE_STRUCT(ProgressEvent, (), (type, id, percent))
 
 struct VerifyEvent {
     json::Const<"verify"> type;
     std::string_view id;
+    static constexpr std::array required_fields{std::string_view("type"), std::string_view("id")};
 };
 BOOST_DESCRIBE_STRUCT(VerifyEvent, (), (type, id))
 
 struct SkippedEvent {
     json::Const<"skipped"> type;
     std::string_view id;
+    static constexpr std::array required_fields{std::string_view("type"), std::string_view("id")};
 };
 BOOST_DESCRIBE_STRUCT(SkippedEvent, (), (type, id))
 
 struct DoneEvent {
     json::Const<"done"> type;
     std::string_view id;
+    static constexpr std::array required_fields{std::string_view("type"), std::string_view("id")};
 };
 BOOST_DESCRIBE_STRUCT(DoneEvent, (), (type, id))
 
 struct ErrorEvent {
     json::Const<"error"> type;
     std::string_view id, message;
+    static constexpr std::array required_fields{std::string_view("type"), std::string_view("id"),
+                                                std::string_view("message")};
 };
 BOOST_DESCRIBE_STRUCT(ErrorEvent, (), (type, id, message))
 
@@ -57,6 +67,7 @@ BOOST_DESCRIBE_STRUCT(ErrorEvent, (), (type, id, message))
 struct CompleteEvent {
     json::Const<"complete"> type;
     std::optional<std::string_view> stopped;
+    static constexpr std::array required_fields{std::string_view("type")};
 };
 BOOST_DESCRIBE_STRUCT(CompleteEvent, (), (type, stopped))
 
