@@ -32,8 +32,6 @@ namespace {
 // Sizes and existence only: nothing is opened or written.
 QueueCheckResponse check_batch(const QueueStartRequest& request) {
     QueueCheckResponse answer;
-    auto& item_exists = answer.item_exists.as_object();
-    auto& needed_by_dest = answer.needed_by_dest.as_object();
     for (const CopyItem& item : request.items) {
         const auto source = platform::path_info(platform::utf8_path(source_path(item, request)));
         bool exists = false;
@@ -42,7 +40,7 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
                 platform::path_info(platform::utf8_path(destination_path(item, request.preserve_structure)));
             exists = dest && (source ? dest->size == source->size : dest->size > 0);
         }
-        item_exists[item.id] = exists;
+        answer.item_exists[item.id] = exists;
         const std::int64_t size = source ? source->size : 0;
         std::int64_t needed = 0;
         if (exists && request.skip_existing) {
@@ -55,8 +53,7 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
             needed += services::subtitle_bytes_needed(
                 source_path(item, request), destination_path(item, request.preserve_structure), request.skip_existing);
         answer.needed_bytes += needed;
-        auto& by_dest = needed_by_dest[item.dest_dir];
-        by_dest = (by_dest.is_int64() ? by_dest.get_int64() : 0) + needed;
+        answer.needed_by_dest[item.dest_dir] += needed;
     }
     return answer;
 }
