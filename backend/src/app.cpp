@@ -1,24 +1,38 @@
 #include "app.hpp"
 
+#include "error_kinds.hpp"
 #include "openapi/openapi.hpp"
 #include "routers/routers.hpp"
 #include "version.hpp"
 
+#include <boost/describe.hpp>
 #include <boost/json.hpp>
 
+#include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace wayfold {
 
 namespace {
 
 using http::Verb;
+using routers::record_response;
 namespace bj = boost::json;
+
+struct HealthRecord {
+    json::Const<"ok"> status;
+    static constexpr std::array required_fields{std::string_view("status")};
+};
+BOOST_DESCRIBE_STRUCT(HealthRecord, (), (status))
 
 struct AboutRecord {
     bool demo = false;
+    std::string version = WAYFOLD_VERSION;
+    static constexpr std::array required_fields{std::string_view("demo"), std::string_view("version")};
 };
-BOOST_DESCRIBE_STRUCT(AboutRecord, (), (demo))
+BOOST_DESCRIBE_STRUCT(AboutRecord, (), (demo, version))
 
 bool is_safe_relative(std::string_view path) {
     if (path.empty()) return false;
@@ -42,21 +56,23 @@ void register_frontend(http::Router& router, const FrontendFiles& files) {
         .blocking(Verb::get, "/assets/{path...}",
                   [&files](http::RequestContext& cx) -> http::Reply {
                       const std::string relative = "assets/" + std::string(cx.path_param("path"));
-                      if (!is_safe_relative(relative)) throw http::HttpError(404, "Not Found");
+                      if (!is_safe_relative(relative)) throw NotFound("Not Found");
                       auto content = files.read(relative);
-                      if (!content) throw http::HttpError(404, "Not Found");
+                      if (!content) throw NotFound("Not Found");
                       return file_response(std::move(*content), relative);
                   })
-        .doc("A file of the web interface", http::answer_text("application/octet-stream", "The file"), {404});
+        .doc("A file of the web interface", http::answer_text("application/octet-stream", "The file"),
+             {ErrorKind::not_found});
     router.root()
         .blocking(Verb::get, "/{path...}",
                   [&files](http::RequestContext& cx) -> http::Reply {
-                      if (cx.path_param("path").starts_with("api/")) throw http::HttpError(404, "Not found");
+                      if (cx.path_param("path").starts_with("api/")) throw NotFound("Not found");
                       auto index = files.read("index.html");
-                      if (!index) throw http::HttpError(404, "Not Found");
+                      if (!index) throw NotFound("Not Found");
                       return file_response(std::move(*index), "index.html");
                   })
-        .doc("The web interface's page, for every other path", http::answer_text("text/html", "The page"), {404});
+        .doc("The web interface's page, for every other path", http::answer_text("text/html", "The page"),
+             {ErrorKind::not_found});
 }
 
 }  // namespace
@@ -72,19 +88,15 @@ http::Router build_router(const AppContext& context) {
     routers::register_drive_care(router, context);
     router.root()
         .blocking(Verb::get, "/api/health",
-                  [](http::RequestContext&) -> http::Reply {
-                      return http::json_response(bj::object{{"status", "ok"}});
-                  })
-        .doc("Whether the backend answers",
-             http::answer_shaped(bj::object{{"type", "object"},
-                                            {"properties", bj::object{{"status", bj::object{{"const", "ok"}}}}},
-                                            {"required", bj::array{"status"}}}));
+                  [](http::RequestContext&) -> http::Reply { return record_response(HealthRecord{}); })
+        .doc("Whether the backend answers", http::answer<HealthRecord>());
     router.root()
         .blocking(Verb::get, "/api/about",
                   [about = AboutRecord{context.demo}](http::RequestContext&) -> http::Reply {
-                      return http::json_response(json::encode(about));
+                      return record_response(about);
                   })
-        .doc("What the backend serves: demo is true for the demo library", http::answer<AboutRecord>());
+        .doc("What the backend serves: demo is true for the demo library, and its version",
+             http::answer<AboutRecord>());
 
     // Made once every route is in place, so that it lists them all, itself included.
     auto description = std::make_shared<std::string>();

@@ -1,5 +1,6 @@
 // The kinds of failure the program's own work reports: a thing that is not there, input that
-// cannot be used, an outside server that failed, and a disk that failed. Thrown by the services
+// cannot be used, a request that does not fit the moment, an outside server that failed, and a
+// disk that failed. Thrown by the services
 // and the HTTP client, which know no status; the HTTP layer alone answers each kind
 // (http/error_answer.hpp).
 #pragma once
@@ -10,7 +11,7 @@
 
 namespace wayfold {
 
-enum class ErrorKind { not_found, bad_input, outside, disk };
+enum class ErrorKind { not_found, bad_input, conflict, outside, disk };
 
 class Error : public std::runtime_error {
 public:
@@ -36,6 +37,12 @@ public:
 class BadInput : public Error {
 public:
     explicit BadInput(const std::string& text) : Error(ErrorKind::bad_input, text) {}
+};
+
+// What was asked cannot be done in the present state (no copy is running to stop); the text says so.
+class Conflict : public Error {
+public:
+    explicit Conflict(const std::string& text) : Error(ErrorKind::conflict, text) {}
 };
 
 // The disk or volume failed; the text is the system's.

@@ -2,6 +2,7 @@
 // and the file-system rules as tables.
 #include "config.hpp"
 #include "json/records.hpp"
+#include "json/writer.hpp"
 #include "log_capture.hpp"
 #include "platform/file_system_type.hpp"
 #include "posix_only.hpp"
@@ -163,6 +164,11 @@ TEST_F(DriveCareTest, PreflightWarnsPerItemAndLeavesCleanItemsOut) {
          {"src_path", "/nowhere/x.mkv"},
          {"dest_dir", (dir.path() / "drive").string()},
          {"relative_path", "Show/Season 1/" + long_name}},
+        {{"id", "a-3"},
+         {"label", "Long too"},
+         {"src_path", "/nowhere/y.mkv"},
+         {"dest_dir", (dir.path() / "drive").string()},
+         {"relative_path", "Show/Season 2/" + long_name}},
     };
     const auto response = http_post(server.port(), "/api/queue/preflight", bj::serialize(bj::object{{"items", items}}));
     ASSERT_EQ(response.result_int(), 200) << response.body();
@@ -173,6 +179,12 @@ TEST_F(DriveCareTest, PreflightWarnsPerItemAndLeavesCleanItemsOut) {
     EXPECT_NE(bj::value_to<std::string>(warnings.at("ep-2").at(0)).find("longer than the 255"), std::string::npos);
     // The folder does not exist yet: the type is that of the folder holding it.
     EXPECT_TRUE(answer.at("file_systems").at((dir.path() / "drive").string()).is_string());
+    // Items in the batch's order, and the compact text.
+    std::vector<std::string> ids;
+    for (const auto& member : warnings) ids.emplace_back(member.key());
+    EXPECT_EQ(ids, (std::vector<std::string>{"ep-2", "a-3"}));
+    EXPECT_TRUE(response.body().starts_with(R"({"file_systems":{")")) << response.body();
+    EXPECT_EQ(response.body(), wayfold::json::write(answer));
 }
 
 TEST_F(DriveCareTest, PreflightRefusesABodyWithoutItems) {
@@ -204,6 +216,11 @@ TEST_F(DriveCareTest, DeletesFilesInsideTheTvFolderOnly) {
     EXPECT_TRUE(fs::exists(outside / "Season 1" / "e1.mkv"));
     EXPECT_TRUE(fs::is_symlink(tv / "Show" / "link.mkv"));
     EXPECT_TRUE(fs::is_directory(tv / "Show" / "Folder.mkv"));
+
+    const auto text =
+        http_post(server.port(), "/api/storage/delete", R"({"files": ["Show/Season 1/e2.mkv", "notes.txt"]})").body();
+    EXPECT_EQ(text, R"({"deleted":["Show/Season 1/e2.mkv"],)"
+                    R"("failed":[{"path":"notes.txt","message":"Not a video or subtitle file"}]})");
 }
 
 TEST_F(DriveCareTest, DeleteNeedsATvFolderInTheSettings) {

@@ -1,4 +1,5 @@
 // The request handling as a function from request to answer: guards, routing, decoding, errors.
+#include "error_kinds.hpp"
 #include "http/application.hpp"
 #include "json/records.hpp"
 
@@ -49,8 +50,16 @@ Router sample_router() {
                 co_return json_response(
                     bj::object{{"id", cx.path_int("thing_id")}, {"page", paging.page}, {"name", sample.name}});
             })
-        .blocking(Verb::get, "/fail/http", [](RequestContext&) -> Reply { throw HttpError(502, "Radarr down"); })
-        .blocking(Verb::get, "/fail/other", [](RequestContext&) -> Reply { throw std::runtime_error("boom"); });
+        .blocking(Verb::get, "/fail/{kind}", [](RequestContext& cx) -> Reply {
+            const std::string_view kind = cx.path_param("kind");
+            if (kind == "not_found") throw NotFound("Path not found: /x");
+            if (kind == "bad_input") throw BadInput("No TV folder is set");
+            if (kind == "conflict") throw Conflict("No copy is running");
+            if (kind == "disk") throw DiskError("No space left on device");
+            if (kind == "outside") throw OutsideError("Radarr", "Connection refused");
+            if (kind == "outside_status") throw OutsideError("Sonarr", 503u);
+            throw std::runtime_error("boom");
+        });
     return router;
 }
 
@@ -144,13 +153,26 @@ TEST_F(HandleTest, BodiesThatAreNotJsonObjectsAnswer422AtBody) {
         EXPECT_EQ(post("/api/things", R"({"name": "x"})", type).result_int(), 200) << type;
 }
 
-TEST_F(HandleTest, HandlerErrorsMapToTheirStatus) {
-    auto r = get("/api/things/fail/http");
-    EXPECT_EQ(r.result_int(), 502);
-    EXPECT_EQ(r.body(), R"({"detail":"Radarr down"})");
-    r = get("/api/things/fail/other");
-    EXPECT_EQ(r.result_int(), 500);
-    EXPECT_EQ(r.body(), "Internal Server Error");
+TEST_F(HandleTest, EachErrorKindHasItsStatusAndDetail) {
+    struct Case {
+        const char* kind;
+        unsigned status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"not_found", 404, R"({"detail":"Path not found: /x"})"},
+        {"bad_input", 400, R"({"detail":"No TV folder is set"})"},
+        {"conflict", 409, R"({"detail":"No copy is running"})"},
+        {"disk", 500, R"({"detail":"No space left on device"})"},
+        {"outside", 502, R"({"detail":"Radarr unavailable: Connection refused"})"},
+        {"outside_status", 502, R"({"detail":"Sonarr error: 503"})"},
+        {"other", 500, "Internal Server Error"},
+    };
+    for (const Case& c : cases) {
+        const auto r = get(std::string("/api/things/fail/") + c.kind);
+        EXPECT_EQ(r.result_int(), c.status) << c.kind;
+        EXPECT_EQ(r.body(), c.body) << c.kind;
+    }
 }
 
 TEST_F(HandleTest, OnlyLoopbackHostsOfThisPortAreServed) {

@@ -38,39 +38,52 @@ struct Inner {
 BOOST_DESCRIBE_STRUCT(Inner, (), (n, none))
 
 struct Outer {
-    std::string type;
+    json::Const<"start"> type;
     std::string label;
     bool ok = false;
     double ratio = 0;
-    std::optional<std::string> nil;
+    json::Nullable<std::string> nil;  // written as null
     std::optional<std::int64_t> some;
+    std::optional<std::string> gone;  // left out
     std::vector<Inner> inner;
     std::map<std::string, bool> flags;
+    json::OrderedMap<std::int64_t> order;
+    std::array<std::int64_t, 3> triple{};
     boost::json::value raw;
 };
-BOOST_DESCRIBE_STRUCT(Outer, (), (type, label, ok, ratio, nil, some, inner, flags, raw))
+BOOST_DESCRIBE_STRUCT(Outer, (), (type, label, ok, ratio, nil, some, gone, inner, flags, order, triple, raw))
 
 }  // namespace
 
 // A record is written straight from its declaration, in every style exactly as its value tree.
 TEST(JsonWriter, RecordsReadAsTheirEncodedValue) {
-    const Outer outer{"start",
-                      "Amélie 🎬\t\"x\"\u0001\x7f",
-                      true,
-                      3.0,
-                      std::nullopt,
-                      -7,
-                      {{1, {}}, {-2, {3, 4}}},
-                      {{"b", true}, {"a", false}},
-                      bj::parse(R"({"k": [null, 2.5]})")};
+    Outer outer{{},
+                "Amélie 🎬\t\"x\"\u0001\x7f",
+                true,
+                3.0,
+                std::nullopt,
+                -7,
+                std::nullopt,
+                {{1, {}}, {-2, {3, 4}}},
+                {{"b", true}, {"a", false}},
+                {},
+                {81189, 0, 3},
+                bj::parse(R"({"k": [null, 2.5]})")};
+    outer.order["z"] = 1;
+    outer.order["a"] = 2;
+    outer.order["z"] = 3;  // set again in its first place
     const bj::value encoded = json::encode(outer);
     EXPECT_EQ(json::write(outer),
               "{\"type\":\"start\",\"label\":\"Amélie 🎬\\t\\\"x\\\"\\u0001\x7f\",\"ok\":true,\"ratio\":3.0,"
               "\"nil\":null,\"some\":-7,\"inner\":[{\"n\":1,\"none\":[]},{\"n\":-2,\"none\":[3,4]}],"
-              "\"flags\":{\"a\":false,\"b\":true},\"raw\":{\"k\":[null,2.5]}}");
+              "\"flags\":{\"a\":false,\"b\":true},\"order\":{\"z\":3,\"a\":2},\"triple\":[81189,0,3],"
+              "\"raw\":{\"k\":[null,2.5]}}");
     for (const json::WriteStyle* style : {&json::compact_style, &json::event_style, &json::file_style}) {
         EXPECT_EQ(json::write(outer, *style), json::write(encoded, *style));
     }
+    // An optional member that holds a value is written in its place, an empty text included.
+    outer.gone = "";
+    EXPECT_NE(json::write(outer).find(R"("some":-7,"gone":"","inner")"), std::string::npos);
 }
 
 // The scan answer, its awkward names included, byte for byte.
@@ -105,7 +118,6 @@ struct Part {
     bool a = true;
     std::string b = "x";
     std::optional<std::string> why;  // left out when absent
-    static constexpr std::array omitted_when_absent{std::string_view("why")};
 };
 BOOST_DESCRIBE_STRUCT(Part, (), (a, b, why))
 

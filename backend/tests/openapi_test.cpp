@@ -2,9 +2,11 @@
 // parameters, body and answers, every record it names, and the page that shows it.
 #include "openapi/openapi.hpp"
 
+#include "http/error_answer.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 #include "text.hpp"
+#include "version.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +66,12 @@ TEST_F(OpenApi, ListsEveryRegisteredRouteOnceWithASummary) {
         const auto* op = item->as_object().if_contains(method);
         ASSERT_NE(op, nullptr);
         EXPECT_FALSE(op->at("summary").as_string().empty());
-        EXPECT_TRUE(op->at("responses").as_object().contains("200"));
+        const auto& responses = op->at("responses").as_object();
+        EXPECT_TRUE(responses.contains("200"));
+        // Every path may meet the Host check; the kinds a route raises, as the error answer maps them.
+        EXPECT_TRUE(responses.contains("421"));
+        for (const ErrorKind kind : route.doc.errors)
+            EXPECT_TRUE(responses.contains(std::to_string(http::status_for(kind)))) << static_cast<int>(kind);
         EXPECT_TRUE(ids.insert(std::string(op->at("operationId").as_string())).second);
     }
 }
@@ -127,6 +134,21 @@ TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
     const std::string stream =
         std::string(operation(doc, "/api/queue/start", "post").at("responses").at("200").at("description").as_string());
     EXPECT_NE(stream.find("\"stopped\""), std::string::npos) << stream;
+
+    // Each event of the stream is a record of its own, told apart by its constant "type"; "stopped"
+    // is left out when empty, so it is neither required nor null.
+    EXPECT_EQ(operation(doc, "/api/queue/start", "post")
+                  .at("responses")
+                  .at("200")
+                  .at("content")
+                  .at("text/event-stream")
+                  .at("schema")
+                  .at("contentSchema"),
+              bj::parse(R"({"$ref":"#/components/schemas/QueueEvent"})"));
+    EXPECT_EQ(schemas.at("QueueEvent").at("oneOf").as_array().size(), 7u);
+    EXPECT_EQ(schemas.at("CompleteEvent"),
+              bj::parse(R"({"type":"object","properties":{"type":{"const":"complete"},"stopped":{"type":"string"}},
+                              "required":["type"]})"));
 }
 
 TEST_F(OpenApi, RecordsFollowTheirDeclarations) {
@@ -169,6 +191,17 @@ TEST_F(OpenApi, RecordsFollowTheirDeclarations) {
                         R"("required":["connected"]})"));
     EXPECT_EQ(schemas.at("MovieRecord").at("properties").at("posterUrl"),
               bj::parse(R"({"anyOf":[{"type":"string"},{"type":"null"}]})"));
+
+    // Fixed-length lists, objects in first-seen order and nested records, from the declarations.
+    const bj::value id = bj::parse(R"({"type":"integer","format":"int64"})");
+    EXPECT_EQ(
+        schemas.at("WatchedRecord").at("properties").at("episodes").at("items"),
+        (bj::object{{"type", "array"}, {"prefixItems", bj::array{id, id, id}}, {"minItems", 3}, {"maxItems", 3}}));
+    EXPECT_EQ(schemas.at("PreflightResponse").at("properties").at("warnings"),
+              bj::parse(R"({"type":"object","additionalProperties":{"type":"array","items":{"type":"string"}}})"));
+    EXPECT_EQ(schemas.at("DeleteResponse").at("properties").at("failed").at("items"),
+              bj::parse(R"({"$ref":"#/components/schemas/DeleteFailure"})"));
+    EXPECT_EQ(schemas.at("HttpError").at("required"), bj::parse(R"(["detail"])"));
 }
 
 TEST_F(OpenApi, ThePageCarriesEverythingItNeeds) {
@@ -190,6 +223,7 @@ TEST(About, SaysWhetherTheDemoLibraryIsServed) {
         TestServer server(std::move(context));
         const auto answer = http_get(server.port(), "/api/about");
         EXPECT_EQ(answer.result_int(), 200);
-        EXPECT_EQ(bj::parse(answer.body()), bj::value(bj::object{{"demo", demo}}));
+        EXPECT_EQ(answer.body(),
+                  std::string(R"({"demo":)") + (demo ? "true" : "false") + R"(,"version":")" WAYFOLD_VERSION R"("})");
     }
 }

@@ -40,8 +40,6 @@ asio::awaitable<Reply> Application::route(const Request& request, std::optional<
     std::exception_ptr failure;
     try {
         co_return co_await run_route(*match.route, context, pool_);
-    } catch (const HttpError& error) {
-        co_return error_response(error.status(), error.detail());
     } catch (const json::ValidationError& error) {
         co_return json_response(error.to_json(), 422);
     } catch (const Error& error) {

@@ -8,6 +8,7 @@ unsigned status_for(ErrorKind kind) {
     switch (kind) {
         case ErrorKind::not_found: return 404;
         case ErrorKind::bad_input: return 400;
+        case ErrorKind::conflict: return 409;
         case ErrorKind::outside: return 502;
         case ErrorKind::disk: return 500;
     }

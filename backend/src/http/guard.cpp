@@ -27,7 +27,7 @@ std::optional<Response> check_host(const Request& request, unsigned short port) 
     if (!host) return error_response(400, "Missing or repeated Host header");
     const std::string suffix = ":" + std::to_string(port);
     if (text::iequals(*host, "127.0.0.1" + suffix) || text::iequals(*host, "localhost" + suffix)) return std::nullopt;
-    return error_response(421, "Invalid Host header");
+    return error_response(HOST_REFUSED, "Invalid Host header");
 }
 
 std::optional<Response> check_single_origin(const Request& request) {
@@ -41,11 +41,11 @@ std::optional<Response> check_api_origin(const Request& request, unsigned short 
     const std::string_view origin = has_origin ? std::string_view(origin_field->value()) : std::string_view{};
     const bool dev_origin = dev && has_origin && origin == DEV_ORIGIN;
     if (has_origin && !dev_origin && !is_own_origin(origin, port))
-        return error_response(403, "Cross-origin request refused");
+        return error_response(ORIGIN_REFUSED, "Cross-origin request refused");
     const auto site = request.find("Sec-Fetch-Site");
     if (site != request.end() && !dev_origin &&
         (text::iequals(site->value(), "cross-site") || text::iequals(site->value(), "same-site")))
-        return error_response(403, "Cross-site request refused");
+        return error_response(ORIGIN_REFUSED, "Cross-site request refused");
     return std::nullopt;
 }
 

@@ -12,6 +12,11 @@ namespace wayfold::http {
 // (`dev` below): a shipped backend would otherwise act for any page served on that port.
 inline constexpr std::string_view DEV_ORIGIN = "http://localhost:5173";
 
+// The statuses of the two refusals any route may meet: a Host that is not this server's (on every
+// path), and an Origin or Sec-Fetch-Site of another site (on the API's).
+inline constexpr unsigned HOST_REFUSED = 421;
+inline constexpr unsigned ORIGIN_REFUSED = 403;
+
 // The refusal for a request that may not be served, or nullopt when it may.
 std::optional<Response> check_host(const Request& request, unsigned short port);
 std::optional<Response> check_api_origin(const Request& request, unsigned short port, bool dev);

@@ -19,7 +19,7 @@ Response json_response(const boost::json::value& body, unsigned status) {
 }
 
 Response error_response(unsigned status, const std::string& detail) {
-    return json_response(boost::json::object{{"detail", detail}}, status);
+    return text_response(status, json::write(HttpError{detail}), "application/json");
 }
 
 }  // namespace wayfold::http

@@ -1,16 +1,17 @@
-// The request and answer types every handler sees, and the errors that map to a status.
+// The request and answer types every handler sees.
 #pragma once
-#include "http/http_error.hpp"
-
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/describe.hpp>
 #include <boost/json/value.hpp>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace wayfold::http {
@@ -42,6 +43,13 @@ using Reply = std::variant<Response, StreamReply>;
 // Set by the session once the client has closed its connection while its request is handled, so
 // that long work on its behalf can stop; read from any thread.
 using ClientGone = std::shared_ptr<const std::atomic<bool>>;
+
+// The body of every error answer but the 422 that lists each mismatch.
+struct HttpError {
+    std::string detail;
+    static constexpr std::array required_fields{std::string_view("detail")};
+};
+BOOST_DESCRIBE_STRUCT(HttpError, (), (detail))
 
 Response json_response(const boost::json::value& body, unsigned status = 200);
 Response error_response(unsigned status, const std::string& detail);

@@ -1,7 +1,8 @@
 // What a route tells a reader of the API beside its pattern: a summary, the answer's record and
-// the error statuses it can give. The JSON Schemas come from the same declared records the layer
+// the kinds of error it can raise. The JSON Schemas come from the same declared records the layer
 // decodes and encodes, so the description follows the code.
 #pragma once
+#include "error_kinds.hpp"
 #include "json/records.hpp"
 
 #include <boost/core/demangle.hpp>
@@ -10,9 +11,11 @@
 #include <boost/mp11.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -28,7 +31,16 @@ public:
 private:
     template <class T>
     boost::json::value record();
+    template <class T, class Make>
+    boost::json::value named(Make make);
     boost::json::object components_;
+};
+
+// A union of records, named for the description alone: one of the types of its `one_of` list
+// (boost::mp11::mp_list<...>).
+template <class T>
+concept OneOf = requires {
+    typename T::one_of;
 };
 
 using SchemaFn = boost::json::value (*)(Schemas&);
@@ -56,25 +68,44 @@ boost::json::value Schemas::of() {
         return bj::object{{"type", "integer"}, {"format", "int64"}};
     } else if constexpr (std::is_floating_point_v<T>) {
         return bj::object{{"type", "number"}};
-    } else if constexpr (std::is_same_v<T, std::string>) {
+    } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
         return bj::object{{"type", "string"}};
     } else if constexpr (std::is_same_v<T, bj::value>) {
         return bj::object{};
+    } else if constexpr (is_const<T>::value) {
+        return bj::object{{"const", T::value}};
     } else if constexpr (is_optional<T>::value) {
         return bj::object{{"anyOf", bj::array{of<typename T::value_type>(), bj::object{{"type", "null"}}}}};
     } else if constexpr (is_vector<T>::value) {
         return bj::object{{"type", "array"}, {"items", of<typename T::value_type>()}};
-    } else if constexpr (is_string_map<T>::value) {
+    } else if constexpr (is_array<T>::value) {
+        constexpr auto size = static_cast<std::int64_t>(std::tuple_size_v<T>);
+        bj::array items;
+        for (std::int64_t i = 0; i < size; ++i) items.push_back(of<typename T::value_type>());
+        return bj::object{{"type", "array"}, {"prefixItems", std::move(items)}, {"minItems", size}, {"maxItems", size}};
+    } else if constexpr (is_string_map<T>::value || is_ordered_map<T>::value) {
         return bj::object{{"type", "object"}, {"additionalProperties", of<typename T::mapped_type>()}};
+    } else if constexpr (OneOf<T>) {
+        return named<T>([this] {
+            bj::array alternatives;
+            boost::mp11::mp_for_each<boost::mp11::mp_transform<std::add_pointer_t, typename T::one_of>>(
+                [&](auto* alternative) { alternatives.push_back(of<std::remove_pointer_t<decltype(alternative)>>()); });
+            return bj::object{{"oneOf", std::move(alternatives)}};
+        });
     } else {
         static_assert(Described<T>, "no schema for this type");
-        const std::string name = record_name<T>();
-        if (!components_.contains(name)) {
-            components_[name] = nullptr;  // a record that holds itself refers to its own name
-            components_[name] = record<T>();
-        }
-        return bj::object{{"$ref", "#/components/schemas/" + name}};
+        return named<T>([this] { return record<T>(); });
     }
+}
+
+template <class T, class Make>
+boost::json::value Schemas::named(Make make) {
+    const std::string name = record_name<T>();
+    if (!components_.contains(name)) {
+        components_[name] = nullptr;  // a record that holds itself refers to its own name
+        components_[name] = make();
+    }
+    return boost::json::object{{"$ref", "#/components/schemas/" + name}};
 }
 
 template <class T>
@@ -84,15 +115,11 @@ boost::json::value Schemas::record() {
     bj::array required;
     boost::mp11::mp_for_each<json::detail::members_of<T>>([&](auto member) {
         using Member = std::remove_cvref_t<decltype(std::declval<T&>().*member.pointer)>;
-        // A member left out when absent is never null.
-        if constexpr (json::detail::is_optional<Member>::value && json::detail::HasOmitted<T>) {
-            const auto& omitted = T::omitted_when_absent;
-            if (std::find(omitted.begin(), omitted.end(), std::string_view(member.name)) != omitted.end()) {
-                properties[member.name] = of<typename Member::value_type>();
-                return;
-            }
-        }
-        properties[member.name] = of<Member>();
+        // An optional member is left out of the text when empty, never written as null.
+        if constexpr (json::detail::is_optional<Member>::value && !json::detail::is_nullable<Member>::value)
+            properties[member.name] = of<typename Member::value_type>();
+        else
+            properties[member.name] = of<Member>();
         if constexpr (json::detail::HasRequired<T>) {
             const auto& names = T::required_fields;
             if (std::find(names.begin(), names.end(), std::string_view(member.name)) != names.end())
@@ -146,10 +173,21 @@ inline Answer answer_text(std::string media_type, std::string description) {
     return {std::move(media_type), nullptr, boost::json::object{{"type", "string"}}, std::move(description)};
 }
 
+// A stream of server-sent events, each "data: " and one JSON text of the record T.
+template <class T>
+Answer answer_events(std::string description) {
+    return {"text/event-stream",
+            [](Schemas& schemas) -> boost::json::value {
+                return boost::json::object{
+                    {"type", "string"}, {"contentMediaType", "application/json"}, {"contentSchema", schemas.of<T>()}};
+            },
+            nullptr, std::move(description)};
+}
+
 struct RouteDoc {
     std::string summary;
     Answer answer;
-    std::vector<unsigned> errors;  // beside 422, which a route with inputs gives by itself
+    std::vector<ErrorKind> errors;  // what its work may raise; 422 and the guard's refusals come beside
 };
 
 }  // namespace wayfold::http

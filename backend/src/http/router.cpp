@@ -160,7 +160,7 @@ RouteGroup& RouteGroup::declare_inputs(std::vector<InputDoc> inputs) {
     return *this;
 }
 
-RouteGroup& RouteGroup::doc(std::string summary, Answer answer, std::vector<unsigned> errors) {
+RouteGroup& RouteGroup::doc(std::string summary, Answer answer, std::vector<ErrorKind> errors) {
     router_.last().doc = {std::move(summary), std::move(answer), std::move(errors)};
     return *this;
 }

@@ -119,7 +119,7 @@ public:
         return declare_inputs({Inputs::doc()...});
     }
 
-    RouteGroup& doc(std::string summary, Answer answer, std::vector<unsigned> errors = {});
+    RouteGroup& doc(std::string summary, Answer answer, std::vector<ErrorKind> errors = {});
 
 private:
     RouteGroup& declare_inputs(std::vector<InputDoc> inputs);

@@ -7,9 +7,7 @@
 // A record may also list the text members that name files:
 //     static constexpr std::array path_fields{std::string_view("src_path"), ...};
 // Such a text holding a NUL character is refused: the system would read the path only up to it.
-// A record may list the optional members that are left out of the text when they hold nothing
-// (rather than written as null):
-//     static constexpr std::array omitted_when_absent{std::string_view("error"), ...};
+// A std::optional member is left out of the text when empty; a Nullable one is written as null.
 //
 // A record's members include those of its described public bases, bases first, all in one flat
 // object. A record that names an inherited member in its own list places it there instead: a
@@ -20,6 +18,8 @@
 #include <boost/mp11.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -27,11 +27,57 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace wayfold::json {
 
 namespace bj = boost::json;
+
+// A member written as null when empty, where a std::optional member would be left out.
+template <class T>
+struct Nullable : std::optional<T> {
+    using std::optional<T>::optional;
+    template <class U>
+    Nullable& operator=(U&& value) {
+        std::optional<T>::operator=(std::forward<U>(value));
+        return *this;
+    }
+    bool operator==(const Nullable&) const = default;
+};
+
+// An object whose members keep the order they were first set in; a later set of a key replaces
+// its value in place.
+template <class T>
+class OrderedMap {
+public:
+    using mapped_type = T;
+    T& operator[](const std::string& key) {
+        const auto [at, added] = index_.try_emplace(key, members_.size());
+        if (added) members_.emplace_back(key, T{});
+        return members_[at->second].second;
+    }
+    auto begin() const { return members_.begin(); }
+    auto end() const { return members_.end(); }
+    std::size_t size() const { return members_.size(); }
+    bool empty() const { return members_.empty(); }
+
+private:
+    std::vector<std::pair<std::string, T>> members_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+// A text fixed by the type, written as it is: the tag that tells one event from another.
+template <std::size_t N>
+struct FixedText {
+    char text[N];
+    constexpr FixedText(const char (&literal)[N]) { std::copy_n(literal, N, text); }
+};
+template <FixedText Text>
+struct Const {
+    static constexpr std::string_view value{Text.text, sizeof(Text.text) - 1};
+};
 
 // One mismatch, in the shape clients of such APIs know: type, loc, msg, input.
 struct Issue {
@@ -67,6 +113,33 @@ struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 template <class T>
+struct is_optional<Nullable<T>> : std::true_type {};
+template <class T>
+struct is_nullable : std::false_type {};
+template <class T>
+struct is_nullable<Nullable<T>> : std::true_type {};
+template <class T>
+struct is_array : std::false_type {};
+template <class T, std::size_t N>
+struct is_array<std::array<T, N>> : std::true_type {};
+template <class T>
+struct is_ordered_map : std::false_type {};
+template <class T>
+struct is_ordered_map<OrderedMap<T>> : std::true_type {};
+template <class T>
+struct is_const : std::false_type {};
+template <FixedText Text>
+struct is_const<Const<Text>> : std::true_type {};
+
+// A member left out of the text while it is empty.
+template <class T>
+bool left_out(const T& member) {
+    if constexpr (is_optional<T>::value && !is_nullable<T>::value)
+        return !member;
+    else
+        return false;
+}
+template <class T>
 struct is_string_map : std::false_type {};
 template <class T>
 struct is_string_map<std::map<std::string, T>> : std::true_type {};
@@ -87,21 +160,6 @@ template <class T>
 concept HasPathFields = requires {
     T::path_fields;
 };
-
-template <class T>
-concept HasOmitted = requires {
-    T::omitted_when_absent;
-};
-
-// Whether a member of T whose value is `value` is left out of the text.
-template <class T, class V>
-bool left_out(std::string_view name, const V& value) {
-    if constexpr (HasOmitted<T> && is_optional<V>::value)
-        return !value && std::find(T::omitted_when_absent.begin(), T::omitted_when_absent.end(), name) !=
-                             T::omitted_when_absent.end();
-    else
-        return false;
-}
 
 template <class T>
 bool is_path_field(std::string_view name) {
@@ -242,14 +300,18 @@ bj::value encode(const T& value) {
         return bj::string(value);
     } else if constexpr (std::is_same_v<T, bj::value>) {
         return value;
+    } else if constexpr (std::is_same_v<T, std::string_view>) {
+        return bj::string(value);
+    } else if constexpr (detail::is_const<T>::value) {
+        return bj::string(T::value);
     } else if constexpr (detail::is_optional<T>::value) {
         return value ? encode(*value) : bj::value(nullptr);
-    } else if constexpr (detail::is_vector<T>::value) {
+    } else if constexpr (detail::is_vector<T>::value || detail::is_array<T>::value) {
         bj::array array;
         array.reserve(value.size());
         for (const auto& item : value) array.push_back(encode(item));
         return array;
-    } else if constexpr (detail::is_string_map<T>::value) {
+    } else if constexpr (detail::is_string_map<T>::value || detail::is_ordered_map<T>::value) {
         bj::object object;
         for (const auto& [key, item] : value) object[key] = encode(item);
         return object;
@@ -257,8 +319,7 @@ bj::value encode(const T& value) {
         static_assert(detail::Described<T>, "no JSON encoding for this type");
         bj::object object;
         boost::mp11::mp_for_each<detail::members_of<T>>([&](auto member) {
-            if (!detail::left_out<T>(member.name, value.*member.pointer))
-                object.emplace(member.name, encode(value.*member.pointer));
+            if (!detail::left_out(value.*member.pointer)) object.emplace(member.name, encode(value.*member.pointer));
         });
         return object;
     }

@@ -102,19 +102,21 @@ void write_to(TextOut& out, const T& value) {
         out.string(value);
     } else if constexpr (std::is_same_v<T, boost::json::value>) {
         out.value(value);
+    } else if constexpr (detail::is_const<T>::value) {
+        out.string(T::value);
     } else if constexpr (detail::is_optional<T>::value) {
         if (value)
             write_to(out, *value);
         else
             out.null();
-    } else if constexpr (detail::is_vector<T>::value) {
+    } else if constexpr (detail::is_vector<T>::value || detail::is_array<T>::value) {
         out.open('[');
         for (std::size_t i = 0; i < value.size(); ++i) {
             out.next(i == 0);
             write_to(out, value[i]);
         }
         out.close(']', value.empty());
-    } else if constexpr (detail::is_string_map<T>::value) {
+    } else if constexpr (detail::is_string_map<T>::value || detail::is_ordered_map<T>::value) {
         out.open('{');
         bool first = true;
         for (const auto& [key, item] : value) {
@@ -127,7 +129,7 @@ void write_to(TextOut& out, const T& value) {
         out.open('{');
         bool first = true;
         boost::mp11::mp_for_each<detail::members_of<T>>([&](auto member) {
-            if (detail::left_out<T>(member.name, value.*member.pointer)) return;
+            if (detail::left_out(value.*member.pointer)) return;
             out.next_plain(first, member.name);
             first = false;
             write_to(out, value.*member.pointer);
@@ -142,17 +144,17 @@ void write_to(TextOut& out, const T& value) {
 // About the length of the compact text, for one allocation where texts are long.
 template <class T>
 std::size_t size_estimate(const T& value) {
-    if constexpr (std::is_arithmetic_v<T>) {
+    if constexpr (std::is_arithmetic_v<T> || detail::is_const<T>::value) {
         return 8;
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         return std::string_view(value).size() + 2;
     } else if constexpr (detail::is_optional<T>::value) {
         return value ? size_estimate(*value) : 4;
-    } else if constexpr (detail::is_vector<T>::value) {
+    } else if constexpr (detail::is_vector<T>::value || detail::is_array<T>::value) {
         std::size_t size = 2;
         for (const auto& item : value) size += size_estimate(item) + 1;
         return size;
-    } else if constexpr (detail::is_string_map<T>::value) {
+    } else if constexpr (detail::is_string_map<T>::value || detail::is_ordered_map<T>::value) {
         std::size_t size = 2;
         for (const auto& [key, item] : value) size += key.size() + 4 + size_estimate(item);
         return size;

@@ -1,9 +1,12 @@
 #include "openapi/openapi.hpp"
 
+#include "http/error_answer.hpp"
+#include "http/guard.hpp"
+
 #include <boost/beast/http/status.hpp>
 
 #include <cctype>
-#include <map>
+#include <set>
 #include <string>
 
 namespace wayfold::openapi {
@@ -14,13 +17,8 @@ namespace {
 
 bj::object ref(std::string_view name) { return {{"$ref", "#/components/schemas/" + std::string(name)}}; }
 
-// The answers the HTTP layer itself gives: {"detail": text}, and 422 with every mismatch.
-void add_error_schemas(bj::object& schemas) {
-    schemas["HttpError"] = bj::object{
-        {"type", "object"},
-        {"properties", bj::object{{"detail", bj::object{{"type", "string"}}}}},
-        {"required", bj::array{"detail"}},
-    };
+// The 422 answer, with every mismatch.
+void add_validation_schemas(bj::object& schemas) {
     schemas["ValidationIssue"] = bj::object{
         {"type", "object"},
         {"properties",
@@ -62,10 +60,16 @@ std::string operation_id(const http::Route& route) {
     return id;
 }
 
-bj::object error_response(unsigned status) {
+// As the guard judges a request: by its first segment.
+bool is_api(const http::Route& route) {
+    const auto& segments = route.segments;
+    return !segments.empty() && segments[0].kind == http::Segment::Kind::literal && segments[0].text == "api";
+}
+
+bj::object error_response(unsigned status, http::Schemas& schemas) {
     const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
-    const std::string_view record = status == 422 ? "ValidationError" : "HttpError";
-    bj::object content{{"application/json", bj::object{{"schema", ref(record)}}}};
+    bj::object content{{"application/json", bj::object{{"schema", status == 422 ? ref("ValidationError")
+                                                                                : schemas.of<http::HttpError>()}}}};
     // An unforeseen failure is answered in plain text by the layer.
     if (status == 500) content["text/plain"] = bj::object{{"schema", bj::object{{"type", "string"}}}};
     return {{"description", std::string(reason)}, {"content", std::move(content)}};
@@ -76,8 +80,7 @@ bj::object operation(const http::Route& route, http::Schemas& schemas) {
     op["operationId"] = operation_id(route);
     if (!route.doc.summary.empty()) op["summary"] = route.doc.summary;
     const auto& segments = route.segments;
-    if (segments.size() > 1 && segments[0].kind == http::Segment::Kind::literal && segments[0].text == "api")
-        op["tags"] = bj::array{bj::string(segments[1].text)};
+    if (is_api(route) && segments.size() > 1) op["tags"] = bj::array{bj::string(segments[1].text)};
 
     bj::array parameters;
     for (const http::Segment& segment : segments) {
@@ -111,10 +114,12 @@ bj::object operation(const http::Route& route, http::Schemas& schemas) {
         success["content"] = bj::object{{answer.media_type, bj::object{{"schema", std::move(schema)}}}};
     bj::object responses{{"200", std::move(success)}};
 
-    std::map<unsigned, bool> errors;
-    for (unsigned status : route.doc.errors) errors[status] = true;
-    if (!route.inputs.empty() || !route.int_params.empty()) errors[422] = true;
-    for (const auto& [status, unused] : errors) responses[std::to_string(status)] = error_response(status);
+    // The statuses come from the mapping the answers themselves are made with.
+    std::set<unsigned> errors{http::HOST_REFUSED};
+    if (is_api(route)) errors.insert(http::ORIGIN_REFUSED);
+    for (const ErrorKind kind : route.doc.errors) errors.insert(http::status_for(kind));
+    if (!route.inputs.empty() || !route.int_params.empty()) errors.insert(422);
+    for (const unsigned status : errors) responses[std::to_string(status)] = error_response(status, schemas);
     op["responses"] = std::move(responses);
     return op;
 }
@@ -141,7 +146,7 @@ bj::value document(const http::Router& router, std::string_view version) {
         item.as_object()[method] = operation(route, schemas);
     }
     bj::object components_schemas = schemas.components();
-    add_error_schemas(components_schemas);
+    add_validation_schemas(components_schemas);
     return bj::object{
         {"openapi", "3.1.0"},
         {"info",
@@ -150,8 +155,15 @@ bj::value document(const http::Router& router, std::string_view version) {
              {"version", version},
              {"description",
               "The backend of Wayfold, on 127.0.0.1 only. Movies from Radarr, series from Sonarr, watched state "
-              "from Plex, the destination drive's figures and the copy queue."},
+              "from Plex, the destination drive's figures and the copy queue.\n\n"
+              "No request carries credentials. The API is guarded by where a request comes from: a Host other "
+              "than this server's is refused with 421 on every path, and a request to /api from another "
+              "site's page (its Origin or Sec-Fetch-Site) with 403."},
+             // No licence is granted: all rights are reserved.
+             {"license", bj::object{{"name", "Proprietary"}, {"identifier", "LicenseRef-Proprietary"}}},
          }},
+        {"servers", bj::array{bj::object{{"url", "http://127.0.0.1:7842"}}}},
+        {"security", bj::array{}},
         {"paths", std::move(paths)},
         {"components", bj::object{{"schemas", std::move(components_schemas)}}},
     };

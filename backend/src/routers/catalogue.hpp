@@ -1,6 +1,7 @@
 // The two routes every Radarr or Sonarr catalogue has: its list, kept until a refresh asks again,
 // and its tags.
 #pragma once
+#include "error_kinds.hpp"
 #include "json/writer.hpp"
 #include "routers/arr_exchange.hpp"
 #include "routers/catalogue_cache.hpp"
@@ -37,7 +38,7 @@ void register_catalogue(http::RouteGroup& group, const AppContext& context, ArrC
                 }
                 co_return cache->answer();
             })
-        .doc(std::move(docs.list), http::answer<std::vector<Record>>(), {502});
+        .doc(std::move(docs.list), http::answer<std::vector<Record>>(), {ErrorKind::outside});
     group
         .async(http::Verb::get, "/tags",
                [&context, section](http::RequestContext&) -> boost::asio::awaitable<http::Reply> {
@@ -45,7 +46,7 @@ void register_catalogue(http::RouteGroup& group, const AppContext& context, ArrC
                        co_await with_arr<Client>(context, section, [](Client& client) { return client.get_tags(); });
                    co_return record_response(tags);
                })
-        .doc(std::move(docs.tags), http::answer<std::vector<services::TagRecord>>(), {502});
+        .doc(std::move(docs.tags), http::answer<std::vector<services::TagRecord>>(), {ErrorKind::outside});
 }
 
 }  // namespace wayfold::routers

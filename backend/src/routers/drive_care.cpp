@@ -40,6 +40,30 @@ struct DeleteRequest {
 };
 BOOST_DESCRIBE_STRUCT(DeleteRequest, (), (files))
 
+// What would make items fail on their destination's file system: only items with problems appear,
+// by id in the batch's order. The file system of each destination folder, null when unknown.
+struct PreflightResponse {
+    std::map<std::string, std::optional<std::string>> file_systems;
+    json::OrderedMap<std::vector<std::string>> warnings;
+    static constexpr std::array required_fields{std::string_view("file_systems"), std::string_view("warnings")};
+};
+BOOST_DESCRIBE_STRUCT(PreflightResponse, (), (file_systems, warnings))
+
+struct DeleteFailure {
+    std::string path;
+    std::string message;
+    static constexpr std::array required_fields{std::string_view("path"), std::string_view("message")};
+};
+BOOST_DESCRIBE_STRUCT(DeleteFailure, (), (path, message))
+
+// The names as the request gave them.
+struct DeleteResponse {
+    std::vector<std::string> deleted;
+    std::vector<DeleteFailure> failed;
+    static constexpr std::array required_fields{std::string_view("deleted"), std::string_view("failed")};
+};
+BOOST_DESCRIBE_STRUCT(DeleteResponse, (), (deleted, failed))
+
 // The part of `destination` after `folder` and the separator joining added.
 std::string_view below_folder(std::string_view destination, std::string_view folder) {
     std::string_view below = destination.substr(std::min(folder.size(), destination.size()));
@@ -47,9 +71,9 @@ std::string_view below_folder(std::string_view destination, std::string_view fol
     return below;
 }
 
-bj::object preflight(const QueueStartRequest& request) {
-    std::map<std::string, std::optional<std::string>> file_systems;  // by destination folder
-    bj::object warnings;
+PreflightResponse preflight(const QueueStartRequest& request) {
+    PreflightResponse answer;
+    auto& file_systems = answer.file_systems;
     for (const CopyItem& item : request.items) {
         // A destination outside its folder is refused by the copy itself, with its own message.
         if (!destination_stays_inside(item, request.preserve_structure)) continue;
@@ -72,14 +96,12 @@ bj::object preflight(const QueueStartRequest& request) {
             }
         }
         if (problems.empty()) continue;
-        bj::array texts;
+        std::vector<std::string> texts;
         for (auto& problem : problems)
-            if (std::ranges::find(texts, bj::value(problem)) == texts.end()) texts.emplace_back(problem);
-        warnings[item.id] = std::move(texts);
+            if (std::ranges::find(texts, problem) == texts.end()) texts.push_back(std::move(problem));
+        answer.warnings[item.id] = std::move(texts);
     }
-    bj::object types;
-    for (const auto& [folder, type] : file_systems) types[folder] = type ? bj::value(*type) : bj::value(nullptr);
-    return {{"file_systems", std::move(types)}, {"warnings", std::move(warnings)}};
+    return answer;
 }
 
 // One request may not name more files than a season's worth many times over: the list is held,
@@ -103,8 +125,8 @@ void check_deletable_name(std::string_view relative) {
         throw std::runtime_error("Not a video or subtitle file");
 }
 
-bj::object remove_files(services::SettingsStore& settings, services::FolderLinks& folder_links,
-                        const DeleteRequest& request) {
+DeleteResponse remove_files(services::SettingsStore& settings, services::FolderLinks& folder_links,
+                            const DeleteRequest& request) {
     check_delete_request(request);
     const std::string root = settings.current()->storage.tv_path;
     if (root.empty()) throw BadInput("No TV folder is set");
@@ -118,7 +140,8 @@ bj::object remove_files(services::SettingsStore& settings, services::FolderLinks
         log->warn("Nothing deleted from '{}': {}", root, error.what());
         throw BadInput(std::string("Cannot open the TV folder: ") + error.what());
     }
-    bj::array deleted, failed;
+    DeleteResponse answer;
+    auto& [deleted, failed] = answer;
     std::string refusals;
     for (const std::string& file : request.files) {
         try {
@@ -128,7 +151,7 @@ bj::object remove_files(services::SettingsStore& settings, services::FolderLinks
         } catch (const std::exception& error) {
             if (failed.size() < LOGGED_REFUSALS)
                 refusals += fmt::format("{}'{}': {}", refusals.empty() ? "" : "; ", file, error.what());
-            failed.emplace_back(bj::object{{"path", file}, {"message", error.what()}});
+            failed.push_back({file, error.what()});
         }
     }
     if (failed.empty()) {
@@ -138,7 +161,7 @@ bj::object remove_files(services::SettingsStore& settings, services::FolderLinks
         log->warn("Deleted {} file(s) from '{}', refused {}: {}{}", deleted.size(), root, failed.size(), refusals,
                   more ? fmt::format(" and {} more", more) : "");
     }
-    return {{"deleted", std::move(deleted)}, {"failed", std::move(failed)}};
+    return answer;
 }
 
 }  // namespace
@@ -149,25 +172,18 @@ void register_drive_care(http::Router& router, const AppContext& context) {
         .blocking<http::Body<QueueStartRequest>>(
             Verb::post, "/preflight",
             [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
-                return http::json_response(preflight(request));
+                return record_response(preflight(request));
             })
         .doc("What would make each item fail on its destination's file system, before a byte is copied",
-             http::answer_shaped(bj::object{{"type", "object"},
-                                            {"properties", bj::object{{"file_systems", bj::object{{"type", "object"}}},
-                                                                      {"warnings", bj::object{{"type", "object"}}}}},
-                                            {"required", bj::array{"file_systems", "warnings"}}}));
+             http::answer<PreflightResponse>());
     router.group("/api/storage")
         .blocking<http::Body<DeleteRequest>>(Verb::post, "/delete",
                                              [settings = context.settings, links = context.folder_links](
                                                  http::RequestContext&, const DeleteRequest& request) -> http::Reply {
-                                                 return http::json_response(remove_files(*settings, *links, request));
+                                                 return record_response(remove_files(*settings, *links, request));
                                              })
-        .doc("Remove files below the saved TV folder, and from nowhere else",
-             http::answer_shaped(bj::object{{"type", "object"},
-                                            {"properties", bj::object{{"deleted", bj::object{{"type", "array"}}},
-                                                                      {"failed", bj::object{{"type", "array"}}}}},
-                                            {"required", bj::array{"deleted", "failed"}}}),
-             {400});
+        .doc("Remove files below the saved TV folder, and from nowhere else", http::answer<DeleteResponse>(),
+             {ErrorKind::bad_input});
 }
 
 }  // namespace wayfold::routers

@@ -79,7 +79,7 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
                    co_return record_response(records);
                })
         .doc("The movies whose folder holds more than their imported file",
-             http::answer<std::vector<MultiFileRecord>>(), {502});
+             http::answer<std::vector<MultiFileRecord>>(), {ErrorKind::outside});
 }
 
 }  // namespace wayfold::routers

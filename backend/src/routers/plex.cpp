@@ -5,33 +5,33 @@
 #include "routers/routers.hpp"
 #include "services/plex_client.hpp"
 
-#include <boost/json.hpp>
+#include <boost/describe.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace wayfold::routers {
 
 namespace asio = boost::asio;
-namespace bj = boost::json;
 using http::Verb;
 
 namespace {
 
-bj::value watched_record(const services::WatchedSets& watched) {
-    bj::array movies;
-    for (const std::int64_t tmdb_id : watched.movies) movies.push_back(tmdb_id);
-    bj::array episodes;
-    for (const auto& [tvdb_id, season, episode] : watched.episodes)
-        episodes.push_back(bj::array{tvdb_id, season, episode});
-    return bj::object{{"movies", std::move(movies)}, {"episodes", std::move(episodes)}};
-}
+struct WatchedRecord {
+    std::vector<std::int64_t> movies;                   // TMDB ids
+    std::vector<std::array<std::int64_t, 3>> episodes;  // TVDB id, season, episode
+    static constexpr std::array required_fields{std::string_view("movies"), std::string_view("episodes")};
+};
+BOOST_DESCRIBE_STRUCT(WatchedRecord, (), (movies, episodes))
 
-bj::object watched_shape() {
-    const bj::object id{{"type", "integer"}, {"format", "int64"}};
-    const bj::object triple{
-        {"type", "array"}, {"prefixItems", bj::array{id, id, id}}, {"minItems", 3}, {"maxItems", 3}};
-    return {{"type", "object"},
-            {"properties", bj::object{{"movies", bj::object{{"type", "array"}, {"items", id}}},
-                                      {"episodes", bj::object{{"type", "array"}, {"items", triple}}}}},
-            {"required", bj::array{"movies", "episodes"}}};
+WatchedRecord watched_record(const services::WatchedSets& watched) {
+    WatchedRecord record{{watched.movies.begin(), watched.movies.end()}, {}};
+    record.episodes.reserve(watched.episodes.size());
+    for (const auto& [tvdb_id, season, episode] : watched.episodes)
+        record.episodes.push_back({tvdb_id, season, episode});
+    return record;
 }
 
 }  // namespace
@@ -47,10 +47,10 @@ void register_plex(http::RouteGroup group, const AppContext& context) {
                                                context.outside_timeouts.value_or(services::PLEX_TIMEOUTS));
                    // The client reports no failure of its own: an unreachable server gives empty sets.
                    const auto watched = co_await net::use_then_close(client, [&] { return client.get_watched(); });
-                   co_return http::json_response(watched_record(watched));
+                   co_return record_response(watched_record(watched));
                })
         .doc("What has been watched: TMDB ids of movies, [TVDB id, season, episode] of episodes",
-             http::answer_shaped(watched_shape()));
+             http::answer<WatchedRecord>());
 }
 
 }  // namespace wayfold::routers

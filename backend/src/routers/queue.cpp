@@ -2,7 +2,7 @@
 // after another, answered as a stream of progress events), POST /api/queue/stop and
 // GET /api/queue/activity (what is still being written).
 #include "async.hpp"
-#include "http/http_error.hpp"
+#include "error_kinds.hpp"
 #include "json/records.hpp"
 #include "logging.hpp"
 #include "platform/copy_file.hpp"
@@ -32,8 +32,6 @@ namespace {
 // Sizes and existence only: nothing is opened or written.
 QueueCheckResponse check_batch(const QueueStartRequest& request) {
     QueueCheckResponse answer;
-    auto& item_exists = answer.item_exists.as_object();
-    auto& needed_by_dest = answer.needed_by_dest.as_object();
     for (const CopyItem& item : request.items) {
         const auto source = platform::path_info(platform::utf8_path(source_path(item, request)));
         bool exists = false;
@@ -42,7 +40,7 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
                 platform::path_info(platform::utf8_path(destination_path(item, request.preserve_structure)));
             exists = dest && (source ? dest->size == source->size : dest->size > 0);
         }
-        item_exists[item.id] = exists;
+        answer.item_exists[item.id] = exists;
         const std::int64_t size = source ? source->size : 0;
         std::int64_t needed = 0;
         if (exists && request.skip_existing) {
@@ -55,8 +53,7 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
             needed += services::subtitle_bytes_needed(
                 source_path(item, request), destination_path(item, request.preserve_structure), request.skip_existing);
         answer.needed_bytes += needed;
-        auto& by_dest = needed_by_dest[item.dest_dir];
-        by_dest = (by_dest.is_int64() ? by_dest.get_int64() : 0) + needed;
+        answer.needed_by_dest[item.dest_dir] += needed;
     }
     return answer;
 }
@@ -179,7 +176,7 @@ http::Reply stop_batches(QueueState& state, const QueueStopRequest& request) {
         throw json::ValidationError(
             {json::Issue{"literal_error", boost::json::array{"body", "when"},
                          "Input should be 'now' or 'after_current'", boost::json::value(request.when)}});
-    if (!state.batches.stop_all(when)) throw http::HttpError(409, "No copy is running");
+    if (!state.batches.stop_all(when)) throw Conflict("No copy is running");
     logger("queue")->info("Stop requested: {}", request.when);
     return record_response(QueueStopResponse{});
 }
@@ -204,13 +201,11 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
                 return start_batch(Batch{request, files, shutdown, state});
             })
         .doc("Copy a batch, answered as a stream of progress events",
-             http::answer_text("text/event-stream",
-                               "Progress events until the batch completes. Each is \"data: \", one JSON object and an "
-                               "empty line; its \"type\" is \"start\" (id, label), \"progress\" (id, percent), "
-                               "\"verify\" (id), \"skipped\" (id), \"done\" (id), \"error\" (id, message) or, "
-                               "once at the end, \"complete\". \"complete\" carries \"stopped\", the reason, "
-                               "when the batch did not run to its end: \"Stopped on request\", or \"The drive that "
-                               "held <dest_dir> is no longer there\"."));
+             http::answer_events<QueueEvent>(
+                 "Progress events until the batch completes. Each is \"data: \", one JSON object and an empty "
+                 "line; \"complete\" comes once, at the end, and carries \"stopped\", the reason, when the batch "
+                 "did not run to its end: \"Stopped on request\", or \"The drive that held <dest_dir> is no longer "
+                 "there\"."));
     group
         .async<http::Body<QueueStopRequest>>(
             Verb::post, "/stop",
@@ -220,7 +215,7 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
         .doc(
             "Stop the running batch: \"now\" between two chunks, removing the unfinished copy, or "
             "\"after_current\" once the item under way has ended; no later item starts",
-            http::answer<QueueStopResponse>(), {409});
+            http::answer<QueueStopResponse>(), {ErrorKind::conflict});
     group
         .async(Verb::get, "/activity",
                [state](http::RequestContext&) -> asio::awaitable<http::Reply> {

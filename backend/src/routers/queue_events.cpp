@@ -2,43 +2,9 @@
 
 #include "json/writer.hpp"
 
-#include <boost/describe.hpp>
-
 namespace wayfold::queue {
 
 namespace {
-
-// Each event's members in their wire order.
-struct StartEvent {
-    std::string_view type, id, label;
-};
-BOOST_DESCRIBE_STRUCT(StartEvent, (), (type, id, label))
-
-struct ProgressEvent {
-    std::string_view type, id;
-    std::int64_t percent = 0;
-};
-BOOST_DESCRIBE_STRUCT(ProgressEvent, (), (type, id, percent))
-
-struct ItemEvent {
-    std::string_view type, id;
-};
-BOOST_DESCRIBE_STRUCT(ItemEvent, (), (type, id))
-
-struct ErrorEvent {
-    std::string_view type, id, message;
-};
-BOOST_DESCRIBE_STRUCT(ErrorEvent, (), (type, id, message))
-
-struct CompleteEvent {
-    std::string_view type;
-};
-BOOST_DESCRIBE_STRUCT(CompleteEvent, (), (type))
-
-struct StoppedEvent {
-    std::string_view type, stopped;
-};
-BOOST_DESCRIBE_STRUCT(StoppedEvent, (), (type, stopped))
 
 template <class Event>
 std::string event(const Event& members) {
@@ -57,25 +23,22 @@ std::int64_t progress_percent(std::int64_t copied, std::int64_t total) {
     return quotient;
 }
 
-std::string start_event(const CopyItem& item) { return event(StartEvent{"start", item.id, item.label}); }
+std::string start_event(const CopyItem& item) { return event(StartEvent{{}, item.id, item.label}); }
 
-std::string progress_event(std::string_view id, std::int64_t percent) {
-    return event(ProgressEvent{"progress", id, percent});
-}
+std::string progress_event(std::string_view id, std::int64_t percent) { return event(ProgressEvent{{}, id, percent}); }
 
-std::string verify_event(std::string_view id) { return event(ItemEvent{"verify", id}); }
+std::string verify_event(std::string_view id) { return event(VerifyEvent{{}, id}); }
 
 std::string outcome_event(std::string_view id, const services::ItemResult& result) {
     switch (result.outcome) {
-        case services::Outcome::skipped: return event(ItemEvent{"skipped", id});
-        case services::Outcome::copied: return event(ItemEvent{"done", id});
-        default: return event(ErrorEvent{"error", id, result.message});
+        case services::Outcome::skipped: return event(SkippedEvent{{}, id});
+        case services::Outcome::copied: return event(DoneEvent{{}, id});
+        default: return event(ErrorEvent{{}, id, result.message});
     }
 }
 
 std::string complete_event(const std::optional<std::string>& stopped) {
-    if (stopped) return event(StoppedEvent{"complete", *stopped});
-    return event(CompleteEvent{"complete"});
+    return event(CompleteEvent{{}, stopped ? std::optional<std::string_view>(*stopped) : std::nullopt});
 }
 
 }  // namespace wayfold::queue

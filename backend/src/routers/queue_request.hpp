@@ -1,10 +1,10 @@
 // The copy queue's records, and how each item's source and destination paths follow from them.
 #pragma once
 #include "config.hpp"
+#include "json/records.hpp"
 #include "services/batch_control.hpp"
 
 #include <boost/describe.hpp>
-#include <boost/json/value.hpp>
 
 #include <array>
 #include <cstdint>
@@ -47,10 +47,10 @@ struct QueueCheckResponse {
     std::int64_t needed_bytes = 0;
     std::int64_t skipped_bytes = 0;
     std::int64_t skipped_count = 0;
-    boost::json::value item_exists = boost::json::object();  // id -> flag, in first-seen order
+    json::OrderedMap<bool> item_exists;  // id -> flag, in first-seen order
     // dest_dir -> the part of needed_bytes written below it, in first-seen order: the space test
     // weighs each drive with what goes to it.
-    boost::json::value needed_by_dest = boost::json::object();
+    json::OrderedMap<std::int64_t> needed_by_dest;
 };
 BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists, needed_by_dest))
 

@@ -23,14 +23,14 @@ void register_settings(http::RouteGroup group, const AppContext& context) {
                   [settings = context.settings](http::RequestContext&) -> http::Reply {
                       return record_response(*settings->current());
                   })
-        .doc("The saved settings (defaults when none are saved)", http::answer<AppConfig>(), {500});
+        .doc("The saved settings (defaults when none are saved)", http::answer<AppConfig>(), {ErrorKind::disk});
     group
         .blocking<http::Body<AppConfig>>(Verb::post, "",
                                          [settings = context.settings, links = context.folder_links](
                                              http::RequestContext&, const AppConfig& config) -> http::Reply {
                                              return save(*settings, *links, config);
                                          })
-        .doc("Save the settings whole", http::answer<AppConfig>("The saved settings"), {500});
+        .doc("Save the settings whole", http::answer<AppConfig>("The saved settings"), {ErrorKind::disk});
     register_connection_tests(group, context);
 }
 

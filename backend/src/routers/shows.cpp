@@ -25,7 +25,8 @@ void register_shows(http::RouteGroup group, const AppContext& context) {
                        [series_id](SonarrClient& client) { return client.get_episodes(series_id); });
                    co_return record_response(episodes);
                })
-        .doc("A series' episodes that have a file", http::answer<std::vector<services::EpisodeRecord>>(), {502});
+        .doc("A series' episodes that have a file", http::answer<std::vector<services::EpisodeRecord>>(),
+             {ErrorKind::outside});
 }
 
 }  // namespace wayfold::routers

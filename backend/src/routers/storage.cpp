@@ -36,7 +36,8 @@ void register_storage(http::RouteGroup group, const AppContext&) {
                                           [](http::RequestContext&, const PathQuery& query) {
                                               return http::Reply(record_response(services::measure_disk(query.path)));
                                           })
-        .doc("The figures of the drive that holds a folder", http::answer<services::DiskRecord>(), {404, 500});
+        .doc("The figures of the drive that holds a folder", http::answer<services::DiskRecord>(),
+             {ErrorKind::not_found, ErrorKind::disk});
     group
         .blocking<http::Query<PathQuery>>(
             Verb::get, "/library",

@@ -13,7 +13,6 @@ struct ConnectionResult {
     bool connected = false;
     std::optional<std::string> error;  // why not, when the test can tell
     static constexpr std::array required_fields{std::string_view("connected")};
-    static constexpr std::array omitted_when_absent{std::string_view("error")};
 };
 BOOST_DESCRIBE_STRUCT(ConnectionResult, (), (connected, error))
 

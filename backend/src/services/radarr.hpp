@@ -2,6 +2,7 @@
 // connection test (ArrClient's). Built per backend request and closed with aclose() when the
 // request is done.
 #pragma once
+#include "json/records.hpp"
 #include "services/arr_client.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -26,7 +27,7 @@ struct MovieRecord {
     std::string filePath;  // as the Radarr server sees it
     std::int64_t fileSizeBytes = 0;
     std::string quality;
-    std::optional<std::string> posterUrl;
+    json::Nullable<std::string> posterUrl;
     bool operator==(const MovieRecord&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(MovieRecord, (),

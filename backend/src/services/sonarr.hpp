@@ -2,6 +2,7 @@
 // their seasons), one series' episodes that have a file, and a connection test (ArrClient's).
 // Built per backend request and closed with aclose() when the request is done.
 #pragma once
+#include "json/records.hpp"
 #include "services/arr_client.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -28,12 +29,12 @@ BOOST_DESCRIBE_STRUCT(SeasonRecord, (), (seasonNumber, episodeFileCount, totalEp
 struct ShowRecord {
     std::int64_t id = 0;
     std::string title;
-    std::optional<std::int64_t> year;
+    json::Nullable<std::int64_t> year;
     std::int64_t tvdbId = 0;
     std::vector<std::string> genres;
-    std::optional<std::string> network;  // empty when Sonarr gives none, null only when it sends null
+    json::Nullable<std::string> network;  // empty when Sonarr gives none, null only when it sends null
     std::int64_t sizeOnDisk = 0;
-    std::optional<std::string> posterUrl;
+    json::Nullable<std::string> posterUrl;
     std::vector<std::int64_t> tags;
     std::int64_t runtimeMinutes = 0;
     std::vector<SeasonRecord> seasons;
