@@ -1,10 +1,10 @@
 // Raw bytes into the server's request parser, then the guards and the router the way the
 // application applies them: nothing may crash, and no route under /api may be reached by a path
 // that the guards would not judge to be the API.
+#include "core/json/records.hpp"
 #include "fuzz_support.hpp"
 #include "http/guard.hpp"
 #include "http/router.hpp"
-#include "json/records.hpp"
 
 #include <boost/beast/http.hpp>
 

@@ -1,10 +1,10 @@
 // Text into the settings loader: it either loads a record or refuses with its own failure, and a
 // loaded record's file text loads back to the same record. The rules for saving it hold: a storage
 // folder that could aim a write or a delete at the whole disk is never accepted.
-#include "config.hpp"
+#include "core/config.hpp"
+#include "core/platform/paths.hpp"
 #include "fuzz_support.hpp"
-#include "platform/paths.hpp"
-#include "settings_rules.hpp"
+#include "services/settings_rules.hpp"
 
 #include <filesystem>
 #include <stdexcept>
@@ -29,7 +29,7 @@ bool plainly_unusable(const std::string& folder) {
 }
 
 void check_folder_rule(const AppConfig& config) {
-    const auto issues = settings_issues(config);
+    const auto issues = services::settings_issues(config);
     const auto refused = [&](std::string_view field) {
         for (const auto& issue : issues)
             if (issue.loc.size() == 3 && issue.loc[1] == "storage" && issue.loc[2].as_string() == field) return true;

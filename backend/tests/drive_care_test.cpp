@@ -1,10 +1,10 @@
 // Pre-flight warnings and the TV folder's delete endpoint, over a real socket against real files,
 // and the file-system rules as tables.
-#include "config.hpp"
-#include "json/records.hpp"
-#include "json/writer.hpp"
+#include "core/config.hpp"
+#include "core/json/records.hpp"
+#include "core/json/writer.hpp"
+#include "core/platform/file_system_type.hpp"
 #include "log_capture.hpp"
-#include "platform/file_system_type.hpp"
 #include "posix_only.hpp"
 #include "services/preflight.hpp"
 #include "temp_dir.hpp"

@@ -1,7 +1,7 @@
 // The request handling as a function from request to answer: guards, routing, decoding, errors.
-#include "error_kinds.hpp"
+#include "core/error_kinds.hpp"
+#include "core/json/records.hpp"
 #include "http/application.hpp"
-#include "json/records.hpp"
 
 #include <boost/asio.hpp>
 #include <boost/json.hpp>

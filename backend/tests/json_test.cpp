@@ -1,6 +1,6 @@
 // The text forms of JSON we write, and the lenient reading of scalar values.
-#include "json/records.hpp"
-#include "json/writer.hpp"
+#include "core/json/records.hpp"
+#include "core/json/writer.hpp"
 #include "services/storage_records.hpp"
 
 #include <boost/describe.hpp>

@@ -1,5 +1,5 @@
 // /api/movies, /api/shows and /api/plex through the application, against the fake media server.
-#include "config.hpp"
+#include "core/config.hpp"
 #include "fake_support.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"

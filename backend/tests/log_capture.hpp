@@ -1,6 +1,6 @@
 // One logger's records as "level|message", for the length of a test.
 #pragma once
-#include "logging.hpp"
+#include "core/logging.hpp"
 
 #include <spdlog/sinks/ostream_sink.h>
 

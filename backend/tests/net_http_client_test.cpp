@@ -1,6 +1,6 @@
 // The asynchronous HTTP client against the fake server and raw loopback sockets.
+#include "core/logging.hpp"
 #include "fake_support.hpp"
-#include "logging.hpp"
 #include "net/closing.hpp"
 #include "net/errors.hpp"
 #include "net/http_client.hpp"

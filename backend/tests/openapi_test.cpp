@@ -2,10 +2,10 @@
 // parameters, body and answers, every record it names, and the page that shows it.
 #include "openapi/openapi.hpp"
 
+#include "core/text.hpp"
 #include "http/error_answer.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
-#include "text.hpp"
 #include "version.hpp"
 
 #include <gtest/gtest.h>

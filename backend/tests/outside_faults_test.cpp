@@ -1,6 +1,6 @@
 // Every endpoint that talks to Radarr, Sonarr or Plex, against every way those servers can fail:
 // each endpoint answers as it promises, and the backend stays healthy after each fault.
-#include "config.hpp"
+#include "core/config.hpp"
 #include "fake_support.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"

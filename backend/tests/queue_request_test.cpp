@@ -1,9 +1,9 @@
 // The copy queue's pure rules: path mapping, destination paths, percentages and event texts.
-#include "routers/queue_request.hpp"
+#include "app/queue/queue_request.hpp"
 
+#include "app/queue/queue_events.hpp"
+#include "app/queue/remap.hpp"
 #include "posix_only.hpp"
-#include "routers/queue_events.hpp"
-#include "routers/remap.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // POST /api/queue/start over a real socket against real files: the event stream byte for byte,
 // the log lines, items that fail alone while the batch goes on, links on the drive, and the stop
 // route's answers. (Drives pulled, stops and departing clients mid-copy: queue_drive_test.cpp.)
+#include "core/platform/paths.hpp"
 #include "log_capture.hpp"
-#include "platform/paths.hpp"
 #include "posix_only.hpp"
 #include "stream_client.hpp"
 #include "temp_dir.hpp"

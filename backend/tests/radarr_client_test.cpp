@@ -1,7 +1,7 @@
 // The Radarr client against the fake server: request paths, header, filters and fall-backs of the
 // movie list, required keys, status handling and the connection test.
+#include "core/json/writer.hpp"
 #include "fake_support.hpp"
-#include "json/writer.hpp"
 #include "net/errors.hpp"
 #include "services/radarr.hpp"
 

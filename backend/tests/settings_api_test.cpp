@@ -1,5 +1,5 @@
 // GET and POST /api/settings over a real socket, against a config.json in a temporary folder.
-#include "platform/paths.hpp"
+#include "core/platform/paths.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 

@@ -1,7 +1,7 @@
 // The Sonarr client against the fake server: series and season filters, episode filters,
 // fall-backs, required keys, status handling and the connection test.
+#include "core/json/records.hpp"
 #include "fake_support.hpp"
-#include "json/records.hpp"
 #include "net/errors.hpp"
 #include "services/sonarr.hpp"
 

@@ -1,6 +1,6 @@
 // The storage endpoints over a loopback socket, against real folder trees.
+#include "core/platform/paths.hpp"
 #include "log_capture.hpp"
-#include "platform/paths.hpp"
 #include "posix_only.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"

@@ -1,7 +1,7 @@
 // The real backend application on a loopback port, run on its own threads for the length of a
 // test, and a small blocking HTTP client to talk to it.
 #pragma once
-#include "app.hpp"
+#include "app/app.hpp"
 #include "http/application.hpp"
 #include "http/server.hpp"
 

@@ -1,8 +1,8 @@
 // The text and path helpers every module uses, each as one table.
-#include "text.hpp"
+#include "core/text.hpp"
 
-#include "platform/paths.hpp"
-#include "platform/separators.hpp"
+#include "core/platform/paths.hpp"
+#include "core/platform/separators.hpp"
 #include "posix_only.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // beforehand, as both are given them.
 //
 // Goal: at least as fast as the anchor on every path.
-#include "app.hpp"
+#include "app/app.hpp"
 #include "http/router.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 #include "http/application.hpp"
 
-#include "async.hpp"
-#include "error_kinds.hpp"
+#include "core/async.hpp"
+#include "core/error_kinds.hpp"
+#include "core/json/records.hpp"
+#include "core/logging.hpp"
 #include "http/error_answer.hpp"
 #include "http/guard.hpp"
-#include "json/records.hpp"
-#include "logging.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 

@@ -1,7 +1,7 @@
 // What a failure of the program's own work is answered with: each kind's status and detail,
 // decided here alone.
 #pragma once
-#include "error_kinds.hpp"
+#include "core/error_kinds.hpp"
 #include "http/message.hpp"
 
 namespace wayfold::http {

@@ -1,6 +1,6 @@
 #include "http/guard.hpp"
 
-#include "text.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "http/message.hpp"
 
-#include "json/writer.hpp"
+#include "core/json/writer.hpp"
 
 #include <boost/json.hpp>
 

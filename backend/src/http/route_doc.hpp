@@ -2,8 +2,8 @@
 // the kinds of error it can raise. The JSON Schemas come from the same declared records the layer
 // decodes and encodes, so the description follows the code.
 #pragma once
-#include "error_kinds.hpp"
-#include "json/records.hpp"
+#include "core/error_kinds.hpp"
+#include "core/json/records.hpp"
 
 #include <boost/core/demangle.hpp>
 #include <boost/describe.hpp>

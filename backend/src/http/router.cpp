@@ -1,6 +1,6 @@
 #include "http/router.hpp"
 
-#include "text.hpp"
+#include "core/text.hpp"
 
 #include <boost/json.hpp>
 #include <boost/url/parse.hpp>

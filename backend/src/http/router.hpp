@@ -2,9 +2,9 @@
 // pool) or awaits (run on the event loop). Patterns are literal segments, parameters "{name}",
 // integer parameters "{name:int}", and a final "{name...}" that takes the rest of the path.
 #pragma once
+#include "core/json/records.hpp"
 #include "http/message.hpp"
 #include "http/route_doc.hpp"
-#include "json/records.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -1,9 +1,9 @@
 #include "http/server.hpp"
 
-#include "async.hpp"
+#include "core/async.hpp"
+#include "core/logging.hpp"
+#include "core/text.hpp"
 #include "http/guard.hpp"
-#include "logging.hpp"
-#include "text.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

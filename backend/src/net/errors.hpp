@@ -4,7 +4,7 @@
 // set it. An address that cannot be a URL, and an answer whose content is not what the server's
 // API promises, are different kinds of failure.
 #pragma once
-#include "error_kinds.hpp"
+#include "core/error_kinds.hpp"
 
 #include <chrono>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "net/http_client.hpp"
 
-#include "logging.hpp"
+#include "core/logging.hpp"
 #include "net/errors.hpp"
 
 #include <boost/asio/as_tuple.hpp>

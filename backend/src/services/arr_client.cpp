@@ -1,8 +1,8 @@
 #include "services/arr_client.hpp"
 
+#include "core/text.hpp"
 #include "net/errors.hpp"
 #include "net/url.hpp"
-#include "text.hpp"
 
 namespace wayfold::services {
 

@@ -1,7 +1,7 @@
 #include "services/batch_control.hpp"
 
-#include "platform/drive_identity.hpp"
-#include "platform/paths.hpp"
+#include "core/platform/drive_identity.hpp"
+#include "core/platform/paths.hpp"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,9 +2,9 @@
 // read back when asked, its subtitles beside it, each written under a temporary name and renamed
 // into place only once whole.
 #pragma once
+#include "core/shutdown.hpp"
 #include "services/batch_control.hpp"
 #include "services/preflight.hpp"
-#include "shutdown.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>

@@ -1,6 +1,6 @@
 #include "services/folder_links.hpp"
 
-#include "platform/paths.hpp"
+#include "core/platform/paths.hpp"
 
 #include <filesystem>
 

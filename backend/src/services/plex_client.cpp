@@ -1,6 +1,6 @@
 #include "services/plex_client.hpp"
 
-#include "logging.hpp"
+#include "core/logging.hpp"
 #include "net/errors.hpp"
 #include "net/url.hpp"
 

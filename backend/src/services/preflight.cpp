@@ -1,9 +1,9 @@
 #include "services/preflight.hpp"
 
-#include "platform/drive_identity.hpp"
-#include "platform/paths.hpp"
-#include "platform/separators.hpp"
-#include "text.hpp"
+#include "core/platform/drive_identity.hpp"
+#include "core/platform/paths.hpp"
+#include "core/platform/separators.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <array>

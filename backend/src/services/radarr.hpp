@@ -2,7 +2,7 @@
 // connection test (ArrClient's). Built per backend request and closed with aclose() when the
 // request is done.
 #pragma once
-#include "json/records.hpp"
+#include "core/json/records.hpp"
 #include "services/arr_client.hpp"
 
 #include <boost/asio/awaitable.hpp>

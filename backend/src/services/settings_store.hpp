@@ -1,7 +1,7 @@
 // The settings of config.json, held once read: a use looks at the file's modification time and
 // size and reads it again only when they changed, so that a hand edit is still seen on its next use.
 #pragma once
-#include "config.hpp"
+#include "core/config.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "services/storage_disk.hpp"
 
-#include "error_kinds.hpp"
+#include "core/error_kinds.hpp"
+#include "core/platform/disk_space.hpp"
+#include "core/platform/drive_identity.hpp"
+#include "core/platform/paths.hpp"
 #include "os/errors.hpp"
-#include "platform/disk_space.hpp"
-#include "platform/drive_identity.hpp"
-#include "platform/paths.hpp"
 
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,7 @@
 #include "services/storage_folder.hpp"
 
-#include "platform/paths.hpp"
-#include "platform/separators.hpp"
+#include "core/platform/paths.hpp"
+#include "core/platform/separators.hpp"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 #include "services/storage_listing.hpp"
 
+#include "core/text.hpp"
 #include "services/storage_walk.hpp"
-#include "text.hpp"
 
 #include <algorithm>
 #include <map>

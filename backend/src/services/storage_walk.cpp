@@ -1,7 +1,7 @@
 #include "services/storage_walk.hpp"
 
-#include "logging.hpp"
-#include "text.hpp"
+#include "core/logging.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <filesystem>

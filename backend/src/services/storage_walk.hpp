@@ -1,7 +1,7 @@
 // The top-down walk for video files under a destination folder, shared by the library and scan
 // listings. Free of HTTP so that it can be used and tested on its own.
 #pragma once
-#include "platform/volume_folders.hpp"
+#include "core/platform/volume_folders.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "services/subtitles.hpp"
 
-#include "platform/copy_file.hpp"
-#include "platform/paths.hpp"
-#include "platform/separators.hpp"
-#include "platform/volume_folders.hpp"
-#include "text.hpp"
+#include "core/platform/copy_file.hpp"
+#include "core/platform/paths.hpp"
+#include "core/platform/separators.hpp"
+#include "core/platform/volume_folders.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <array>

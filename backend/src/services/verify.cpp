@@ -1,8 +1,8 @@
 #include "services/verify.hpp"
 
-#include "async.hpp"
-#include "platform/paths.hpp"
-#include "platform/read_back.hpp"
+#include "core/async.hpp"
+#include "core/platform/paths.hpp"
+#include "core/platform/read_back.hpp"
 
 #include <filesystem>
 #include <new>

@@ -1,7 +1,7 @@
 // Checking a copy against its source: a fast hash (xxHash, XXH3 64 bits) of the bytes written,
 // taken while copying, against the same hash of the copy read back from its drive.
 #pragma once
-#include "shutdown.hpp"
+#include "core/shutdown.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>

@@ -365,7 +365,7 @@ export interface paths {
       path?: never;
       cookie?: never;
     };
-    /** What the backend serves: demo is true for the demo library */
+    /** What the backend serves: demo is true for the demo library, and its version */
     get: operations['get_api_about'];
     put?: never;
     post?: never;
@@ -449,8 +449,8 @@ export interface components {
   schemas: {
     AppConfig: {
       plex?: components['schemas']['PlexConfig'];
-      sonarr?: components['schemas']['SonarrConfig'];
-      radarr?: components['schemas']['RadarrConfig'];
+      sonarr?: components['schemas']['ArrConfig'];
+      radarr?: components['schemas']['ArrConfig'];
       storage?: components['schemas']['StorageConfig'];
     };
     PlexConfig: {
@@ -459,14 +459,7 @@ export interface components {
       port?: number;
       token?: string;
     };
-    SonarrConfig: {
-      host?: string;
-      /** Format: int64 */
-      port?: number;
-      api_key?: string;
-      base_url?: string;
-    };
-    RadarrConfig: {
+    ArrConfig: {
       host?: string;
       /** Format: int64 */
       port?: number;
@@ -486,12 +479,19 @@ export interface components {
       copy_subtitles?: boolean;
       verify_copies?: boolean;
     };
+    HttpError: {
+      detail: string;
+    };
     ArrTestRequest: {
       host: string;
       /** Format: int64 */
       port: number;
       api_key: string;
       base_url?: string;
+    };
+    ConnectionResult: {
+      connected: boolean;
+      error?: string;
     };
     PlexTestRequest: {
       host: string;
@@ -575,6 +575,10 @@ export interface components {
       /** Format: int64 */
       fileSizeBytes?: number;
     };
+    WatchedRecord: {
+      movies: number[];
+      episodes: [number, number, number][];
+    };
     DiskRecord: {
       /** Format: int64 */
       totalBytes?: number;
@@ -648,8 +652,59 @@ export interface components {
       skipped_bytes?: number;
       /** Format: int64 */
       skipped_count?: number;
-      item_exists?: unknown;
-      needed_by_dest?: unknown;
+      item_exists?: {
+        [key: string]: boolean;
+      };
+      needed_by_dest?: {
+        [key: string]: number;
+      };
+    };
+    QueueEvent:
+      | components['schemas']['StartEvent']
+      | components['schemas']['ProgressEvent']
+      | components['schemas']['VerifyEvent']
+      | components['schemas']['SkippedEvent']
+      | components['schemas']['DoneEvent']
+      | components['schemas']['ErrorEvent']
+      | components['schemas']['CompleteEvent'];
+    StartEvent: {
+      /** @constant */
+      type: 'start';
+      id: string;
+      label: string;
+    };
+    ProgressEvent: {
+      /** @constant */
+      type: 'progress';
+      id: string;
+      /** Format: int64 */
+      percent: number;
+    };
+    VerifyEvent: {
+      /** @constant */
+      type: 'verify';
+      id: string;
+    };
+    SkippedEvent: {
+      /** @constant */
+      type: 'skipped';
+      id: string;
+    };
+    DoneEvent: {
+      /** @constant */
+      type: 'done';
+      id: string;
+    };
+    ErrorEvent: {
+      /** @constant */
+      type: 'error';
+      id: string;
+      message: string;
+    };
+    CompleteEvent: {
+      /** @constant */
+      type: 'complete';
+      stopped?: string;
     };
     QueueStopRequest: {
       when: string;
@@ -669,14 +724,32 @@ export interface components {
       /** Format: int64 */
       total_bytes?: number;
     };
+    PreflightResponse: {
+      file_systems: {
+        [key: string]: string | null;
+      };
+      warnings: {
+        [key: string]: string[];
+      };
+    };
     DeleteRequest: {
       files: string[];
     };
-    AboutRecord: {
-      demo?: boolean;
+    DeleteResponse: {
+      deleted: string[];
+      failed: components['schemas']['DeleteFailure'][];
     };
-    HttpError: {
-      detail: string;
+    DeleteFailure: {
+      path: string;
+      message: string;
+    };
+    HealthRecord: {
+      /** @constant */
+      status: 'ok';
+    };
+    AboutRecord: {
+      demo: boolean;
+      version: string;
     };
     ValidationIssue: {
       type: string;
@@ -714,6 +787,24 @@ export interface operations {
           'application/json': components['schemas']['AppConfig'];
         };
       };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
       /** @description Internal Server Error */
       500: {
         headers: {
@@ -746,6 +837,24 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['AppConfig'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -788,10 +897,25 @@ export interface operations {
           [name: string]: unknown;
         };
         content: {
-          'application/json': {
-            connected: boolean;
-            error?: string;
-          };
+          'application/json': components['schemas']['ConnectionResult'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -824,10 +948,25 @@ export interface operations {
           [name: string]: unknown;
         };
         content: {
-          'application/json': {
-            connected: boolean;
-            error?: string;
-          };
+          'application/json': components['schemas']['ConnectionResult'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -860,10 +999,25 @@ export interface operations {
           [name: string]: unknown;
         };
         content: {
-          'application/json': {
-            connected: boolean;
-            error?: string;
-          };
+          'application/json': components['schemas']['ConnectionResult'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -895,6 +1049,24 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['MovieRecord'][];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -935,6 +1107,24 @@ export interface operations {
           'application/json': components['schemas']['TagRecord'][];
         };
       };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
       /** @description Bad Gateway */
       502: {
         headers: {
@@ -962,6 +1152,24 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['MultiFileRecord'][];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Bad Gateway */
@@ -993,6 +1201,24 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['ShowRecord'][];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -1033,6 +1259,24 @@ export interface operations {
           'application/json': components['schemas']['TagRecord'][];
         };
       };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
       /** @description Bad Gateway */
       502: {
         headers: {
@@ -1062,6 +1306,24 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['EpisodeRecord'][];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -1099,10 +1361,25 @@ export interface operations {
           [name: string]: unknown;
         };
         content: {
-          'application/json': {
-            movies: number[];
-            episodes: [number, number, number][];
-          };
+          'application/json': components['schemas']['WatchedRecord'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
     };
@@ -1127,8 +1404,26 @@ export interface operations {
           'application/json': components['schemas']['DiskRecord'];
         };
       };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
       /** @description Not Found */
       404: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
         headers: {
           [name: string]: unknown;
         };
@@ -1177,6 +1472,24 @@ export interface operations {
           'application/json': components['schemas']['LibraryRecord'];
         };
       };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
       /** @description Unprocessable Entity */
       422: {
         headers: {
@@ -1206,6 +1519,24 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['ScanRecord'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -1241,6 +1572,24 @@ export interface operations {
           'application/json': components['schemas']['QueueCheckResponse'];
         };
       };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
       /** @description Unprocessable Entity */
       422: {
         headers: {
@@ -1265,13 +1614,31 @@ export interface operations {
       };
     };
     responses: {
-      /** @description Progress events until the batch completes. Each is "data: ", one JSON object and an empty line; its "type" is "start" (id, label), "progress" (id, percent), "verify" (id), "skipped" (id), "done" (id), "error" (id, message) or, once at the end, "complete". "complete" carries "stopped", the reason, when the batch did not run to its end: "Stopped on request", or "The drive that held <dest_dir> is no longer there". */
+      /** @description Progress events until the batch completes. Each is "data: ", one JSON object and an empty line; "complete" comes once, at the end, and carries "stopped", the reason, when the batch did not run to its end: "Stopped on request", or "The drive that held <dest_dir> is no longer there". */
       200: {
         headers: {
           [name: string]: unknown;
         };
         content: {
           'text/event-stream': string;
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -1307,8 +1674,26 @@ export interface operations {
           'application/json': components['schemas']['QueueStopResponse'];
         };
       };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
       /** @description Conflict */
       409: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
         headers: {
           [name: string]: unknown;
         };
@@ -1345,6 +1730,24 @@ export interface operations {
           'application/json': components['schemas']['QueueActivity'];
         };
       };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
     };
   };
   post_api_queue_preflight: {
@@ -1366,10 +1769,25 @@ export interface operations {
           [name: string]: unknown;
         };
         content: {
-          'application/json': {
-            file_systems: Record<string, never>;
-            warnings: Record<string, never>;
-          };
+          'application/json': components['schemas']['PreflightResponse'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Unprocessable Entity */
@@ -1402,14 +1820,29 @@ export interface operations {
           [name: string]: unknown;
         };
         content: {
-          'application/json': {
-            deleted: unknown[];
-            failed: unknown[];
-          };
+          'application/json': components['schemas']['DeleteResponse'];
         };
       };
       /** @description Bad Request */
       400: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
         headers: {
           [name: string]: unknown;
         };
@@ -1443,10 +1876,25 @@ export interface operations {
           [name: string]: unknown;
         };
         content: {
-          'application/json': {
-            /** @constant */
-            status: 'ok';
-          };
+          'application/json': components['schemas']['HealthRecord'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
     };
@@ -1469,6 +1917,24 @@ export interface operations {
           'application/json': components['schemas']['AboutRecord'];
         };
       };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
     };
   };
   get_openapi_json: {
@@ -1489,6 +1955,15 @@ export interface operations {
           'application/json': Record<string, never>;
         };
       };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
     };
   };
   get_docs: {
@@ -1507,6 +1982,15 @@ export interface operations {
         };
         content: {
           'text/html': string;
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
     };
@@ -1540,6 +2024,15 @@ export interface operations {
           'application/json': components['schemas']['HttpError'];
         };
       };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
     };
   };
   get_path: {
@@ -1564,6 +2057,15 @@ export interface operations {
       };
       /** @description Not Found */
       404: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
         headers: {
           [name: string]: unknown;
         };

@@ -1,0 +1,95 @@
+// The copy queue's records, and how each item's source and destination paths follow from them.
+#pragma once
+#include "core/config.hpp"
+#include "core/json/records.hpp"
+#include "services/batch_control.hpp"
+
+#include <boost/describe.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wayfold::queue {
+
+struct CopyItem {
+    std::string id;  // "movie-<id>" takes the Radarr path mapping, anything else the Sonarr one
+    std::string label;
+    std::string src_path;  // as the media server reports it
+    std::string dest_dir;
+    std::string relative_path;  // below dest_dir, "/" or "\" between its parts
+    static constexpr std::array required_fields{std::string_view("id"), std::string_view("label"),
+                                                std::string_view("src_path"), std::string_view("dest_dir"),
+                                                std::string_view("relative_path")};
+    // Texts the system would read only up to a NUL; the id names files in logs and events.
+    static constexpr std::array path_fields{std::string_view("id"), std::string_view("src_path"),
+                                            std::string_view("dest_dir"), std::string_view("relative_path")};
+};
+BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
+
+// The body of both endpoints: a whole batch, in the order it is to be copied, and how to copy it.
+struct QueueStartRequest : CopyOptions {
+    std::vector<CopyItem> items;
+    static constexpr std::array required_fields{std::string_view("items")};
+    static constexpr std::array path_fields{
+        std::string_view("radarr_remote_prefix"), std::string_view("radarr_local_prefix"),
+        std::string_view("sonarr_remote_prefix"), std::string_view("sonarr_local_prefix")};
+};
+// The items come before the options in the text.
+BOOST_DESCRIBE_STRUCT(QueueStartRequest, (CopyOptions),
+                      (items, preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,
+                       sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles, verify_copies))
+
+struct QueueCheckResponse {
+    std::int64_t needed_bytes = 0;
+    std::int64_t skipped_bytes = 0;
+    std::int64_t skipped_count = 0;
+    json::OrderedMap<bool> item_exists;  // id -> flag, in first-seen order
+    // dest_dir -> the part of needed_bytes written below it, in first-seen order: the space test
+    // weighs each drive with what goes to it.
+    json::OrderedMap<std::int64_t> needed_by_dest;
+};
+BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists, needed_by_dest))
+
+// The body of POST /api/queue/stop: "now" stops the copy under way between two chunks and removes
+// its unfinished file; "after_current" lets it end. Either way no later item starts.
+struct QueueStopRequest {
+    std::string when;
+    static constexpr std::array required_fields{std::string_view("when")};
+};
+BOOST_DESCRIBE_STRUCT(QueueStopRequest, (), (when))
+
+struct QueueStopResponse {
+    bool stopping = true;
+};
+BOOST_DESCRIBE_STRUCT(QueueStopResponse, (), (stopping))
+
+// The answer of GET /api/queue/activity: empty once nothing is being written to any drive.
+struct QueueActivity {
+    std::vector<services::CopyInFlight> copying;
+};
+BOOST_DESCRIBE_STRUCT(QueueActivity, (), (copying))
+
+// dest_dir joined with relative_path, or with the bare file name of src_path.
+std::string destination_path(const CopyItem& item, bool preserve_structure);
+
+// Whether that path lies below dest_dir: the names come from the media servers' file paths, so a
+// "..", an absolute path or an empty name must not place a file elsewhere on the machine.
+bool destination_stays_inside(const CopyItem& item, bool preserve_structure);
+
+// Why dest_dir may not be written into, or nullopt when it may: a relative one would land beside
+// the executable, and the system disk's root or a ".." name could reach any folder.
+std::optional<std::string> destination_folder_fault(const CopyItem& item);
+
+// The names below dest_dir of the destination path: its folders, then the file's name. Empty names
+// and "." are left out; none when the path ends in a separator (it names no file). Only for a
+// destination that stays inside.
+std::vector<std::string> destination_names(const CopyItem& item, bool preserve_structure);
+
+// src_path remapped with the pair of prefixes the item's kind selects.
+std::string source_path(const CopyItem& item, const CopyOptions& options);
+
+}  // namespace wayfold::queue

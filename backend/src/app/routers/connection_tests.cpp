@@ -1,0 +1,113 @@
+// POST /api/settings/test/{radarr,sonarr,plex}: try a server with values that may not be saved
+// yet. A server that cannot be reached answers 200 with connected false; the client is closed in
+// every case. A host, port or base path that cannot name a server answers connected false with an
+// error naming the field, for every server: the form can say what to mend.
+#include "app/routers/routers.hpp"
+#include "core/json/records.hpp"
+#include "net/closing.hpp"
+#include "net/errors.hpp"
+#include "net/url.hpp"
+#include "services/plex_client.hpp"
+#include "services/radarr.hpp"
+#include "services/settings_rules.hpp"
+#include "services/sonarr.hpp"
+
+#include <array>
+#include <optional>
+
+namespace wayfold::routers {
+
+namespace asio = boost::asio;
+namespace bj = boost::json;
+using http::Verb;
+
+// The fields of a Radarr or Sonarr test: a server's settings, of which only base_url may be left out.
+struct ArrTestRequest : ArrConfig {
+    static constexpr std::array required_fields{std::string_view("host"), std::string_view("port"),
+                                                std::string_view("api_key")};
+};
+BOOST_DESCRIBE_STRUCT(ArrTestRequest, (ArrConfig), ())
+
+struct PlexTestRequest {
+    std::string host;
+    std::int64_t port = 0;
+    std::string token;
+    static constexpr std::array required_fields{std::string_view("host"), std::string_view("port"),
+                                                std::string_view("token")};
+};
+BOOST_DESCRIBE_STRUCT(PlexTestRequest, (), (host, port, token))
+
+namespace {
+
+using services::ConnectionResult;
+
+// Text no request could carry is refused before any server is tried.
+template <class T>
+void check_request(const T& request) {
+    std::vector<json::Issue> issues;
+    services::check_server_fields(request, bj::array{"body"}, issues);
+    if (!issues.empty()) throw json::ValidationError(std::move(issues));
+}
+
+// Values that cannot name a server answer not connected, with the field named.
+std::optional<ConnectionResult> invalid_field(const std::string& host, std::int64_t port, const std::string& base_url) {
+    try {
+        net::server_url(host, port, base_url);
+        return std::nullopt;
+    } catch (const net::InvalidUrlError& error) {
+        return ConnectionResult{false, error.what()};
+    }
+}
+
+// `says_why`: whether the answer carries the test's reason for a failure.
+template <class Client>
+asio::awaitable<ConnectionResult> test_arr(const ArrTestRequest& request, net::Timeouts timeouts, bool says_why) {
+    check_request(request);
+    if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
+    Client client(request.host, request.port, request.api_key, request.base_url, timeouts);
+    ConnectionResult result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
+    if (!says_why) result.error.reset();
+    co_return result;
+}
+
+asio::awaitable<ConnectionResult> test_plex(const PlexTestRequest& request, net::Timeouts timeouts) {
+    check_request(request);
+    if (auto refused = invalid_field(request.host, request.port, {})) co_return std::move(*refused);
+    services::PlexClient client(request.host, request.port, request.token, timeouts);
+    co_return ConnectionResult{co_await net::use_then_close(client, [&] { return client.test_connection(); }),
+                               std::nullopt};
+}
+
+template <class Client>
+void register_arr_test(http::RouteGroup& group, std::string_view path, std::string summary, net::Timeouts timeouts,
+                       bool says_why) {
+    group
+        .async<http::Body<ArrTestRequest>>(
+            Verb::post, path,
+            [timeouts, says_why](http::RequestContext&, const ArrTestRequest& request) -> asio::awaitable<http::Reply> {
+                co_return record_response(co_await test_arr<Client>(request, timeouts, says_why));
+            })
+        .doc(std::move(summary), http::answer<ConnectionResult>());
+}
+
+}  // namespace
+
+void register_connection_tests(http::RouteGroup group, const AppContext& context) {
+    const net::Timeouts arr = context.outside_timeouts.value_or(services::ARR_TIMEOUTS);
+    const net::Timeouts plex = context.outside_timeouts.value_or(services::PLEX_TIMEOUTS);
+    // Sonarr's and Plex's answers say only whether they connected; a field that cannot name a server
+    // is named for all three.
+    register_arr_test<services::RadarrClient>(group, "/test/radarr", "Try a Radarr server with these values", arr,
+                                              true);
+    register_arr_test<services::SonarrClient>(group, "/test/sonarr", "Try a Sonarr server with these values", arr,
+                                              false);
+    group
+        .async<http::Body<PlexTestRequest>>(
+            Verb::post, "/test/plex",
+            [plex](http::RequestContext&, const PlexTestRequest& request) -> asio::awaitable<http::Reply> {
+                co_return record_response(co_await test_plex(request, plex));
+            })
+        .doc("Try a Plex server with these values", http::answer<ConnectionResult>());
+}
+
+}  // namespace wayfold::routers

@@ -1,0 +1,85 @@
+// GET /api/movies (cached), /api/movies/tags and /api/movies/multi-file, from Radarr.
+#include "app/routers/catalogue.hpp"
+#include "core/json/writer.hpp"
+#include "net/answer_object.hpp"
+#include "net/json_projection.hpp"
+#include "services/radarr.hpp"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+
+namespace wayfold::routers {
+
+namespace asio = boost::asio;
+namespace bj = boost::json;
+using http::Verb;
+
+struct MultiFileRecord {
+    std::string title;
+    std::int64_t year = 0;
+    std::string importedFile;
+    std::int64_t importedSizeBytes = 0;
+    std::int64_t folderSizeBytes = 0;
+    std::int64_t extraBytes = 0;
+};
+BOOST_DESCRIBE_STRUCT(MultiFileRecord, (), (title, year, importedFile, importedSizeBytes, folderSizeBytes, extraBytes))
+
+namespace {
+
+using services::RadarrClient;
+
+// A movie whose folder holds more than 5% beyond its one imported file.
+std::optional<MultiFileRecord> read_multi_file(const net::AnswerObject& movie) {
+    if (!services::has_file(movie, "movieFile")) return std::nullopt;
+    const auto file = *movie.object_or_none("movieFile");
+    const std::int64_t folder_size = movie.int_or("sizeOnDisk", 0);
+    const std::int64_t file_size = file.int_or("size", 0);
+    if (!(static_cast<double>(folder_size) > static_cast<double>(file_size) * 1.05)) return std::nullopt;
+    return MultiFileRecord{movie.required_string("title"),
+                           movie.required_int("year"),
+                           file.required_string("relativePath"),
+                           file_size,
+                           folder_size,
+                           folder_size - file_size};
+}
+
+const net::Shape MULTI_FILE_SHAPE{
+    {"hasFile", {}},
+    {"title", {}},
+    {"year", {}},
+    {"sizeOnDisk", {}},
+    {"movieFile", net::Shape{{"relativePath", {}}, {"size", {}}}.noting_size()},
+};
+
+// By title code point: std::string compares bytes, and UTF-8 byte order is code point order.
+std::vector<MultiFileRecord> multi_file_records(const bj::value& list) {
+    auto records = services::read_list(list, "Radarr movie list", read_multi_file);
+    std::stable_sort(records.begin(), records.end(),
+                     [](const MultiFileRecord& a, const MultiFileRecord& b) { return a.title < b.title; });
+    return records;
+}
+
+}  // namespace
+
+void register_movies(http::RouteGroup group, const AppContext& context) {
+    register_catalogue(group, context, &AppConfig::radarr, &RadarrClient::get_movies,
+                       {"The movies that have a file, from Radarr; kept until refresh=true", "Radarr's tags"});
+    group
+        .async(Verb::get, "/multi-file",
+               [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {
+                   const auto records = co_await with_arr<RadarrClient>(
+                       context, &AppConfig::radarr,
+                       [](RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
+                           // Streamed and kept only as far as the shape reaches: a large library's list runs to
+                           // tens of MiB. Any status but 200, another 2xx too, is reported as itself.
+                           co_return multi_file_records(
+                               co_await client.get_movie_list(MULTI_FILE_SHAPE, net::StatusRule::ok_only));
+                       });
+                   co_return record_response(records);
+               })
+        .doc("The movies whose folder holds more than their imported file",
+             http::answer<std::vector<MultiFileRecord>>(), {ErrorKind::outside});
+}
+
+}  // namespace wayfold::routers

@@ -1,0 +1,57 @@
+// GET /api/storage/disk, /library and /scan: the destination drive's figures and the video files
+// already under a folder. Blocking handlers: a large tree is walked on the worker pool.
+#include "app/routers/routers.hpp"
+#include "core/json/records.hpp"
+#include "services/storage_disk.hpp"
+#include "services/storage_listing.hpp"
+
+#include <boost/describe.hpp>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace wayfold::routers {
+
+namespace {
+
+using http::Verb;
+
+struct PathQuery {
+    std::string path;
+    static constexpr std::array required_fields{std::string_view("path")};
+};
+BOOST_DESCRIBE_STRUCT(PathQuery, (), (path))
+
+// A walk stops once nobody waits for its answer.
+services::WalkLimits walk_limits(const http::RequestContext& cx) {
+    return {.stop = [&cx] { return cx.client_gone(); }};
+}
+
+}  // namespace
+
+void register_storage(http::RouteGroup group, const AppContext&) {
+    group
+        .blocking<http::Query<PathQuery>>(Verb::get, "/disk",
+                                          [](http::RequestContext&, const PathQuery& query) {
+                                              return http::Reply(record_response(services::measure_disk(query.path)));
+                                          })
+        .doc("The figures of the drive that holds a folder", http::answer<services::DiskRecord>(),
+             {ErrorKind::not_found, ErrorKind::disk});
+    group
+        .blocking<http::Query<PathQuery>>(
+            Verb::get, "/library",
+            [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
+                return record_response(services::list_library(query.path, walk_limits(cx)));
+            })
+        .doc("The video files under a folder as series, seasons and files", http::answer<services::LibraryRecord>());
+    group
+        .blocking<http::Query<PathQuery>>(
+            Verb::get, "/scan",
+            [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
+                return record_response(services::scan_folder(query.path, walk_limits(cx)));
+            })
+        .doc("Every video file under a folder", http::answer<services::ScanRecord>());
+}
+
+}  // namespace wayfold::routers
