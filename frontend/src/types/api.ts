@@ -3,9 +3,9 @@ import type { components, paths } from '@/types/api.gen';
 
 type Schemas = components['schemas'];
 
-// The backend writes every member of a declared record (absent values as null), but the description
-// gives those records no list of required members; such a record (every member optional) is read
-// here as written. Records that do list theirs, such as the connection result, stay as described.
+// The backend writes every member of a record that lists no required members (absent values as
+// null), but the description then marks them all optional; such a record is read here as written.
+// Records that list theirs (the connection result, the queue's events) stay as described.
 type Written<T> = T extends object
   ? Partial<T> extends T
     ? { [K in keyof T]-?: Written<T[K]> }
@@ -46,10 +46,11 @@ export type ScannedFile = Written<Schemas['ScannedFile']>;
 export type QueueCheckResponse = Written<Schemas['QueueCheckResponse']>;
 export type QueueActivity = Written<Schemas['QueueActivity']>;
 export type CopyInFlight = Written<Schemas['CopyInFlight']>;
-export type AboutRecord = Written<Schemas['AboutRecord']>;
 export type CopyItem = Schemas['CopyItem'];
 export type QueueRequest = Schemas['QueueStartRequest'];
-export type WatchedRecord = Answer<'/api/plex/watched'>;
-export type ConnectionTestResult = Answer<'/api/settings/test/radarr', 'post'>;
-export type PreflightResponse = Answer<'/api/queue/preflight', 'post'>;
-export type DeleteResponse = Answer<'/api/storage/delete', 'post'>;
+export type AboutRecord = Schemas['AboutRecord'];
+export type WatchedRecord = Schemas['WatchedRecord'];
+export type ConnectionTestResult = Schemas['ConnectionResult'];
+export type PreflightResponse = Schemas['PreflightResponse'];
+export type DeleteResponse = Schemas['DeleteResponse'];
+export type QueueEvent = Schemas['QueueEvent'];

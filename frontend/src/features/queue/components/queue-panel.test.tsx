@@ -6,7 +6,7 @@ import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { QueuePanel } from '@/features/queue/components/queue-panel';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
-import type { EpisodeRecord, MovieRecord } from '@/types/api';
+import type { EpisodeRecord, MovieRecord, QueueCheckResponse } from '@/types/api';
 import type { AppConfig } from '@/types/settings';
 
 const movie = (id: number, title: string, size: number): MovieRecord => ({
@@ -57,7 +57,7 @@ const check = (
   needed: number,
   itemExists: Record<string, boolean> = {},
   skipped = 0,
-  neededByDest?: Record<string, number>,
+  neededByDest: Record<string, number> = {},
 ) =>
   json({
     needed_bytes: needed,
@@ -65,7 +65,7 @@ const check = (
     skipped_count: skipped,
     item_exists: itemExists,
     needed_by_dest: neededByDest,
-  });
+  } satisfies QueueCheckResponse);
 
 // A copy stream that the test feeds line by line; aborting the request breaks it off, as fetch does.
 function eventStream() {

@@ -13,7 +13,6 @@ import { type PlannedBatch, planBatch, queuedByDest, queuedSize } from '@/featur
 import { retryQueue } from '@/features/queue/utils/retry-failed';
 import { runBatch, stopBatch } from '@/features/queue/utils/run-batch';
 import { api } from '@/lib/api';
-import { isCount, isFlag, isTexts, membersOf } from '@/lib/loose-answers';
 import { type CopyQueue, useAppStore } from '@/stores/app-store';
 import type { DiskRecord, QueueCheckResponse } from '@/types/api';
 import type { AppConfig, StorageConfig } from '@/types/settings';
@@ -119,7 +118,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
   // What goes to each drive's file system: the last check's figures, or the queued sizes before one.
   const shares = volumeShares(
     destinations(storage, movieDisk, tvDisk),
-    lastCheck ? membersOf(lastCheck.needed_by_dest, isCount) : queuedByDest(queue, storage),
+    lastCheck ? lastCheck.needed_by_dest : queuedByDest(queue, storage),
   );
   const neededOn = (path: string) => shares.find(({ paths }) => paths.includes(path))?.needed ?? 0;
 
@@ -138,14 +137,14 @@ export function QueuePanel({ config }: QueuePanelProps) {
     const { request } = planBatch(queue, storage, useAppStore.getState().watchedEpisodes);
     api.checkQueue(request).then(
       (check) => {
-        setOnDisk(membersOf(check.item_exists, isFlag));
+        setOnDisk(check.item_exists);
         setLastCheck(check);
       },
       () => {},
     );
     // Warnings only: a failed pre-flight keeps the ones before and never holds the copy back.
     api.preflightQueue(request).then(
-      ({ warnings }) => setPreflight(membersOf(warnings, isTexts)),
+      ({ warnings }) => setPreflight(warnings),
       () => {},
     );
   });
@@ -172,9 +171,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
       setMovieDisk(movieRecord);
       setTvDisk(tvRecord);
       setLastCheck(check);
-      const short = shortOf(
-        volumeShares(destinations(storage, movieRecord, tvRecord), membersOf(check.needed_by_dest, isCount)),
-      );
+      const short = shortOf(volumeShares(destinations(storage, movieRecord, tvRecord), check.needed_by_dest));
       if (short.length > 0) {
         setWarning({ drives: short, skipped: check.skipped_count, pending: planned });
         return;

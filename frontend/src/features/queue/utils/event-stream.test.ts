@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import { progressEntry, type QueueEvent, readEvents } from '@/features/queue/utils/event-stream';
+import { progressEntry, readEvents } from '@/features/queue/utils/event-stream';
+import type { QueueEvent } from '@/types/api';
 
 const encoder = new TextEncoder();
 
@@ -93,7 +94,8 @@ describe('progressEntry', () => {
       { pct: 0, status: 'error', message: 'Source file not found: /x' },
     ],
     [{ type: 'complete' }, null],
-    [{ type: 'something-new', id: 'a' }, null],
+    // A type a later backend may add.
+    [JSON.parse('{"type": "something-new", "id": "a"}') as QueueEvent, null],
   ])('%o gives %o', (event, entry) => {
     expect(progressEntry(event)).toEqual(entry);
   });

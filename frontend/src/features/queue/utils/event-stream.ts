@@ -1,14 +1,5 @@
 import type { ProgressEntry } from '@/stores/app-store';
-
-export interface QueueEvent {
-  type: string;
-  id?: string;
-  label?: string;
-  percent?: number;
-  message?: string;
-  // On "complete": why the batch did not run to its end.
-  stopped?: string;
-}
+import type { QueueEvent } from '@/types/api';
 
 const DATA_PREFIX = 'data: ';
 
@@ -38,7 +29,7 @@ export function progressEntry(event: QueueEvent): ProgressEntry | null {
     case 'start':
       return { pct: 0, status: 'copying' };
     case 'progress':
-      return { pct: event.percent ?? 0, status: 'copying' };
+      return { pct: event.percent, status: 'copying' };
     case 'verify':
       return { pct: 100, status: 'verifying' };
     case 'done':

@@ -1,11 +1,12 @@
 import { watchActivity } from '@/features/queue/utils/activity-watch';
 import { batchOutcome, notificationOf, settleProgress } from '@/features/queue/utils/batch-ending';
 import { summariseBatch, trimSamples } from '@/features/queue/utils/batch-progress';
-import { progressEntry, type QueueEvent, readEvents } from '@/features/queue/utils/event-stream';
+import { progressEntry, readEvents } from '@/features/queue/utils/event-stream';
 import type { PlannedBatch } from '@/features/queue/utils/queue-request';
 import { api } from '@/lib/api';
 import { apiFailure, failureText } from '@/lib/api-client';
 import { type BatchEnding, type CopyBatch, useAppStore } from '@/stores/app-store';
+import type { QueueEvent } from '@/types/api';
 
 // A batch that ran this long is told of on the desktop when it ends.
 export const NOTIFY_AFTER_MS = 30_000;
@@ -18,9 +19,9 @@ function holdPage(event: BeforeUnloadEvent) {
 
 // The batch after one event. A stop this page asked for reaches the file under way as an "error"
 // with the stop's message: that file was stopped, not failed.
-function applyEvent(batch: CopyBatch, event: QueueEvent): Partial<CopyBatch> | null {
+function applyEvent(batch: CopyBatch, event: Exclude<QueueEvent, { type: 'complete' }>): Partial<CopyBatch> | null {
   const entry = progressEntry(event);
-  if (entry === null || event.id === undefined) return null;
+  if (entry === null) return null;
   const stopped = entry.status === 'error' && batch.stopping === 'now' && batch.current === event.id;
   const progress = { ...batch.progress, [event.id]: stopped ? { ...entry, status: 'stopped' as const } : entry };
   const now = Date.now();

@@ -7,7 +7,7 @@ import { type CardMemory, ShowCard } from '@/features/shows/components/show-card
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { episodeRecord, showRecord } from '@/features/shows/testing/records';
 import { json, requests, route } from '@/testing/fetch-stub';
-import type { EpisodeRecord, ShowRecord } from '@/types/api';
+import type { EpisodeRecord, QueueCheckResponse, ShowRecord } from '@/types/api';
 
 const show = (id: number, title: string) =>
   showRecord(id, title, {
@@ -40,6 +40,15 @@ const DARK = show(1, 'Dark');
 const ANDOR = show(2, 'Andor');
 const EPISODES = [episode(11, 1, 1, 40), episode(12, 1, 2, 41), episode(21, 2, 1, 0)];
 const storage = { ...DEFAULT_SETTINGS.storage, tv_path: '/mnt/tv' };
+// The disk check's answer: which episodes are on the drive.
+const checked = (itemExists: Record<string, boolean> = {}) =>
+  json({
+    needed_bytes: 0,
+    skipped_bytes: 0,
+    skipped_count: 0,
+    item_exists: itemExists,
+    needed_by_dest: {},
+  } satisfies QueueCheckResponse);
 
 function Cards({
   episodes,
@@ -76,7 +85,7 @@ describe('ShowCard', () => {
   beforeEach(() => MEMORY.clear());
 
   it('renders again only for its own episodes and selections', async () => {
-    route('POST /api/queue/check', json({ needed_bytes: 0, skipped_bytes: 0, skipped_count: 0, item_exists: {} }));
+    route('POST /api/queue/check', checked());
     const andor = { 2: EPISODES };
     const { rerender } = render(<Cards episodes={{}} />);
     drawn.length = 0;
@@ -91,10 +100,7 @@ describe('ShowCard', () => {
   });
 
   it('estimates running times until the episodes arrive, then shows real ones and checks the disk', async () => {
-    route(
-      'POST /api/queue/check',
-      json({ needed_bytes: 0, skipped_bytes: 0, skipped_count: 0, item_exists: { 'ep-11': true, 'ep-12': true } }),
-    );
+    route('POST /api/queue/check', checked({ 'ep-11': true, 'ep-12': true }));
     const onSeasonToggle = vi.fn();
     const { rerender } = render(<Cards episodes={{}} onSeasonToggle={onSeasonToggle} />);
     const dark = within(screen.getByRole('article', { name: 'Dark' }));
@@ -132,7 +138,7 @@ describe('ShowCard', () => {
   });
 
   it('counts every episode unwatched when no watched state was loaded', async () => {
-    route('POST /api/queue/check', json({ needed_bytes: 0, skipped_bytes: 0, skipped_count: 0 }));
+    route('POST /api/queue/check', checked());
     useAppStore.getState().setWatched({ movies: [], episodes: [] });
     const selected: SeasonSelection[] = [
       {
@@ -157,7 +163,7 @@ describe('ShowCard', () => {
   });
 
   it('shows a queued season as its copy will take it, and its switch changes the queued season', async () => {
-    route('POST /api/queue/check', json({ needed_bytes: 0, skipped_bytes: 0, skipped_count: 0 }));
+    route('POST /api/queue/check', checked());
     const store = useAppStore.getState();
     store.clearQueue();
     store.setWatched({ movies: [], episodes: [[701, 1, 1]] });

@@ -6,7 +6,6 @@ import { SeasonRow } from '@/features/shows/components/season-row';
 import { TopUp } from '@/features/shows/components/top-up';
 import { diskStatus, episodeCheckRequest, showRuntime } from '@/features/shows/utils/show-values';
 import { api } from '@/lib/api';
-import { isFlag, membersOf } from '@/lib/loose-answers';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import type { EpisodeRecord, ShowRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
@@ -50,7 +49,7 @@ function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined, storage: Sto
     if (!episodes || !storage.tv_path) return;
     let current = true;
     api.checkQueue(episodeCheckRequest(episodes, storage)).then(
-      ({ item_exists }) => current && setMarks(membersOf(item_exists, isFlag)),
+      ({ item_exists }) => current && setMarks(item_exists),
       () => {},
     );
     return () => {

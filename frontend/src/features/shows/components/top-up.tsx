@@ -5,7 +5,6 @@ import { ConfirmDialog } from '@/components/ui/confirm-dialog';
 import { nextUnwatched, pathBelowTvFolder, watchedOnDrive } from '@/features/shows/utils/top-up';
 import { api } from '@/lib/api';
 import { failureText } from '@/lib/api-client';
-import { isDeleteFailure } from '@/lib/loose-answers';
 import { useAppStore } from '@/stores/app-store';
 import type { DeleteResponse, EpisodeRecord, ShowRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
@@ -88,7 +87,7 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
       {outcome && (
         <p className="text-caption text-muted">
           Deleted {outcome.deleted.length} file{outcome.deleted.length !== 1 && 's'}
-          {outcome.failed.filter(isDeleteFailure).map(({ path, message }) => (
+          {outcome.failed.map(({ path, message }) => (
             <span key={path} className="block font-mono break-all text-danger-text">
               {path}: {message}
             </span>
