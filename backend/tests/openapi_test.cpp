@@ -101,7 +101,7 @@ TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
 
     const auto& save = operation(doc, "/api/settings", "post");
     EXPECT_EQ(save.at("requestBody").at("content").at("application/json").at("schema"),
-              bj::parse(R"({"$ref":"#/components/schemas/AppConfig"})"));
+              bj::parse(R"({"$ref":"#/components/schemas/AppConfigInput"})"));
     EXPECT_EQ(save.at("responses").at("422").at("content").at("application/json").at("schema"),
               bj::parse(R"({"$ref":"#/components/schemas/ValidationError"})"));
 
@@ -169,7 +169,15 @@ TEST_F(OpenApi, RecordsFollowTheirDeclarations) {
     for (const auto& [name, schema] : config.at("properties").as_object()) members.emplace_back(name);
     EXPECT_EQ(members, (std::vector<std::string>{"plex", "sonarr", "radarr", "storage"}));
     EXPECT_EQ(config.at("properties").at("radarr"), bj::parse(R"({"$ref":"#/components/schemas/ArrConfig"})"));
-    EXPECT_FALSE(config.contains("required"));
+    // As written, every member is there; as read, only the required ones, the rest keeping their defaults.
+    EXPECT_EQ(config.at("required"), bj::parse(R"(["plex","sonarr","radarr","storage"])"));
+    const auto& config_read = schemas.at("AppConfigInput").as_object();
+    EXPECT_FALSE(config_read.contains("required"));
+    EXPECT_EQ(config_read.at("properties").at("radarr"),
+              bj::parse(R"({"$ref":"#/components/schemas/ArrConfigInput"})"));
+    EXPECT_EQ(schemas.at("MovieRecord").at("required").as_array().size(), 10u);
+    // A record only read keeps its plain name.
+    EXPECT_FALSE(schemas.contains("ArrTestRequestInput"));
     EXPECT_EQ(schemas.at("CopyItem").at("properties").at("src_path"), bj::parse(R"({"type":"string"})"));
     EXPECT_EQ(schemas.at("ArrTestRequest").at("required"), bj::parse(R"(["host","port","api_key"])"));
     // Shared parts flat, in the order of the text.

@@ -22,11 +22,18 @@
 namespace wayfold::http {
 
 // The named record schemas met so far (an OpenAPI document's components/schemas).
+//
+// A record is described as it is written (every member but an optional one left out when empty is
+// always there) or, while `reading` is on, as it is read (only the members it requires; the rest
+// keep their defaults). A record read and written under one name gets a second schema named
+// "<name>Input" when the two differ. Describe every answer before the first input, so that the
+// plain name is the written form.
 class Schemas {
 public:
     template <class T>
     boost::json::value of();
     const boost::json::object& components() const { return components_; }
+    void reading(bool on) { reading_ = on; }
 
 private:
     template <class T>
@@ -34,6 +41,8 @@ private:
     template <class T, class Make>
     boost::json::value named(Make make);
     boost::json::object components_;
+    bool reading_ = false;
+    std::vector<std::string> read_now_;  // the records being described for reading, outermost first
 };
 
 // A union of records, named for the description alone: one of the types of its `one_of` list
@@ -100,12 +109,24 @@ boost::json::value Schemas::of() {
 
 template <class T, class Make>
 boost::json::value Schemas::named(Make make) {
-    const std::string name = record_name<T>();
-    if (!components_.contains(name)) {
-        components_[name] = nullptr;  // a record that holds itself refers to its own name
-        components_[name] = make();
+    const auto ref = [](const std::string& name) {
+        return boost::json::value(boost::json::object{{"$ref", "#/components/schemas/" + name}});
+    };
+    std::string name = record_name<T>();
+    if (!reading_ || std::find(read_now_.begin(), read_now_.end(), name) != read_now_.end()) {
+        if (!components_.contains(name)) {
+            components_[name] = nullptr;  // a record that holds itself refers to its own name
+            components_[name] = make();
+        }
+        return ref(name);
     }
-    return boost::json::object{{"$ref", "#/components/schemas/" + name}};
+    read_now_.push_back(name);
+    boost::json::value schema = make();
+    read_now_.pop_back();
+    if (const boost::json::value* written = components_.if_contains(name); written && *written != schema)
+        name += "Input";
+    components_[name] = std::move(schema);
+    return ref(name);
 }
 
 template <class T>
@@ -120,7 +141,10 @@ boost::json::value Schemas::record() {
             properties[member.name] = of<typename Member::value_type>();
         else
             properties[member.name] = of<Member>();
-        if constexpr (json::detail::HasRequired<T>) {
+        if (!reading_) {
+            if constexpr (!json::detail::is_optional<Member>::value || json::detail::is_nullable<Member>::value)
+                required.emplace_back(member.name);
+        } else if constexpr (json::detail::HasRequired<T>) {
             const auto& names = T::required_fields;
             if (std::find(names.begin(), names.end(), std::string_view(member.name)) != names.end())
                 required.emplace_back(member.name);

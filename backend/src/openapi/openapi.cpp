@@ -93,6 +93,7 @@ bj::object operation(const http::Route& route, http::Schemas& schemas) {
             {"schema", integer ? bj::object{{"type", "integer"}, {"format", "int64"}} : bj::object{{"type", "string"}}},
         });
     }
+    schemas.reading(true);
     for (const http::InputDoc& input : route.inputs) {
         if (input.place == http::InputDoc::Place::body) {
             op["requestBody"] = bj::object{
@@ -105,6 +106,7 @@ bj::object operation(const http::Route& route, http::Schemas& schemas) {
             parameters.push_back(
                 bj::object{{"name", name}, {"in", "query"}, {"required", required}, {"schema", schema(schemas)}});
     }
+    schemas.reading(false);
     if (!parameters.empty()) op["parameters"] = std::move(parameters);
 
     const http::Answer& answer = route.doc.answer;
@@ -137,6 +139,9 @@ std::string openapi_path(const std::vector<http::Segment>& segments) {
 
 bj::value document(const http::Router& router, std::string_view version) {
     http::Schemas schemas;
+    // Every answer first: a record also read takes its plain name for the form it is written in.
+    for (const http::Route& route : router.routes())
+        if (route.doc.answer.schema) route.doc.answer.schema(schemas);
     bj::object paths;
     for (const http::Route& route : router.routes()) {
         const std::string_view method = method_name(route.method);

@@ -448,132 +448,116 @@ export type webhooks = Record<string, never>;
 export interface components {
   schemas: {
     AppConfig: {
-      plex?: components['schemas']['PlexConfig'];
-      sonarr?: components['schemas']['ArrConfig'];
-      radarr?: components['schemas']['ArrConfig'];
-      storage?: components['schemas']['StorageConfig'];
+      plex: components['schemas']['PlexConfig'];
+      sonarr: components['schemas']['ArrConfig'];
+      radarr: components['schemas']['ArrConfig'];
+      storage: components['schemas']['StorageConfig'];
     };
     PlexConfig: {
-      host?: string;
-      /** Format: int64 */
-      port?: number;
-      token?: string;
-    };
-    ArrConfig: {
-      host?: string;
-      /** Format: int64 */
-      port?: number;
-      api_key?: string;
-      base_url?: string;
-    };
-    StorageConfig: {
-      movies_path?: string;
-      tv_path?: string;
-      preserve_structure?: boolean;
-      skip_existing?: boolean;
-      hide_watched_default?: boolean;
-      radarr_remote_prefix?: string;
-      radarr_local_prefix?: string;
-      sonarr_remote_prefix?: string;
-      sonarr_local_prefix?: string;
-      copy_subtitles?: boolean;
-      verify_copies?: boolean;
-    };
-    HttpError: {
-      detail: string;
-    };
-    ArrTestRequest: {
-      host: string;
-      /** Format: int64 */
-      port: number;
-      api_key: string;
-      base_url?: string;
-    };
-    ConnectionResult: {
-      connected: boolean;
-      error?: string;
-    };
-    PlexTestRequest: {
       host: string;
       /** Format: int64 */
       port: number;
       token: string;
     };
+    ArrConfig: {
+      host: string;
+      /** Format: int64 */
+      port: number;
+      api_key: string;
+      base_url: string;
+    };
+    StorageConfig: {
+      movies_path: string;
+      tv_path: string;
+      preserve_structure: boolean;
+      skip_existing: boolean;
+      hide_watched_default: boolean;
+      radarr_remote_prefix: string;
+      radarr_local_prefix: string;
+      sonarr_remote_prefix: string;
+      sonarr_local_prefix: string;
+      copy_subtitles: boolean;
+      verify_copies: boolean;
+    };
+    ConnectionResult: {
+      connected: boolean;
+      error?: string;
+    };
     MovieRecord: {
       /** Format: int64 */
-      id?: number;
-      title?: string;
+      id: number;
+      title: string;
       /** Format: int64 */
-      year?: number;
+      year: number;
       /** Format: int64 */
-      tmdbId?: number;
-      genres?: string[];
-      tags?: number[];
-      filePath?: string;
+      tmdbId: number;
+      genres: string[];
+      tags: number[];
+      filePath: string;
       /** Format: int64 */
-      fileSizeBytes?: number;
-      quality?: string;
-      posterUrl?: string | null;
+      fileSizeBytes: number;
+      quality: string;
+      posterUrl: string | null;
     };
     TagRecord: {
       /** Format: int64 */
-      id?: number;
-      label?: string;
+      id: number;
+      label: string;
     };
     MultiFileRecord: {
-      title?: string;
+      title: string;
       /** Format: int64 */
-      year?: number;
-      importedFile?: string;
+      year: number;
+      importedFile: string;
       /** Format: int64 */
-      importedSizeBytes?: number;
+      importedSizeBytes: number;
       /** Format: int64 */
-      folderSizeBytes?: number;
+      folderSizeBytes: number;
       /** Format: int64 */
-      extraBytes?: number;
+      extraBytes: number;
     };
     ShowRecord: {
       /** Format: int64 */
-      id?: number;
-      title?: string;
-      year?: number | null;
+      id: number;
+      title: string;
+      year: number | null;
       /** Format: int64 */
-      tvdbId?: number;
-      genres?: string[];
-      network?: string | null;
+      tvdbId: number;
+      genres: string[];
+      network: string | null;
       /** Format: int64 */
-      sizeOnDisk?: number;
-      posterUrl?: string | null;
-      tags?: number[];
+      sizeOnDisk: number;
+      posterUrl: string | null;
+      tags: number[];
       /** Format: int64 */
-      runtimeMinutes?: number;
-      seasons?: components['schemas']['SeasonRecord'][];
+      runtimeMinutes: number;
+      seasons: components['schemas']['SeasonRecord'][];
     };
     SeasonRecord: {
       /** Format: int64 */
-      seasonNumber?: number;
+      seasonNumber: number;
       /** Format: int64 */
-      episodeFileCount?: number;
+      episodeFileCount: number;
       /** Format: int64 */
-      totalEpisodeCount?: number;
+      totalEpisodeCount: number;
       /** Format: int64 */
-      sizeOnDisk?: number;
+      sizeOnDisk: number;
     };
     EpisodeRecord: {
       /** Format: int64 */
-      id?: number;
+      id: number;
       /** Format: int64 */
-      seriesId?: number;
+      seriesId: number;
       /** Format: int64 */
-      seasonNumber?: number;
+      seasonNumber: number;
       /** Format: int64 */
-      episodeNumber?: number;
-      title?: string;
+      episodeNumber: number;
+      title: string;
       /** Format: int64 */
-      runtimeMinutes?: number;
-      filePath?: string;
+      runtimeMinutes: number;
+      filePath: string;
       /** Format: int64 */
-      fileSizeBytes?: number;
+      fileSizeBytes: number;
     };
     WatchedRecord: {
       movies: number[];
@@ -581,81 +565,63 @@ export interface components {
     };
     DiskRecord: {
       /** Format: int64 */
-      totalBytes?: number;
+      totalBytes: number;
       /** Format: int64 */
-      usedBytes?: number;
+      usedBytes: number;
       /** Format: int64 */
-      freeBytes?: number;
-      path?: string;
-      volume?: string;
+      freeBytes: number;
+      path: string;
+      volume: string;
     };
     LibraryRecord: {
-      shows?: components['schemas']['LibraryShow'][];
+      shows: components['schemas']['LibraryShow'][];
       /** Format: int64 */
-      totalBytes?: number;
-      path?: string;
+      totalBytes: number;
+      path: string;
     };
     LibraryShow: {
-      name?: string;
+      name: string;
       /** Format: int64 */
-      sizeBytes?: number;
-      seasons?: components['schemas']['LibrarySeason'][];
+      sizeBytes: number;
+      seasons: components['schemas']['LibrarySeason'][];
     };
     LibrarySeason: {
-      name?: string;
+      name: string;
       /** Format: int64 */
-      sizeBytes?: number;
-      files?: components['schemas']['LibraryFile'][];
+      sizeBytes: number;
+      files: components['schemas']['LibraryFile'][];
     };
     LibraryFile: {
-      name?: string;
+      name: string;
       /** Format: int64 */
-      sizeBytes?: number;
+      sizeBytes: number;
     };
     ScanRecord: {
       /** Format: int64 */
-      fileCount?: number;
+      fileCount: number;
       /** Format: int64 */
-      totalBytes?: number;
-      files?: components['schemas']['ScannedFile'][];
-      path?: string;
+      totalBytes: number;
+      files: components['schemas']['ScannedFile'][];
+      path: string;
     };
     ScannedFile: {
-      name?: string;
-      path?: string;
-      relativePath?: string;
+      name: string;
+      path: string;
+      relativePath: string;
       /** Format: int64 */
-      sizeBytes?: number;
-    };
-    QueueStartRequest: {
-      items: components['schemas']['CopyItem'][];
-      preserve_structure?: boolean;
-      skip_existing?: boolean;
-      radarr_remote_prefix?: string;
-      radarr_local_prefix?: string;
-      sonarr_remote_prefix?: string;
-      sonarr_local_prefix?: string;
-      copy_subtitles?: boolean;
-      verify_copies?: boolean;
-    };
-    CopyItem: {
-      id: string;
-      label: string;
-      src_path: string;
-      dest_dir: string;
-      relative_path: string;
+      sizeBytes: number;
     };
     QueueCheckResponse: {
       /** Format: int64 */
-      needed_bytes?: number;
+      needed_bytes: number;
       /** Format: int64 */
-      skipped_bytes?: number;
+      skipped_bytes: number;
       /** Format: int64 */
-      skipped_count?: number;
-      item_exists?: {
+      skipped_count: number;
+      item_exists: {
         [key: string]: boolean;
       };
-      needed_by_dest?: {
+      needed_by_dest: {
         [key: string]: number;
       };
     };
@@ -706,23 +672,20 @@ export interface components {
       type: 'complete';
       stopped?: string;
     };
-    QueueStopRequest: {
-      when: string;
-    };
     QueueStopResponse: {
-      stopping?: boolean;
+      stopping: boolean;
     };
     QueueActivity: {
-      copying?: components['schemas']['CopyInFlight'][];
+      copying: components['schemas']['CopyInFlight'][];
     };
     CopyInFlight: {
-      id?: string;
-      label?: string;
-      dest_path?: string;
+      id: string;
+      label: string;
+      dest_path: string;
       /** Format: int64 */
-      copied_bytes?: number;
+      copied_bytes: number;
       /** Format: int64 */
-      total_bytes?: number;
+      total_bytes: number;
     };
     PreflightResponse: {
       file_systems: {
@@ -731,9 +694,6 @@ export interface components {
       warnings: {
         [key: string]: string[];
       };
-    };
-    DeleteRequest: {
-      files: string[];
     };
     DeleteResponse: {
       deleted: string[];
@@ -750,6 +710,78 @@ export interface components {
     AboutRecord: {
       demo: boolean;
       version: string;
+    };
+    HttpError: {
+      detail: string;
+    };
+    PlexConfigInput: {
+      host?: string;
+      /** Format: int64 */
+      port?: number;
+      token?: string;
+    };
+    ArrConfigInput: {
+      host?: string;
+      /** Format: int64 */
+      port?: number;
+      api_key?: string;
+      base_url?: string;
+    };
+    StorageConfigInput: {
+      movies_path?: string;
+      tv_path?: string;
+      preserve_structure?: boolean;
+      skip_existing?: boolean;
+      hide_watched_default?: boolean;
+      radarr_remote_prefix?: string;
+      radarr_local_prefix?: string;
+      sonarr_remote_prefix?: string;
+      sonarr_local_prefix?: string;
+      copy_subtitles?: boolean;
+      verify_copies?: boolean;
+    };
+    AppConfigInput: {
+      plex?: components['schemas']['PlexConfigInput'];
+      sonarr?: components['schemas']['ArrConfigInput'];
+      radarr?: components['schemas']['ArrConfigInput'];
+      storage?: components['schemas']['StorageConfigInput'];
+    };
+    ArrTestRequest: {
+      host: string;
+      /** Format: int64 */
+      port: number;
+      api_key: string;
+      base_url?: string;
+    };
+    PlexTestRequest: {
+      host: string;
+      /** Format: int64 */
+      port: number;
+      token: string;
+    };
+    CopyItem: {
+      id: string;
+      label: string;
+      src_path: string;
+      dest_dir: string;
+      relative_path: string;
+    };
+    QueueStartRequest: {
+      items: components['schemas']['CopyItem'][];
+      preserve_structure?: boolean;
+      skip_existing?: boolean;
+      radarr_remote_prefix?: string;
+      radarr_local_prefix?: string;
+      sonarr_remote_prefix?: string;
+      sonarr_local_prefix?: string;
+      copy_subtitles?: boolean;
+      verify_copies?: boolean;
+    };
+    QueueStopRequest: {
+      when: string;
+    };
+    DeleteRequest: {
+      files: string[];
     };
     ValidationIssue: {
       type: string;
@@ -826,7 +858,7 @@ export interface operations {
     };
     requestBody: {
       content: {
-        'application/json': components['schemas']['AppConfig'];
+        'application/json': components['schemas']['AppConfigInput'];
       };
     };
     responses: {

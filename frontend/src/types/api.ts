@@ -3,25 +3,11 @@ import type { components, paths } from '@/types/api.gen';
 
 type Schemas = components['schemas'];
 
-// The backend writes every member of a record that lists no required members (absent values as
-// null), but the description then marks them all optional; such a record is read here as written.
-// Records that list theirs (the connection result, the queue's events) stay as described.
-type Written<T> = T extends object
-  ? Partial<T> extends T
-    ? { [K in keyof T]-?: Written<T[K]> }
-    : { [K in keyof T]: Written<T[K]> }
-  : T;
-// Fails to compile once the description lists the members, and `Written` goes with it.
-type Holds<T extends true> = T;
-export type DescriptionStillLoose = Holds<
-  Partial<Schemas['MovieRecord']> extends Schemas['MovieRecord'] ? true : false
->;
-
 // The JSON body a route answers with 200, and the JSON body it takes.
 export type Answer<P extends keyof paths, M extends 'get' | 'post' = 'get'> = paths[P][M] extends {
   responses: { 200: { content: { 'application/json': infer T } } };
 }
-  ? Written<T>
+  ? T
   : never;
 export type RequestBody<P extends keyof paths> = paths[P]['post'] extends {
   requestBody: { content: { 'application/json': infer T } };
@@ -29,23 +15,23 @@ export type RequestBody<P extends keyof paths> = paths[P]['post'] extends {
   ? T
   : never;
 
-export type AppSettings = Written<Schemas['AppConfig']>;
+export type AppSettings = Schemas['AppConfig'];
 export type PlexSettings = AppSettings['plex'];
 export type RadarrSettings = AppSettings['radarr'];
 export type SonarrSettings = AppSettings['sonarr'];
 export type StorageSettings = AppSettings['storage'];
 
-export type MovieRecord = Written<Schemas['MovieRecord']>;
-export type TagRecord = Written<Schemas['TagRecord']>;
-export type ShowRecord = Written<Schemas['ShowRecord']>;
-export type SeasonRecord = Written<Schemas['SeasonRecord']>;
-export type EpisodeRecord = Written<Schemas['EpisodeRecord']>;
-export type DiskRecord = Written<Schemas['DiskRecord']>;
-export type ScanRecord = Written<Schemas['ScanRecord']>;
-export type ScannedFile = Written<Schemas['ScannedFile']>;
-export type QueueCheckResponse = Written<Schemas['QueueCheckResponse']>;
-export type QueueActivity = Written<Schemas['QueueActivity']>;
-export type CopyInFlight = Written<Schemas['CopyInFlight']>;
+export type MovieRecord = Schemas['MovieRecord'];
+export type TagRecord = Schemas['TagRecord'];
+export type ShowRecord = Schemas['ShowRecord'];
+export type SeasonRecord = Schemas['SeasonRecord'];
+export type EpisodeRecord = Schemas['EpisodeRecord'];
+export type DiskRecord = Schemas['DiskRecord'];
+export type ScanRecord = Schemas['ScanRecord'];
+export type ScannedFile = Schemas['ScannedFile'];
+export type QueueCheckResponse = Schemas['QueueCheckResponse'];
+export type QueueActivity = Schemas['QueueActivity'];
+export type CopyInFlight = Schemas['CopyInFlight'];
 export type CopyItem = Schemas['CopyItem'];
 export type QueueRequest = Schemas['QueueStartRequest'];
 export type AboutRecord = Schemas['AboutRecord'];
