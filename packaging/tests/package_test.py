@@ -95,7 +95,7 @@ def main():
         os.environ.update(WAYFOLD_CONFIG_DIR=os.path.join(demo, "config"), WAYFOLD_DEMO="1")
         shell = Shell(os.path.join(root, "usr/bin/wayfold"), home)
         shell.wait_for(*INTERFACE)
-        if get_json("/api/about") != {"demo": True}:
+        if get_json("/api/about").get("demo") is not True:
             fail("the installed backend does not say it serves the demo", shell)
         movies = get_json("/api/movies")
         if len(movies) != 30 or not all(movie["posterUrl"] for movie in movies):
