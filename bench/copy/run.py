@@ -172,7 +172,9 @@ def parse_arguments(doc, rounds):
 @contextlib.contextmanager
 def bench_work(args, prefix):
     """A work folder on disk holding the source file, and a backend started on it; both gone after."""
-    folder = args.folder or os.path.join(os.path.dirname(os.path.abspath(args.backend)), "..", "bench-copy")
+    # Normalized: the backend refuses a destination that holds a "." or ".." name.
+    beside_build = os.path.join(os.path.dirname(os.path.abspath(args.backend)), "..", "bench-copy")
+    folder = os.path.realpath(args.folder or beside_build)
     os.makedirs(folder, exist_ok=True)
     work = tempfile.mkdtemp(prefix=prefix, dir=folder)
     proc = None
