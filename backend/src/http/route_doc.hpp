@@ -59,9 +59,10 @@ boost::json::value schema_of(Schemas& schemas) {
     return schemas.of<T>();
 }
 
-// A record's name: its type's, without the namespaces.
+// A record's name: its `schema_name` if it has one, else its type's, without the namespaces.
 template <class T>
 std::string record_name() {
+    if constexpr (requires { T::schema_name; }) return std::string(T::schema_name);
     std::string name = boost::core::demangle(typeid(T).name());
     const auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
@@ -81,6 +82,8 @@ boost::json::value Schemas::of() {
         return bj::object{{"type", "string"}};
     } else if constexpr (std::is_same_v<T, bj::value>) {
         return bj::object{};
+    } else if constexpr (std::is_same_v<T, json::Location>) {
+        return bj::object{{"type", "array"}, {"items", bj::object{{"type", bj::array{"string", "integer"}}}}};
     } else if constexpr (is_const<T>::value) {
         return bj::object{{"const", T::value}};
     } else if constexpr (is_optional<T>::value) {

@@ -15,28 +15,6 @@ namespace bj = boost::json;
 
 namespace {
 
-bj::object ref(std::string_view name) { return {{"$ref", "#/components/schemas/" + std::string(name)}}; }
-
-// The 422 answer, with every mismatch.
-void add_validation_schemas(bj::object& schemas) {
-    schemas["ValidationIssue"] = bj::object{
-        {"type", "object"},
-        {"properties",
-         bj::object{
-             {"type", bj::object{{"type", "string"}}},
-             {"loc", bj::object{{"type", "array"}, {"items", bj::object{{"type", bj::array{"string", "integer"}}}}}},
-             {"msg", bj::object{{"type", "string"}}},
-             {"input", bj::object{}},
-         }},
-        {"required", bj::array{"type", "loc", "msg", "input"}},
-    };
-    schemas["ValidationError"] = bj::object{
-        {"type", "object"},
-        {"properties", bj::object{{"detail", bj::object{{"type", "array"}, {"items", ref("ValidationIssue")}}}}},
-        {"required", bj::array{"detail"}},
-    };
-}
-
 std::string_view method_name(http::Verb method) {
     switch (method) {
         case http::Verb::get: return "get";
@@ -68,8 +46,9 @@ bool is_api(const http::Route& route) {
 
 bj::object error_response(unsigned status, http::Schemas& schemas) {
     const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
-    bj::object content{{"application/json", bj::object{{"schema", status == 422 ? ref("ValidationError")
-                                                                                : schemas.of<http::HttpError>()}}}};
+    bj::object content{
+        {"application/json", bj::object{{"schema", status == 422 ? schemas.of<json::ValidationErrorBody>()
+                                                                 : schemas.of<http::HttpError>()}}}};
     // An unforeseen failure is answered in plain text by the layer.
     if (status == 500) content["text/plain"] = bj::object{{"schema", bj::object{{"type", "string"}}}};
     return {{"description", std::string(reason)}, {"content", std::move(content)}};
@@ -151,7 +130,6 @@ bj::value document(const http::Router& router, std::string_view version) {
         item.as_object()[method] = operation(route, schemas);
     }
     bj::object components_schemas = schemas.components();
-    add_validation_schemas(components_schemas);
     return bj::object{
         {"openapi", "3.1.0"},
         {"info",

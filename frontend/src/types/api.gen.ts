@@ -746,6 +746,15 @@ export interface components {
       radarr?: components['schemas']['ArrConfigInput'];
       storage?: components['schemas']['StorageConfigInput'];
     };
+    ValidationError: {
+      detail: components['schemas']['ValidationIssue'][];
+    };
+    ValidationIssue: {
+      type: string;
+      loc: (string | number)[];
+      msg: string;
+      input: unknown;
+    };
     ArrTestRequest: {
       host: string;
       /** Format: int64 */
@@ -782,15 +791,6 @@ export interface components {
     };
     DeleteRequest: {
       files: string[];
-    };
-    ValidationIssue: {
-      type: string;
-      loc: (string | number)[];
-      msg: string;
-      input: unknown;
-    };
-    ValidationError: {
-      detail: components['schemas']['ValidationIssue'][];
     };
   };
   responses: never;

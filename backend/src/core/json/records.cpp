@@ -8,14 +8,7 @@
 
 namespace wayfold::json {
 
-bj::value ValidationError::to_json() const {
-    bj::array detail;
-    for (const Issue& issue : issues_) {
-        detail.push_back(
-            bj::object{{"type", issue.type}, {"loc", issue.loc}, {"msg", issue.msg}, {"input", issue.input}});
-    }
-    return bj::object{{"detail", std::move(detail)}};
-}
+bj::value ValidationError::to_json() const { return encode(ValidationErrorBody{issues_}); }
 
 namespace {
 

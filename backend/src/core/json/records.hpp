@@ -79,13 +79,28 @@ struct Const {
     static constexpr std::string_view value{Text.text, sizeof(Text.text) - 1};
 };
 
+// Where a mismatch lies: member names and list indexes, outermost first.
+struct Location : bj::array {
+    using bj::array::array;
+    Location(bj::array path) : bj::array(std::move(path)) {}
+};
+
 // One mismatch, in the shape clients of such APIs know: type, loc, msg, input.
 struct Issue {
     std::string type;
-    bj::array loc;
+    Location loc;
     std::string msg;
     bj::value input;
+    static constexpr std::string_view schema_name = "ValidationIssue";
 };
+BOOST_DESCRIBE_STRUCT(Issue, (), (type, loc, msg, input))
+
+// The body of a 422 answer.
+struct ValidationErrorBody {
+    std::vector<Issue> detail;
+    static constexpr std::string_view schema_name = "ValidationError";
+};
+BOOST_DESCRIBE_STRUCT(ValidationErrorBody, (), (detail))
 
 class ValidationError : public std::exception {
 public:
@@ -300,6 +315,8 @@ bj::value encode(const T& value) {
         return bj::string(value);
     } else if constexpr (std::is_same_v<T, bj::value>) {
         return value;
+    } else if constexpr (std::is_same_v<T, Location>) {
+        return bj::array(value);
     } else if constexpr (std::is_same_v<T, std::string_view>) {
         return bj::string(value);
     } else if constexpr (detail::is_const<T>::value) {
