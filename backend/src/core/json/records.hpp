@@ -146,6 +146,11 @@ struct is_const : std::false_type {};
 template <FixedText Text>
 struct is_const<Const<Text>> : std::true_type {};
 
+template <class T>
+struct is_string_map : std::false_type {};
+template <class T>
+struct is_string_map<std::map<std::string, T>> : std::true_type {};
+
 // A member left out of the text while it is empty.
 template <class T>
 bool left_out(const T& member) {
@@ -154,10 +159,6 @@ bool left_out(const T& member) {
     else
         return false;
 }
-template <class T>
-struct is_string_map : std::false_type {};
-template <class T>
-struct is_string_map<std::map<std::string, T>> : std::true_type {};
 
 template <class T>
 concept Described = boost::describe::has_describe_members<T>::value;
