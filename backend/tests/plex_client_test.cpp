@@ -129,59 +129,51 @@ TEST_F(PlexTest, EpisodesAreMatchedThroughTheirSeries) {
 
 // A listing cut short would leave out what it did not reach, which reads as nothing watched.
 TEST_F(PlexTest, ASectionThatCannotBeReadToItsEndFailsTheAnswer) {
-    const std::string movie = container(R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"
-                                        R"(<Video viewCount="1"><Guid id="tmdb://2"/></Video>)");
-    const std::string series = container(R"(<Directory ratingKey="10"><Guid id="tvdb://5"/></Directory>)");
     struct Case {
         const char* name;
-        std::string section;  // the key of the failing section
-        std::string movies;   // section 1's body
-        fake::Fault fault;    // on the failing section's path
+        std::string section = "1";  // the key of the failing section
+        fake::Fault fault;          // on the failing section's path
+        std::string movies = container(R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"
+                                       R"(<Video viewCount="1"><Guid id="tmdb://2"/></Video>)");
         std::string episodes = container("");
         std::string says;  // in the failure's text
     };
     const Case cases[] = {
-        {"the connection closes mid-body",
-         "1",
-         movie,
-         {.body_fault = fake::BodyFault::truncated},
-         {},
-         "closed before the answer was complete"},
+        {.name = "the connection closes mid-body",
+         .fault = {.body_fault = fake::BodyFault::truncated},
+         .says = "closed before the answer was complete"},
 #ifndef _WIN32  // Wine hands a reset over as the connection's end
-        {"the connection is reset mid-body", "1", movie, {.body_fault = fake::BodyFault::reset}, {}, "reset"},
+        {.name = "the connection is reset mid-body", .fault = {.body_fault = fake::BodyFault::reset}, .says = "reset"},
 #endif
-        {"no answer at all", "1", movie, {.drop = true}, {}, "without sending an answer"},
-        {"the body ends inside the XML",
-         "1",
-         movie,
-         {.body_fault = fake::BodyFault::malformed},
-         {},
-         "movie section 1 is not XML: "},
-        {"a view count that is not an integer",
-         "1",
-         container(R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video><Video viewCount="x"/>)"),
-         {},
-         {},
-         "movie section 1: viewCount 'x' is not an integer"},
-        {"the episodes request fails",
-         "2",
-         movie,
-         {},
-         "<MediaContainer><Video",
-         "episode list of section 2 is not XML"},
-        {"a season that is not an integer",
-         "2",
-         movie,
-         {},
-         container(R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="one" index="1"/>)"),
-         "episode list of section 2: parentIndex 'one' is not an integer"},
-        {"the series request fails",
-         "2",
-         movie,
-         {.body_fault = fake::BodyFault::truncated},
-         {},
-         "show section 2: The connection closed"},
+        {.name = "no answer at all", .fault = {.drop = true}, .says = "without sending an answer"},
+        {.name = "the body ends inside the XML",
+         .fault = {.body_fault = fake::BodyFault::malformed},
+         .says = "movie section 1 is not XML: "},
+        {.name = "a view count that is not an integer",
+         .movies = container(R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video><Video viewCount="x"/>)"),
+         .says = "movie section 1: viewCount 'x' is not an integer"},
+        {.name = "the series request fails",
+         .section = "2",
+         .fault = {.body_fault = fake::BodyFault::truncated},
+         .says = "show section 2: The connection closed"},
+        {.name = "the episodes are not XML",
+         .section = "2",
+         .episodes = "<MediaContainer><Video",
+         .says = "episode list of section 2 is not XML"},
+        {.name = "a season that is not an integer",
+         .section = "2",
+         .episodes = container(R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="one" index="1"/>)"),
+         .says = "episode list of section 2: parentIndex 'one' is not an integer"},
+        // Bounds of a hostile answer: neither is held whole, nor expanded.
+        {.name = "an element larger than the reader may hold",
+         .movies = container(R"(<Video viewCount="1" title=")" + std::string(10 * 1024 * 1024, 'x') + R"("/>)"),
+         .says = "movie section 1 needs more than 16 MiB to be read"},
+        {.name = "a document type and its entities",
+         .movies = R"(<!DOCTYPE MediaContainer [<!ENTITY a "tmdb://7">]>)" +
+                   container(R"(<Video viewCount="1"><Guid id="&a;"/></Video>)"),
+         .says = "movie section 1 declares a document type"},
     };
+    const std::string series = container(R"(<Directory ratingKey="10"><Guid id="tvdb://5"/></Directory>)");
     sections(R"(<Directory key="1" type="movie"/><Directory key="2" type="show"/>)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
