@@ -52,8 +52,6 @@ public:
     // The end of the body: fails for a document left unfinished.
     void finish();
 
-    struct Parser;
-
 protected:
     explicit XmlAnswerReader(std::string what);
     virtual ~XmlAnswerReader();
@@ -65,6 +63,7 @@ protected:
     virtual void closed(int depth, std::string_view name);
 
 private:
+    struct Parser;
     std::unique_ptr<Parser> parser_;
 };
 
