@@ -13,7 +13,7 @@ are watched: the first, one in the middle and the last. Each round, interleaved:
     /proc/<pid>/status) is read once it has answered, and every watched id must be in the answer.
 
 Usage: bench/plex/run.py [--backend build/bin/wayfold-backend] [--size 1024] [--rounds 2]
-       [--no-iterparse]
+       [--no-iterparse] [--chunked]
 """
 import argparse
 import http.server
@@ -46,7 +46,7 @@ VIDEO = (
     b'studio="Lucasfilm Ltd." type="movie" title="Generated Movie Number %(n)07d" titleSort="Generated %(n)07d" '
     b'contentRating="PG-13" rating="5.2" audienceRating="8.6" viewCount="%(seen)d" lastViewedAt="1611698558" '
     b'year="2019" duration="8513034" originallyAvailableAt="2019-12-18" addedAt="1586033313" '
-    b'updatedAt="1675422252">\n'
+    b'updatedAt="1675422252" summary="' + b"A summary of a film that goes on for a while, as they do. " * 5 + b'">\n'
     b'<Media id="%(n)07d" duration="8513034" bitrate="13574" width="1920" height="804" aspectRatio="2.35" '
     b'audioChannels="8" audioCodec="dca-ma" videoCodec="h264" videoResolution="1080" container="mkv" '
     b'videoFrameRate="24p" audioProfile="ma" videoProfile="high" title="Original">\n'
@@ -81,7 +81,17 @@ class Section:
         out.write(TAIL)
 
 
-def serve(section):
+class Chunked:
+    """Writes each piece as one chunk of a chunked body."""
+
+    def __init__(self, out):
+        self.out = out
+
+    def write(self, piece):
+        self.out.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+
+
+def serve(section, chunked):
     class Plex(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -89,6 +99,8 @@ def serve(section):
             path = self.path.split("?", 1)[0]
             if path == "/library/sections":
                 self.answer(len(SECTIONS), lambda out: out.write(SECTIONS))
+            elif path == SECTION_PATH and chunked:
+                self.answer(None, lambda out: (section.write(Chunked(out)), out.write(b"0\r\n\r\n")))
             elif path == SECTION_PATH:
                 self.answer(section.size, section.write)
             else:
@@ -97,7 +109,10 @@ def serve(section):
         def answer(self, size, write):
             self.send_response(200)
             self.send_header("Content-Type", "text/xml;charset=utf-8")
-            self.send_header("Content-Length", str(size))
+            if size is None:
+                self.send_header("Transfer-Encoding", "chunked")
+            else:
+                self.send_header("Content-Length", str(size))
             self.end_headers()
             try:
                 write(self.wfile)
@@ -187,11 +202,13 @@ def main():
     parser.add_argument("--size", type=int, default=1024, help="the section's size in MiB")
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--no-iterparse", action="store_true", help="leave out the CPython anchor (slow)")
+    parser.add_argument("--chunked", action="store_true",
+                        help="send the section chunked, without a length that would let a client refuse it at once")
     args = parser.parse_args()
 
     section = Section(args.size)
     expected = {section.tmdb_id(n) for n in section.watched}
-    server = serve(section)
+    server = serve(section, args.chunked)
     url = f"http://127.0.0.1:{server.server_address[1]}{SECTION_PATH}{SECTION_QUERY}"
     print(f"section: {section.count} videos, {section.size / 2**20:.0f} MiB, {len(expected)} watched",
           file=sys.stderr)
@@ -217,7 +234,8 @@ def main():
     idle_mib = max(r[1] for r in runs) / 1024
     statuses = sorted({r[3] for r in runs})
     found = min(r[4] for r in runs)
-    print(f"section: {section.count} <Video> elements, {section.size / 2**20:.0f} MiB, {len(expected)} watched; "
+    print(f"section: {section.count} <Video> elements, {section.size / 2**20:.0f} MiB"
+          f"{' chunked' if args.chunked else ''}, {len(expected)} watched; "
           f"rounds: {args.rounds} (interleaved, medians)")
     print(f"curl to /dev/null (transfer)       {transfer_s:7.2f} s   {section.size / 2**20 / transfer_s:7.0f} MiB/s")
     if parses:
