@@ -1,26 +1,34 @@
 # The libraries of the Windows build, taken from Debian's packages without find_package (whose root
 # path filtering rejects them, and which would name Linux libraries): header-only libraries through a
-# folder of links (never the host's whole /usr/include, whose glibc headers shadow mingw's), pugixml,
+# folder of links (never the host's whole /usr/include, whose glibc headers shadow mingw's), expat,
 # spdlog, fmt and GoogleTest compiled from their sources, Boost.JSON and Boost.URL from their src.hpp.
 
 set(WAYFOLD_HOST_INCLUDE /usr/include)
 set(WAYFOLD_WINDOWS_INCLUDE ${CMAKE_BINARY_DIR}/windows-include)
 file(MAKE_DIRECTORY ${WAYFOLD_WINDOWS_INCLUDE})
-foreach(entry boost fmt spdlog CLI xxhash.h xxh3.h pugixml.hpp pugiconfig.hpp)
+foreach(entry boost fmt spdlog CLI xxhash.h xxh3.h)
   if(NOT EXISTS ${WAYFOLD_HOST_INCLUDE}/${entry})
     message(FATAL_ERROR "${WAYFOLD_HOST_INCLUDE}/${entry} is missing (scripts/setup installs it)")
   endif()
   file(CREATE_LINK ${WAYFOLD_HOST_INCLUDE}/${entry} ${WAYFOLD_WINDOWS_INCLUDE}/${entry} SYMBOLIC)
 endforeach()
 
-# pugixml.cpp from Debian's source package, fetched by scripts/setup.
-set(WAYFOLD_PUGIXML_SOURCE "" CACHE PATH "pugixml.cpp of pugixml's source package")
-if(NOT WAYFOLD_PUGIXML_SOURCE)
-  file(GLOB WAYFOLD_PUGIXML_SOURCE ${PROJECT_SOURCE_DIR}/.deps/pugixml-*/src/pugixml.cpp)
+# expat's C sources from Debian's source package, fetched by scripts/setup, with its headers from
+# there too and the settings of Debian's own build.
+file(GLOB WAYFOLD_EXPAT_LIB ${PROJECT_SOURCE_DIR}/.deps/expat-*/expat/lib)
+if(NOT WAYFOLD_EXPAT_LIB)
+  message(FATAL_ERROR "expat's sources not found in .deps/ (scripts/setup --windows fetches them)")
 endif()
-if(NOT WAYFOLD_PUGIXML_SOURCE)
-  message(FATAL_ERROR "pugixml.cpp not found in .deps/ (scripts/setup fetches pugixml's source package)")
-endif()
+enable_language(C)
+file(WRITE ${CMAKE_BINARY_DIR}/expat-config/expat_config.h
+  "#define BYTEORDER 1234\n#define XML_CONTEXT_BYTES 1024\n#define XML_DTD 1\n#define XML_NS 1\n")
+add_library(wayfold_expat STATIC
+  ${WAYFOLD_EXPAT_LIB}/xmlparse.c ${WAYFOLD_EXPAT_LIB}/xmlrole.c ${WAYFOLD_EXPAT_LIB}/xmltok.c)
+target_include_directories(wayfold_expat PRIVATE ${CMAKE_BINARY_DIR}/expat-config)
+target_include_directories(wayfold_expat SYSTEM PUBLIC ${WAYFOLD_EXPAT_LIB})
+target_compile_definitions(wayfold_expat PUBLIC XML_STATIC)
+add_library(EXPAT::EXPAT ALIAS wayfold_expat)
+
 # spdlog and fmt compiled once from their source packages, as on Linux: in their header-only form
 # every translation unit compiled their whole implementation again, about 4 s each at -O1.
 file(GLOB WAYFOLD_SPDLOG_SOURCES ${PROJECT_SOURCE_DIR}/.deps/spdlog-*/src/*.cpp)
@@ -43,7 +51,7 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 add_library(wayfold_windows_sources STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/windows/boost_sources.cpp ${WAYFOLD_PUGIXML_SOURCE}
+  ${CMAKE_CURRENT_LIST_DIR}/windows/boost_sources.cpp
   ${WAYFOLD_SPDLOG_SOURCES} ${WAYFOLD_FMT_SOURCES})
 target_link_libraries(wayfold_windows_sources PUBLIC ws2_32 mswsock)
 
@@ -56,7 +64,7 @@ set(ENV{PKG_CONFIG_PATH} "")
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 add_library(Boost::headers INTERFACE IMPORTED GLOBAL)
 target_link_libraries(Boost::headers INTERFACE wayfold_windows_sources)
-foreach(name Boost::json Boost::url Boost::system pugixml::pugixml)
+foreach(name Boost::json Boost::url Boost::system)
   add_library(${name} ALIAS wayfold_windows_sources)
 endforeach()
 foreach(name spdlog::spdlog CLI11::CLI11)

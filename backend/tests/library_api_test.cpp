@@ -181,6 +181,18 @@ TEST_F(LibraryApi, WatchedStateComesFromPlexOrIsEmpty) {
     EXPECT_FALSE(watched.at("episodes").as_array().empty());
     EXPECT_EQ(watched.at("episodes").at(0).as_array().size(), 3u);
 
+    // A section cut short is an error naming Plex and the section, never a list short of it.
+    fake_.plex().set_fault("/library/sections/1/all", {.body_fault = fake::BodyFault::truncated});
+    const auto cut = http_get(app_.port(), "/api/plex/watched");
+    EXPECT_EQ(cut.result_int(), 502);
+    EXPECT_TRUE(
+        bj::parse(cut.body())
+            .at("detail")
+            .as_string()
+            .starts_with("Plex unavailable: movie section 1: The connection closed before the answer was complete"))
+        << cut.body();
+    fake_.plex().clear_faults();
+
     save_config(dir_.path() / "config.json", AppConfig{});  // nothing configured: no Plex to ask
     EXPECT_EQ(http_get(app_.port(), "/api/plex/watched").body(), R"({"movies":[],"episodes":[]})");
 }

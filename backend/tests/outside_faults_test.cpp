@@ -99,7 +99,7 @@ void expect_answer(const Endpoint& endpoint, const Row& row, const TestResponse&
                 EXPECT_NE(error.find(row.detail), std::string::npos) << error;
         }
     } else if (endpoint.server == Server::plex) {
-        // Plex reports no failure: nothing is watched.
+        // The fault is on every path: the section list fails first, so there is nothing to read.
         EXPECT_EQ(r.result_int(), 200);
         EXPECT_EQ(r.body(), R"({"movies":[],"episodes":[]})");
     } else if (row.seen == Seen::broken_body) {

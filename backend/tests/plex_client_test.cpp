@@ -1,5 +1,6 @@
 // The Plex client against the fake server: the watched state of recorded sections, legacy agent
-// ids, the per-section guard, and a connection test that checks the token.
+// ids, a section that cannot be read failing the whole answer, and a connection test that checks
+// the token.
 #include "services/plex_client.hpp"
 
 #include "fake_support.hpp"
@@ -96,11 +97,6 @@ TEST_F(PlexTest, MovieIdsAndViewCounts) {
         {"deeper elements are not searched",
          R"(<Video viewCount="1"><Media><Guid id="tmdb://9"/></Media></Video>)",
          {}},
-        {"a bad view count ends the section",
-         R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"
-         R"(<Video viewCount="x"><Guid id="tmdb://2"/></Video>)"
-         R"(<Video viewCount="1"><Guid id="tmdb://3"/></Video>)",
-         {1}},
     };
     sections(R"(<Directory key="1" type="movie"/>)");
     for (const auto& c : cases) {
@@ -131,22 +127,92 @@ TEST_F(PlexTest, EpisodesAreMatchedThroughTheirSeries) {
     EXPECT_EQ(watched().episodes, (std::set<services::EpisodeKey>{{81189, 0, 3}, {70327, 4, 2}, {2, 1, 1}}));
 }
 
-TEST_F(PlexTest, AFailingSectionKeepsWhatEarlierSectionsGave) {
+// A listing cut short would leave out what it did not reach, which reads as nothing watched.
+TEST_F(PlexTest, ASectionThatCannotBeReadToItsEndFailsTheAnswer) {
+    struct Case {
+        const char* name;
+        std::string section = "1";  // the key of the failing section
+        fake::Fault fault;          // on the failing section's path
+        std::string movies = container(R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"
+                                       R"(<Video viewCount="1"><Guid id="tmdb://2"/></Video>)");
+        std::string episodes = container("");
+        std::string says;  // in the failure's text
+    };
+    const Case cases[] = {
+        {.name = "the connection closes mid-body",
+         .fault = {.body_fault = fake::BodyFault::truncated},
+         .says = "closed before the answer was complete"},
+#ifndef _WIN32  // Wine hands a reset over as the connection's end
+        {.name = "the connection is reset mid-body", .fault = {.body_fault = fake::BodyFault::reset}, .says = "reset"},
+#endif
+        {.name = "no answer at all", .fault = {.drop = true}, .says = "without sending an answer"},
+        {.name = "the body ends inside the XML",
+         .fault = {.body_fault = fake::BodyFault::malformed},
+         .says = "movie section 1 is not XML: "},
+        {.name = "a view count that is not an integer",
+         .movies = container(R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video><Video viewCount="x"/>)"),
+         .says = "movie section 1: viewCount 'x' is not an integer"},
+        {.name = "the series request fails",
+         .section = "2",
+         .fault = {.body_fault = fake::BodyFault::truncated},
+         .says = "show section 2: The connection closed"},
+        {.name = "the episodes are not XML",
+         .section = "2",
+         .episodes = "<MediaContainer><Video",
+         .says = "episode list of section 2 is not XML"},
+        {.name = "a season that is not an integer",
+         .section = "2",
+         .episodes = container(R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="one" index="1"/>)"),
+         .says = "episode list of section 2: parentIndex 'one' is not an integer"},
+        // Bounds of a hostile answer: neither is held whole, nor expanded.
+        {.name = "an element larger than the reader may hold",
+         .movies = container(R"(<Video viewCount="1" title=")" + std::string(10 * 1024 * 1024, 'x') + R"("/>)"),
+         .says = "movie section 1 needs more than 16 MiB to be read"},
+        {.name = "a document type and its entities",
+         .movies = R"(<!DOCTYPE MediaContainer [<!ENTITY a "tmdb://7">]>)" +
+                   container(R"(<Video viewCount="1"><Guid id="&a;"/></Video>)"),
+         .says = "movie section 1 declares a document type"},
+    };
+    const std::string series = container(R"(<Directory ratingKey="10"><Guid id="tvdb://5"/></Directory>)");
+    sections(R"(<Directory key="1" type="movie"/><Directory key="2" type="show"/>)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.plex().clear_faults();
+        fake_.plex().answer("/library/sections/1/all", c.movies);
+        fake_.plex().answer("/library/sections/2/all", series);
+        fake_.plex().answer("/library/sections/2/all", c.episodes, 200, {{"type", "4"}});
+        fake_.plex().set_fault("/library/sections/" + c.section + "/all", c.fault);
+        auto plex = client();
+        try {
+            loop_.run(plex.get_watched());
+            ADD_FAILURE() << "no failure";
+        } catch (const OutsideError& error) {
+            EXPECT_EQ(error.service(), "Plex");
+            EXPECT_NE(error.text().find(c.says), std::string::npos) << error.text();
+            const std::string named = (c.section == "1" ? "movie section 1" : "section 2");
+            EXPECT_NE(error.text().find(named), std::string::npos) << error.text();
+        }
+        loop_.run(plex.aclose());
+    }
+}
+
+// Another status than 200 says there is no listing: nothing is cut short.
+TEST_F(PlexTest, ASectionAnsweredWithAnotherStatusIsPassedOver) {
     sections(R"(<Directory key="1" type="movie"/><Directory key="2" type="show"/><Directory key="3" type="artist"/>)"
-             R"(<Directory key="4" type="movie"/><Directory key="5" type="movie"/><Directory key="6" type="movie"/>)");
+             R"(<Directory key="4" type="movie"/><Directory key="5" type="show"/><Directory key="6" type="movie"/>)");
     fake_.plex().answer("/library/sections/1/all", container(R"(<Video viewCount="1"><Guid id="tmdb://1"/></Video>)"));
     fake_.plex().answer("/library/sections/2/all",
                         container(R"(<Directory ratingKey="10"><Guid id="tvdb://5"/></Directory>)"));
     fake_.plex().answer("/library/sections/2/all", "", 500, {{"type", "4"}});
-    fake_.plex().set_fault("/library/sections/4/all", {.drop = true});
-    fake_.plex().answer("/library/sections/5/all",
-                        container(R"(<Video viewCount="1"><Guid id="tmdb://5"/></Video><Video)"));
+    fake_.plex().answer("/library/sections/4/all", "Not Found", 404);
+    fake_.plex().answer("/library/sections/5/all", "Unauthorized", 401);
     fake_.plex().answer("/library/sections/6/all", container(R"(<Video viewCount="1"><Guid id="tmdb://6"/></Video>)"));
 
     const WatchedSets result = watched();
     EXPECT_EQ(result.movies, (std::set<std::int64_t>{1, 6}));
     EXPECT_TRUE(result.episodes.empty());
     for (const auto& target : targets()) EXPECT_EQ(target.find("/library/sections/3/"), std::string::npos);
+    EXPECT_EQ(targets().size(), 7u) << "no episodes request after the series request of section 5 failed";
 }
 
 TEST_F(PlexTest, TheConnectionTestConfirmsTheToken) {

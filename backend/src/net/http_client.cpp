@@ -24,7 +24,6 @@ using boost::system::error_code;
 namespace {
 
 constexpr auto nothrow = asio::as_tuple(asio::use_awaitable);
-constexpr std::uint64_t MAX_BODY = std::uint64_t(1) << 30;  // far above any library's answer
 
 std::string duration_text(std::chrono::milliseconds duration) {
     const auto count = duration.count();
@@ -88,6 +87,7 @@ HttpClient::HttpClient(ClientOptions options)
       headers_(std::move(options.headers)),
       timeouts_(options.timeouts),
       service_(std::move(options.service)),
+      streamed_limit_(options.streamed_limit),
       log_(logger(options.logger_name)) {}
 
 // A client that was never closed explicitly still lets its connections go.
@@ -193,7 +193,7 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     const unsigned status = parser.get().result_int();
     const bool streamed = sink && carries_document(rule, status);
     const BodySink keep_whole = [&body](std::string_view piece) { body.append(piece); };
-    const std::uint64_t limit = streamed ? MAX_BODY : held_limit;
+    const std::uint64_t limit = streamed ? streamed_limit_ : held_limit;
     const auto too_large = [&] {
         throw ProtocolError("The answer from " + address + " is larger than the " + std::to_string(limit / 1024) +
                             " KiB it may be");

@@ -37,18 +37,21 @@ struct Timeouts {
     static constexpr Timeouts all(std::chrono::milliseconds each) { return {each, each, each}; }
 };
 
-// What an answer read whole can reasonably be: a status probe's, a list of tags or sections, a
-// library section of a media server.
+// What an answer read whole can reasonably be: a status probe's, a list of tags or sections.
 inline constexpr std::uint64_t PROBE_ANSWER_LIMIT = 64 * 1024;
 inline constexpr std::uint64_t LIST_ANSWER_LIMIT = 16 * 1024 * 1024;
-inline constexpr std::uint64_t SECTION_ANSWER_LIMIT = 512 * 1024 * 1024;
+// What an answer given to a sink may be: it is never held, but an endless one must end. The
+// second is a library section of a media server, which may list every item of a large library.
+inline constexpr std::uint64_t STREAMED_ANSWER_LIMIT = std::uint64_t(1) << 30;
+inline constexpr std::uint64_t SECTION_STREAM_LIMIT = std::uint64_t(4) << 30;
 
 struct ClientOptions {
     std::string base_url;
     Headers headers;  // sent on every request, also when a value is empty
     Timeouts timeouts = Timeouts::all(std::chrono::seconds(30));
     std::string logger_name = "http_client";
-    std::string service;  // the server's name in failures ("Radarr")
+    std::string service;                                   // the server's name in failures ("Radarr")
+    std::uint64_t streamed_limit = STREAMED_ANSWER_LIMIT;  // the most a body given to a sink may be
 };
 
 // How a request takes the status of its answer: which statuses carry the document asked for,
@@ -90,6 +93,7 @@ public:
     // held whole; a sink that throws abandons the exchange and its connection.
     // A body held whole (every body without a sink, and any other body with one) larger than
     // `held_limit` breaks the exchange with ProtocolError: a hostile server cannot make us hold more.
+    // So does a streamed body larger than the client's streamed_limit.
     boost::asio::awaitable<Response> get(std::string_view path, const Query& query = {}, BodySink sink = {},
                                          std::uint64_t held_limit = LIST_ANSWER_LIMIT,
                                          StatusRule rule = StatusRule::success);
@@ -109,6 +113,7 @@ private:
     Headers headers_;
     Timeouts timeouts_;
     std::string service_;
+    std::uint64_t streamed_limit_;
     std::shared_ptr<spdlog::logger> log_;
     std::vector<std::unique_ptr<Connection>> idle_;
     bool closed_ = false;

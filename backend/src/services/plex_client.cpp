@@ -13,6 +13,8 @@ namespace asio = boost::asio;
 
 namespace {
 
+const std::string PLEX = "Plex";
+
 // Named here: GCC 12 cannot take braced lists of string literals inside a coroutine.
 const net::Query MOVIE_QUERY{{"viewCount>>", "0"}, {"includeGuids", "1"}};
 const net::Query SERIES_QUERY{{"includeGuids", "1"}};
@@ -26,7 +28,11 @@ std::string section_path(const std::string& key) {
 }  // namespace
 
 PlexClient::PlexClient(const std::string& host, std::int64_t port, const std::string& token, net::Timeouts timeouts)
-    : http_({net::server_url(host, port), {{"X-Plex-Token", token}, {"Accept", "application/xml"}}, timeouts}) {}
+    : http_({.base_url = net::server_url(host, port),
+             .headers = {{"X-Plex-Token", token}, {"Accept", "application/xml"}},
+             .timeouts = timeouts,
+             .service = PLEX,
+             .streamed_limit = net::SECTION_STREAM_LIMIT}) {}
 
 asio::awaitable<std::vector<PlexSection>> PlexClient::get_sections() {
     const auto response = co_await http_.get("/library/sections");
@@ -35,23 +41,43 @@ asio::awaitable<std::vector<PlexSection>> PlexClient::get_sections() {
     co_return read_sections(response.body, "Plex section list");
 }
 
+asio::awaitable<bool> PlexClient::read_listing(const std::string& key, const net::Query& query, XmlAnswerReader& reader,
+                                               const std::string& what) {
+    const net::BodySink sink = [&reader](std::string_view piece) { reader.write(piece); };
+    try {
+        const auto response =
+            co_await http_.get(section_path(key), query, sink, net::LIST_ANSWER_LIMIT, net::StatusRule::ok_or_none);
+        if (!response.judge(net::StatusRule::ok_or_none)) {
+            logger("plex_client")->warn("Plex {} passed over: status {}", what, response.status);
+            co_return false;
+        }
+        reader.finish();
+    } catch (const net::UnexpectedAnswer& error) {
+        throw OutsideError(PLEX, error.what());  // the text names the listing
+    } catch (const std::exception& error) {
+        throw OutsideError(PLEX, what + ": " + error.what());
+    }
+    co_return true;
+}
+
 asio::awaitable<void> PlexClient::read_movie_section(const std::string& key, WatchedSets& watched) {
-    const auto response = co_await http_.get(section_path(key), MOVIE_QUERY, {}, net::SECTION_ANSWER_LIMIT);
-    if (!response.judge(net::StatusRule::ok_or_none)) co_return;
-    const std::size_t without_id = read_watched_movies(response.body, "Plex movie section " + key, watched.movies);
-    if (without_id > 0)
+    const std::string what = "movie section " + key;
+    WatchedMoviesReader reader(what, watched.movies);
+    if (!co_await read_listing(key, MOVIE_QUERY, reader, what)) co_return;
+    if (reader.without_id() > 0)
         logger("plex_client")
-            ->warn("Plex movie section {}: {} watched movies carry no TMDB id and cannot be matched", key, without_id);
+            ->warn("Plex movie section {}: {} watched movies carry no TMDB id and cannot be matched", key,
+                   reader.without_id());
 }
 
 asio::awaitable<void> PlexClient::read_show_section(const std::string& key, WatchedSets& watched) {
-    const auto series = co_await http_.get(section_path(key), SERIES_QUERY, {}, net::SECTION_ANSWER_LIMIT);
-    if (!series.judge(net::StatusRule::ok_or_none)) co_return;
-    const TvdbIds tvdb_of = read_series_ids(series.body, "Plex show section " + key);
+    const std::string series_what = "show section " + key;
+    SeriesIdsReader series(series_what);
+    if (!co_await read_listing(key, SERIES_QUERY, series, series_what)) co_return;
 
-    const auto episodes = co_await http_.get(section_path(key), EPISODE_QUERY, {}, net::SECTION_ANSWER_LIMIT);
-    if (!episodes.judge(net::StatusRule::ok_or_none)) co_return;
-    read_watched_episodes(episodes.body, "Plex episode list of section " + key, tvdb_of, watched.episodes);
+    const std::string episodes_what = "episode list of section " + key;
+    WatchedEpisodesReader episodes(episodes_what, series.tvdb_of, watched.episodes);
+    co_await read_listing(key, EPISODE_QUERY, episodes, episodes_what);
 }
 
 asio::awaitable<WatchedSets> PlexClient::get_watched() {
@@ -68,13 +94,14 @@ asio::awaitable<WatchedSets> PlexClient::get_watched() {
         const bool movies = section.type == "movie";
         if (!movies && section.type != "show") continue;
         try {
-            if (!section.key) throw net::UnexpectedAnswer("the section has no key");
+            if (!section.key) throw OutsideError(PLEX, "a " + *section.type + " section has no key");
             if (movies)
                 co_await read_movie_section(*section.key, watched);
             else
                 co_await read_show_section(*section.key, watched);
-        } catch (const std::exception& error) {
-            log->warn("Plex section {} skipped: {}", section.key.value_or("(no key)"), error.what());
+        } catch (const OutsideError& error) {
+            log->warn("Plex section {} failed: {}", section.key.value_or("(no key)"), error.text());
+            throw;
         }
     }
     co_return watched;

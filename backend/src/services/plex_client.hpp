@@ -22,8 +22,12 @@ public:
     PlexClient(const std::string& host, std::int64_t port, const std::string& token,
                net::Timeouts timeouts = PLEX_TIMEOUTS);
 
-    // Never fails for a network, HTTP or XML problem: yields whatever it could collect. A section
-    // that fails part-way keeps what it had added; the next section is still read.
+    // A Plex that cannot be reached, rejects the token, or answers the section list with anything
+    // but its XML gives empty sets: nothing to read, nothing cut short. Once the sections are
+    // known, a section that cannot be read to its end (the exchange fails, the XML is broken, a
+    // count is not an integer) fails the whole answer with OutsideError naming Plex and the
+    // section: sets missing its watched items would read as nothing watched there. A section
+    // answered with another status than 200 has no listing and is passed over.
     boost::asio::awaitable<WatchedSets> get_watched();
 
     // True when the server answers /identity and also accepts the token: /identity answers
@@ -36,6 +40,10 @@ private:
     // The library sections; an answer other than 200 gives none. Throws on transport and XML
     // failures (get_watched catches them).
     boost::asio::awaitable<std::vector<PlexSection>> get_sections();
+    // One listing of a section, streamed into `reader` as it arrives; false when the server
+    // answered another status than 200. Every failure is thrown as OutsideError naming `what`.
+    boost::asio::awaitable<bool> read_listing(const std::string& key, const net::Query& query, XmlAnswerReader& reader,
+                                              const std::string& what);
     boost::asio::awaitable<void> read_movie_section(const std::string& key, WatchedSets& watched);
     boost::asio::awaitable<void> read_show_section(const std::string& key, WatchedSets& watched);
 

@@ -2,9 +2,15 @@
 
 #include "net/errors.hpp"
 
-#include <pugixml.hpp>
+#include <expat.h>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
 
 namespace wayfold::services {
 
@@ -37,90 +43,241 @@ std::optional<std::int64_t> legacy_id(std::string_view guid, std::string_view pr
     return parse_int(guid.substr(0, guid.find_first_of("?/")));
 }
 
-std::optional<std::string> attribute(const pugi::xml_node& node, const char* name) {
-    const pugi::xml_attribute found = node.attribute(name);
-    if (!found) return std::nullopt;
-    return std::string(found.value());
+using Attributes = const char* const*;
+
+const char* find_attribute(Attributes attributes, const char* name) {
+    for (; *attributes; attributes += 2)
+        if (std::strcmp(attributes[0], name) == 0) return attributes[1];
+    return nullptr;
 }
 
-// An attribute that must be an integer when it is there; a text that is not one fails the section.
-std::int64_t int_attribute(const pugi::xml_node& node, const char* name) {
-    const std::string_view text = node.attribute(name).value();
+std::optional<std::string> attribute(Attributes attributes, const char* name) {
+    const char* found = find_attribute(attributes, name);
+    if (!found) return std::nullopt;
+    return std::string(found);
+}
+
+// Empty when the attribute is missing.
+std::string_view attribute_text(Attributes attributes, const char* name) {
+    const char* found = find_attribute(attributes, name);
+    return found ? std::string_view(found) : std::string_view();
+}
+
+// An attribute that must be an integer when it is there; a text that is not one fails the answer.
+std::int64_t int_attribute(Attributes attributes, const char* name) {
+    const std::string_view text = attribute_text(attributes, name);
     const auto value = parse_int(text);
     if (!value) throw net::UnexpectedAnswer(std::string(name) + " '" + std::string(text) + "' is not an integer");
     return *value;
 }
 
 // A missing or empty viewCount reads as 0.
-std::int64_t view_count(const pugi::xml_node& video) {
-    const std::string_view text = video.attribute("viewCount").value();
-    return text.empty() ? 0 : int_attribute(video, "viewCount");
+std::int64_t view_count(Attributes attributes) {
+    return attribute_text(attributes, "viewCount").empty() ? 0 : int_attribute(attributes, "viewCount");
 }
 
-pugi::xml_document parse_xml(const std::string& body, std::string_view what) {
-    pugi::xml_document document;
-    const pugi::xml_parse_result result = document.load_buffer(body.data(), body.size());
-    if (!result) throw net::UnexpectedAnswer(std::string(what) + " is not XML: " + result.description());
-    return document;
+// What the parser of one answer holds, counted through expat's memory functions, which take no
+// context: the reader that calls into expat names itself for the allocations made meanwhile, and
+// each allocation remembers whom it was charged to.
+struct Budget {
+    std::size_t used = 0;
+    bool exceeded = false;
+};
+
+thread_local Budget* charged = nullptr;
+
+struct alignas(std::max_align_t) Charge {
+    Budget* budget;
+    std::size_t size;
+};
+
+Charge* charge_of(void* pointer) { return reinterpret_cast<Charge*>(static_cast<char*>(pointer) - sizeof(Charge)); }
+
+bool affordable(Budget& budget, std::size_t more) {
+    if (more > XML_MEMORY_LIMIT - budget.used) {
+        budget.exceeded = true;
+        return false;
+    }
+    return true;
 }
+
+void* budget_malloc(std::size_t size) {
+    Budget& budget = *charged;
+    if (!affordable(budget, size)) return nullptr;
+    void* raw = std::malloc(sizeof(Charge) + size);
+    if (!raw) return nullptr;
+    budget.used += size;
+    return new (raw) Charge{&budget, size} + 1;
+}
+
+void budget_free(void* pointer) {
+    if (!pointer) return;
+    Charge* charge = charge_of(pointer);
+    charge->budget->used -= charge->size;
+    std::free(charge);
+}
+
+void* budget_realloc(void* pointer, std::size_t size) {
+    if (!pointer) return budget_malloc(size);
+    Charge* charge = charge_of(pointer);
+    Budget& budget = *charge->budget;
+    const std::size_t old_size = charge->size;
+    if (size > old_size && !affordable(budget, size - old_size)) return nullptr;
+    void* raw = std::realloc(charge, sizeof(Charge) + size);
+    if (!raw) return nullptr;
+    budget.used = budget.used - old_size + size;
+    return new (raw) Charge{&budget, size} + 1;
+}
+
+const XML_Memory_Handling_Suite BUDGET_SUITE{budget_malloc, budget_realloc, budget_free};
+
+// Names `budget` as the one charged for the expat calls made while it lives.
+class Charging {
+public:
+    explicit Charging(Budget& budget) : previous_(charged) { charged = &budget; }
+    ~Charging() { charged = previous_; }
+    Charging(const Charging&) = delete;
+    Charging& operator=(const Charging&) = delete;
+
+private:
+    Budget* previous_;
+};
 
 }  // namespace
 
-std::vector<PlexSection> read_sections(const std::string& body, std::string_view what) {
-    const auto document = parse_xml(body, what);
-    std::vector<PlexSection> sections;
-    for (const pugi::xml_node directory : document.document_element().children("Directory"))
-        sections.push_back({attribute(directory, "key"), attribute(directory, "type")});
-    return sections;
-}
+// Nothing thrown ever crosses expat's C frames: a failure in a handler is kept and the parser
+// stopped, and write() throws it once expat has returned.
+struct XmlAnswerReader::Parser {
+    Parser(XmlAnswerReader& reader, std::string what) : reader(reader), what(std::move(what)) {
+        Charging charging(budget);
+        handle = XML_ParserCreate_MM(nullptr, &BUDGET_SUITE, nullptr);
+        if (!handle) throw std::bad_alloc();
+        XML_SetUserData(handle, this);
+        XML_SetElementHandler(handle, on_start, on_end);
+        XML_SetStartDoctypeDeclHandler(handle, on_doctype);
+    }
+    ~Parser() { XML_ParserFree(handle); }
 
-std::size_t read_watched_movies(const std::string& body, std::string_view what, std::set<std::int64_t>& movies) {
-    const auto document = parse_xml(body, what);
-    std::size_t without_id = 0;
-    for (const pugi::xml_node video : document.document_element().children("Video")) {
-        if (view_count(video) < 1) continue;
-        bool found = false;
-        for (const pugi::xml_node guid : video.children("Guid")) {
-            if (const auto id = prefixed_id(guid.attribute("id").value(), "tmdb://")) {
-                movies.insert(*id);
-                found = true;
-            }
+    static void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto& self = *static_cast<Parser*>(data);
+        if (self.failure) return;
+        try {
+            self.reader.opened(self.depth++, name, attributes);
+        } catch (const std::exception& error) {
+            self.stop(self.what + ": " + error.what());
         }
-        if (const auto id = legacy_id(video.attribute("guid").value(), LEGACY_TMDB)) {
-            movies.insert(*id);
-            found = true;
+    }
+    static void XMLCALL on_end(void* data, const XML_Char* name) {
+        auto& self = *static_cast<Parser*>(data);
+        if (self.failure) return;
+        try {
+            self.reader.closed(--self.depth, name);
+        } catch (const std::exception& error) {
+            self.stop(self.what + ": " + error.what());
         }
-        without_id += found ? 0 : 1;
     }
-    return without_id;
+    static void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        auto& self = *static_cast<Parser*>(data);
+        self.stop(self.what + " declares a document type");
+    }
+
+    void stop(std::string text) {
+        failure = std::make_exception_ptr(net::UnexpectedAnswer(std::move(text)));
+        XML_StopParser(handle, XML_FALSE);
+    }
+
+    void parse(const char* data, int size, bool final) {
+        if (failure) std::rethrow_exception(failure);
+        Charging charging(budget);
+        if (XML_Parse(handle, data, size, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) return;
+        if (!failure) {
+            const XML_Error code = XML_GetErrorCode(handle);
+            std::string text =
+                code == XML_ERROR_NO_MEMORY && budget.exceeded
+                    ? what + " needs more than " + std::to_string(XML_MEMORY_LIMIT / (1024 * 1024)) + " MiB to be read"
+                    : what + " is not XML: " + XML_ErrorString(code);
+            text += " (line " + std::to_string(XML_GetCurrentLineNumber(handle)) + ")";
+            failure = std::make_exception_ptr(net::UnexpectedAnswer(text));
+        }
+        std::rethrow_exception(failure);
+    }
+
+    XmlAnswerReader& reader;
+    std::string what;
+    Budget budget;
+    XML_Parser handle = nullptr;
+    int depth = 0;
+    std::exception_ptr failure;
+};
+
+XmlAnswerReader::XmlAnswerReader(std::string what) : parser_(std::make_unique<Parser>(*this, std::move(what))) {}
+
+XmlAnswerReader::~XmlAnswerReader() = default;
+
+void XmlAnswerReader::closed(int, std::string_view) {}
+
+void XmlAnswerReader::write(std::string_view piece) {
+    do {
+        const auto size = static_cast<int>(std::min<std::size_t>(piece.size(), INT_MAX));
+        parser_->parse(piece.data(), size, false);
+        piece.remove_prefix(static_cast<std::size_t>(size));
+    } while (!piece.empty());
 }
 
-TvdbIds read_series_ids(const std::string& body, std::string_view what) {
-    const auto document = parse_xml(body, what);
-    TvdbIds tvdb_of;
-    for (const pugi::xml_node directory : document.document_element().children("Directory")) {
-        const auto rating_key = attribute(directory, "ratingKey");
-        if (!rating_key) continue;
-        if (const auto id = legacy_id(directory.attribute("guid").value(), LEGACY_TVDB)) tvdb_of[*rating_key] = *id;
-        for (const pugi::xml_node guid : directory.children("Guid"))
-            if (const auto id = prefixed_id(guid.attribute("id").value(), "tvdb://")) tvdb_of[*rating_key] = *id;
-    }
-    return tvdb_of;
+void XmlAnswerReader::finish() { parser_->parse(nullptr, 0, true); }
+
+void SectionListReader::opened(int depth, std::string_view name, Attributes attributes) {
+    if (depth == 1 && name == "Directory")
+        sections.push_back({attribute(attributes, "key"), attribute(attributes, "type")});
 }
 
-void read_watched_episodes(const std::string& body, std::string_view what, const TvdbIds& tvdb_of,
-                           std::set<EpisodeKey>& episodes) {
-    const auto document = parse_xml(body, what);
-    for (const pugi::xml_node video : document.document_element().children("Video")) {
-        if (view_count(video) < 1) continue;
-        const auto series_key = attribute(video, "grandparentRatingKey");
-        const auto found = series_key ? tvdb_of.find(*series_key) : tvdb_of.end();
-        if (found == tvdb_of.end() || found->second == 0) continue;
-        if (std::string_view(video.attribute("parentIndex").value()).empty() ||
-            std::string_view(video.attribute("index").value()).empty())
-            continue;
-        episodes.emplace(found->second, int_attribute(video, "parentIndex"), int_attribute(video, "index"));
+void WatchedMoviesReader::opened(int depth, std::string_view name, Attributes attributes) {
+    if (depth == 1) {
+        in_watched_video_ = name == "Video" && view_count(attributes) >= 1;
+        found_ = false;
+        if (!in_watched_video_) return;
+        if (const auto id = legacy_id(attribute_text(attributes, "guid"), LEGACY_TMDB)) {
+            movies_.insert(*id);
+            found_ = true;
+        }
+    } else if (depth == 2 && in_watched_video_ && name == "Guid") {
+        if (const auto id = prefixed_id(attribute_text(attributes, "id"), "tmdb://")) {
+            movies_.insert(*id);
+            found_ = true;
+        }
     }
+}
+
+void WatchedMoviesReader::closed(int depth, std::string_view) {
+    if (depth != 1 || !in_watched_video_) return;
+    without_id_ += found_ ? 0 : 1;
+    in_watched_video_ = false;
+}
+
+void SeriesIdsReader::opened(int depth, std::string_view name, Attributes attributes) {
+    if (depth == 1) {
+        series_ = name == "Directory" ? attribute(attributes, "ratingKey") : std::nullopt;
+        if (!series_) return;
+        if (const auto id = legacy_id(attribute_text(attributes, "guid"), LEGACY_TVDB)) tvdb_of[*series_] = *id;
+    } else if (depth == 2 && series_ && name == "Guid") {
+        if (const auto id = prefixed_id(attribute_text(attributes, "id"), "tvdb://")) tvdb_of[*series_] = *id;
+    }
+}
+
+void WatchedEpisodesReader::opened(int depth, std::string_view name, Attributes attributes) {
+    if (depth != 1 || name != "Video" || view_count(attributes) < 1) return;
+    const char* series_key = find_attribute(attributes, "grandparentRatingKey");
+    const auto found = series_key ? tvdb_of_.find(std::string_view(series_key)) : tvdb_of_.end();
+    if (found == tvdb_of_.end() || found->second == 0) return;
+    if (attribute_text(attributes, "parentIndex").empty() || attribute_text(attributes, "index").empty()) return;
+    episodes_.emplace(found->second, int_attribute(attributes, "parentIndex"), int_attribute(attributes, "index"));
+}
+
+std::vector<PlexSection> read_sections(std::string_view body, std::string_view what) {
+    SectionListReader reader{std::string(what)};
+    reader.write(body);
+    reader.finish();
+    return std::move(reader.sections);
 }
 
 }  // namespace wayfold::services

@@ -1414,6 +1414,15 @@ export interface operations {
           'application/json': components['schemas']['HttpError'];
         };
       };
+      /** @description Bad Gateway */
+      502: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
     };
   };
   get_api_storage_disk: {

@@ -2,6 +2,7 @@
 #include "app/routers/routers.hpp"
 #include "core/async.hpp"
 #include "core/config.hpp"
+#include "core/error_kinds.hpp"
 #include "net/closing.hpp"
 #include "services/plex_client.hpp"
 
@@ -45,12 +46,13 @@ void register_plex(http::RouteGroup group, const AppContext& context) {
                        co_await run_blocking(context.worker, [&] { return context.settings->current()->plex; });
                    services::PlexClient client(plex.host, plex.port, plex.token,
                                                context.outside_timeouts.value_or(services::PLEX_TIMEOUTS));
-                   // The client reports no failure of its own: an unreachable server gives empty sets.
+                   // An unreachable server gives empty sets; a section that cannot be read to its end
+                   // fails the request.
                    const auto watched = co_await net::use_then_close(client, [&] { return client.get_watched(); });
                    co_return record_response(watched_record(watched));
                })
         .doc("What has been watched: TMDB ids of movies, [TVDB id, season, episode] of episodes",
-             http::answer<WatchedRecord>());
+             http::answer<WatchedRecord>(), {ErrorKind::outside});
 }
 
 }  // namespace wayfold::routers
