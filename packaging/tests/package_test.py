@@ -36,7 +36,7 @@ def check_control(deb):
     depends = control.get("Depends", "")
     # The shell's own libraries and the ones of the backend it carries.
     for package in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libboost-json1.81.0", "libboost-url1.81.0",
-                    "libspdlog1.10", "libfmt9", "libpugixml1v5"):
+                    "libspdlog1.10", "libfmt9", "libexpat1"):
         if package not in depends:
             fail(f"the package does not depend on {package}: {depends}")
     return control
