@@ -8,20 +8,31 @@ namespace bj = boost::json;
 
 namespace {
 
-const bj::object& as_object(const bj::value& value, const std::string& where) {
-    if (const bj::object* object = value.if_object()) return *object;
-    throw UnexpectedAnswer(where + " is not an object");
-}
-
 const bj::array EMPTY_ARRAY;
+const bj::object EMPTY_OBJECT;
 
 }  // namespace
 
-AnswerObject::AnswerObject(const bj::value& value, std::string where)
-    : object_(as_object(value, where)), where_(std::move(where)) {}
+AnswerObject::AnswerObject(const bj::value& value, const std::string& what, std::size_t index)
+    : AnswerObject(value, Name{nullptr, what, index}) {}
+
+AnswerObject::AnswerObject(const bj::value& value, Name name)
+    : name_(name), object_(value.is_object() ? value.get_object() : EMPTY_OBJECT) {
+    if (!value.is_object()) throw UnexpectedAnswer(where(name_) + " is not an object");
+}
+
+std::string AnswerObject::where(const Name& name) {
+    std::string text = name.parent ? name.parent->where() + "." : std::string();
+    text.append(name.text);
+    if (name.index)
+        text += name.parent ? "[" + std::to_string(*name.index) + "]" : ", element " + std::to_string(*name.index);
+    return text;
+}
+
+std::string AnswerObject::where() const { return where(name_); }
 
 void AnswerObject::fail(std::string_view key, std::string_view problem) const {
-    throw UnexpectedAnswer(where_ + ": '" + std::string(key) + "' " + std::string(problem));
+    throw UnexpectedAnswer(where() + ": '" + std::string(key) + "' " + std::string(problem));
 }
 
 const bj::value* AnswerObject::present(std::string_view key) const {
@@ -83,15 +94,15 @@ std::vector<std::int64_t> AnswerObject::ints_or_empty(std::string_view key) cons
 }
 
 std::optional<AnswerObject> AnswerObject::object_or_none(std::string_view key) const {
-    const bj::value* value = present(key);
-    if (!value) return std::nullopt;
-    if (!value->is_object()) fail(key, "is not an object");
-    return AnswerObject(*value, where_ + "." + std::string(key));
+    const auto member = object_.find(key);
+    if (member == object_.end() || member->value().is_null()) return std::nullopt;
+    if (!member->value().is_object()) fail(key, "is not an object");
+    return AnswerObject(member->value(), Name{this, member->key(), std::nullopt});
 }
 
-const bj::array& answer_array(const bj::value& value, std::string_view what) {
-    if (const bj::array* array = value.if_array()) return *array;
-    throw UnexpectedAnswer(std::string(what) + " is not a JSON array");
+AnswerObject AnswerObject::element(std::string_view key, std::size_t index) const {
+    const auto member = object_.find(key);
+    return AnswerObject(array_or_empty(key).at(index), Name{this, member->key(), index});
 }
 
 }  // namespace wayfold::net

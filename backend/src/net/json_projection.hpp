@@ -1,9 +1,13 @@
-// Reads a large JSON answer keeping only the members a client uses. A server's whole library
-// comes in one answer; building the full document would cost several times its size in memory
-// and most of the time, while the records need a few members of each object.
+// Reads a large JSON list keeping only the members a client uses, one element at a time as the
+// bytes arrive. A server's whole library comes in one answer; building the full document would
+// cost several times its size in memory and most of the time, while the records need a few
+// members of each object, and reading each element as soon as it is complete leaves next to
+// nothing to do once the last byte is in.
 #pragma once
 #include <boost/json/value.hpp>
 
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -37,23 +41,25 @@ private:
     bool note_size_ = false;
 };
 
-// Parses a document given in pieces, keeping only what the shape keeps. Throws UnexpectedAnswer
-// naming `what` as soon as the text is not JSON.
-class ProjectionParser {
+// Parses a document given in pieces that must be a JSON array, and hands each element, kept as
+// far as `element_shape` reaches, to `element` as soon as the element is complete. The element
+// lives only during the call. Failures keep the order a reading of the whole document would give
+// them: a text that is not JSON raises UnexpectedAnswer naming `what` from write() at once, or
+// from finish() when it ends early; then a document that is not an array; then the first
+// exception `element` threw, after which no element is handed on but the text is still checked.
+class ListParser {
 public:
-    ProjectionParser(const Shape& shape, std::string what);
-    ~ProjectionParser();
+    using Element = std::function<void(const boost::json::value& element, std::size_t index)>;
+
+    ListParser(const Shape& element_shape, std::string what, Element element);
+    ~ListParser();
     void write(std::string_view piece);
-    boost::json::value finish();  // also throws when the document is incomplete
+    void finish();
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Parses `text` and returns the value with only what `shape` keeps. Throws UnexpectedAnswer
-// naming `what` when the text is not JSON.
-boost::json::value parse_projected(std::string_view text, const Shape& shape, std::string_view what);
 
 // For an object read with a size-noting shape: whether the original object had any member.
 bool had_members(const boost::json::object& object);

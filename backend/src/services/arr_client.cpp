@@ -13,6 +13,10 @@ namespace {
 
 const net::Shape TAG_SHAPE{{"id", {}}, {"label", {}}};
 
+std::optional<TagRecord> read_tag(const net::AnswerObject& item) {
+    return TagRecord{item.required_int("id"), item.required_string("label")};
+}
+
 }  // namespace
 
 ArrClient::ArrClient(std::string service, const std::string& host, std::int64_t port, const std::string& api_key,
@@ -27,24 +31,19 @@ asio::awaitable<std::vector<TagRecord>> ArrClient::get_tags() {
     const auto response = co_await http_.get("/api/v3/tag");
     if (!response.judge(net::StatusRule::ok_or_none)) co_return std::vector<TagRecord>{};
     const std::string what = service_ + " tag list";
-    const bj::value answer = net::parse_projected(response.body, TAG_SHAPE, what);
-    const bj::array& items = net::answer_array(answer, what);
     std::vector<TagRecord> tags;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const net::AnswerObject item(items[i], what + ", element " + std::to_string(i));
-        tags.push_back({item.required_int("id"), item.required_string("label")});
-    }
+    net::ListParser parser(TAG_SHAPE, what, record_maker(what, read_tag, tags));
+    parser.write(response.body);
+    parser.finish();
     co_return tags;
 }
 
-asio::awaitable<bj::value> ArrClient::get_list(std::string path, const net::Shape& shape, std::string what,
-                                               net::StatusRule rule) {
-    net::ProjectionParser parser(shape, std::move(what));
+asio::awaitable<void> ArrClient::read_list(std::string path, net::ListParser& parser, net::StatusRule rule) {
     const net::BodySink sink = [&parser](std::string_view piece) { parser.write(piece); };
     const net::Query no_query;
     const auto response = co_await http_.get(path, no_query, sink, net::LIST_ANSWER_LIMIT, rule);
     response.judge(rule);
-    co_return parser.finish();
+    parser.finish();
 }
 
 asio::awaitable<ConnectionResult> ArrClient::test_connection() {
@@ -68,9 +67,9 @@ bool has_file(const net::AnswerObject& item, std::string_view file_key) {
 }
 
 std::optional<std::string> first_poster(const net::AnswerObject& item) {
-    const bj::array& images = item.array_or_empty("images");
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const net::AnswerObject image(images[i], item.where() + ".images[" + std::to_string(i) + "]");
+    const std::size_t images = item.array_or_empty("images").size();
+    for (std::size_t i = 0; i < images; ++i) {
+        const net::AnswerObject image = item.element("images", i);
         const bj::value* type = image.json().if_contains("coverType");
         if (!type) image.fail("coverType", "is missing");
         if (!type->is_string() || type->get_string() != "poster") continue;

@@ -62,10 +62,9 @@ std::optional<ShowRecord> read_show(const net::AnswerObject& item) {
     show.posterUrl = first_poster(item);
     show.tags = item.ints_or_empty("tags");
     show.runtimeMinutes = runtime_minutes(item);
-    const bj::array& seasons = item.array_or_empty("seasons");
-    for (std::size_t i = 0; i < seasons.size(); ++i) {
-        const net::AnswerObject season(seasons[i], item.where() + ".seasons[" + std::to_string(i) + "]");
-        if (auto record = read_season(season)) show.seasons.push_back(*record);
+    const std::size_t seasons = item.array_or_empty("seasons").size();
+    for (std::size_t i = 0; i < seasons; ++i) {
+        if (auto record = read_season(item.element("seasons", i))) show.seasons.push_back(*record);
     }
     if (show.seasons.empty()) return std::nullopt;
     return show;
@@ -94,14 +93,12 @@ SonarrClient::SonarrClient(const std::string& host, std::int64_t port, const std
     : ArrClient("Sonarr", host, port, api_key, base_url, timeouts) {}
 
 asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
-    co_return read_list(co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list"), "Sonarr series list",
-                        read_show);
+    co_return co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list", read_show);
 }
 
 asio::awaitable<std::vector<EpisodeRecord>> SonarrClient::get_episodes(std::int64_t series_id) {
     const std::string path = "/api/v3/episode?seriesId=" + std::to_string(series_id) + "&includeEpisodeFile=true";
-    co_return read_list(co_await get_list(path, EPISODE_SHAPE, "Sonarr episode list"), "Sonarr episode list",
-                        read_episode);
+    co_return co_await get_list(path, EPISODE_SHAPE, "Sonarr episode list", read_episode);
 }
 
 }  // namespace wayfold::services
