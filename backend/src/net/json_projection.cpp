@@ -3,25 +3,46 @@
 #include "net/errors.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
-#include <boost/json/monotonic_resource.hpp>
-#include <boost/json/value_stack.hpp>
 
-#include <array>
+#include <bit>
 #include <exception>
 
 namespace wayfold::net {
 
 namespace bj = boost::json;
 using boost::system::error_code;
+using Kind = KeptValue::Kind;
 
 namespace {
 
-// The size mark's key is not valid UTF-8, so no key read from a document can be equal to it.
-constexpr std::string_view SIZE_KEY = "\xff#had-members";
+// A kept value: a container is followed by its contents, a member's key is kept with its value.
+struct Node {
+    Kind kind = Kind::null;
+    bool had_members = false;
+    std::uint32_t extent = 1;  // nodes of the value, itself included
+    std::uint32_t size = 0;    // a container's elements or members; a string's bytes
+    std::uint32_t key_at = 0;  // in the element's characters
+    std::uint32_t key_size = 0;
+    std::uint64_t value = 0;  // a string's place in the characters, or a scalar's bits
+};
 
-// A basic_parser handler that hands on each element of the root array, built with a value_stack
-// on a resource emptied after each element, holding only the parts that the shape keeps; dropped
-// containers are skipped by depth counting.
+}  // namespace
+
+// One element of the list, in storage used again for the next one.
+class KeptElement {
+public:
+    KeptValue root() const { return {*this, 0}; }
+
+    std::vector<Node> nodes;
+    std::string chars;
+};
+
+namespace {
+
+const Node& node_of(const KeptElement& element, std::size_t node) { return element.nodes[node]; }
+
+// A basic_parser handler that builds each element of the root array, as far as the shape keeps
+// it, and hands it on once complete; dropped containers are skipped by depth counting.
 class Projector {
 public:
     static constexpr std::size_t max_object_size = std::size_t(-1);
@@ -30,7 +51,7 @@ public:
     static constexpr std::size_t max_string_size = std::size_t(-1);
 
     Projector(const Shape& element_shape, ListParser::Element element)
-        : element_shape_(element_shape), element_(std::move(element)) {}
+        : element_shape_(element_shape), hand_to_(std::move(element)) {}
 
     bool not_a_list() const { return root_ == Root::other; }
     const std::exception_ptr& failure() const { return failure_; }
@@ -38,8 +59,8 @@ public:
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
 
-    bool on_object_begin(error_code&) { return begin(true); }
-    bool on_array_begin(error_code&) { return begin(false); }
+    bool on_object_begin(error_code&) { return begin(Kind::object); }
+    bool on_array_begin(error_code&) { return begin(Kind::array); }
     bool on_object_end(std::size_t, error_code&) { return end(); }
     bool on_array_end(std::size_t, error_code&) { return end(); }
 
@@ -61,8 +82,9 @@ public:
             if (const Shape* child = frame.shape->member(key)) key_target_ = {child, child->keeps_all(), true};
         }
         if (key_target_.keep) {
-            stack_.push_key(key);
-            ++frame.kept;
+            key_at_ = kept_.chars.size();
+            key_size_ = key.size();
+            kept_.chars.append(key);
         }
         key_.clear();
         return true;
@@ -70,52 +92,41 @@ public:
 
     bool on_string_part(bj::string_view part, std::size_t, error_code&) {
         if (!keeps_scalar()) return true;
-        if (between_elements() && !in_string_) stack_.reset(storage_);
-        in_string_ = true;
-        stack_.push_chars(part);
+        if (!in_string_) {
+            if (between_elements()) clear();
+            string_at_ = kept_.chars.size();
+            in_string_ = true;
+        }
+        kept_.chars.append(part.data(), part.size());
         return true;
     }
     bool on_string(bj::string_view part, std::size_t, error_code&) {
-        if (scalar_begins()) {
-            stack_.push_string(part);
-            scalar_done();
-        }
+        if (!scalar_begins()) return true;
+        if (!in_string_) string_at_ = kept_.chars.size();
+        in_string_ = false;
+        kept_.chars.append(part.data(), part.size());
+        scalar(Kind::string, string_at_, kept_.chars.size() - string_at_);
         return true;
     }
     bool on_number_part(bj::string_view, error_code&) { return true; }
     bool on_int64(std::int64_t i, bj::string_view, error_code&) {
-        if (scalar_begins()) {
-            stack_.push_int64(i);
-            scalar_done();
-        }
+        if (scalar_begins()) scalar(Kind::int64, std::bit_cast<std::uint64_t>(i));
         return true;
     }
     bool on_uint64(std::uint64_t u, bj::string_view, error_code&) {
-        if (scalar_begins()) {
-            stack_.push_uint64(u);
-            scalar_done();
-        }
+        if (scalar_begins()) scalar(Kind::uint64, u);
         return true;
     }
     bool on_double(double d, bj::string_view, error_code&) {
-        if (scalar_begins()) {
-            stack_.push_double(d);
-            scalar_done();
-        }
+        if (scalar_begins()) scalar(Kind::real, std::bit_cast<std::uint64_t>(d));
         return true;
     }
     bool on_bool(bool b, error_code&) {
-        if (scalar_begins()) {
-            stack_.push_bool(b);
-            scalar_done();
-        }
+        if (scalar_begins()) scalar(Kind::boolean, b);
         return true;
     }
     bool on_null(error_code&) {
-        if (scalar_begins()) {
-            stack_.push_null();
-            scalar_done();
-        }
+        if (scalar_begins()) scalar(Kind::null, 0);
         return true;
     }
     bool on_comment_part(bj::string_view, error_code&) { return true; }
@@ -132,7 +143,7 @@ private:
         const Shape* shape;  // for an array, the shape of its elements
         bool keep_all;
         bool is_object;
-        std::size_t kept = 0;  // elements, or members, pushed on the stack
+        std::size_t node;
         std::size_t seen = 0;  // members in the document
     };
 
@@ -149,28 +160,49 @@ private:
     }
     bool keeps_scalar() const { return skip_depth_ == 0 && root_ == Root::list && target().keep; }
 
+    void clear() {
+        kept_.nodes.clear();
+        kept_.chars.clear();
+    }
+
     // A scalar value begins: whether it is kept. The root itself is not an array when it is one.
     bool scalar_begins() {
         if (root_ == Root::none) root_ = Root::other;
         if (!keeps_scalar()) return false;
-        if (between_elements() && !in_string_) stack_.reset(storage_);
-        in_string_ = false;
+        if (between_elements() && !in_string_) clear();
         return true;
     }
-    // A kept scalar is complete: counts it as an array element, or hands it on as the element.
-    void scalar_done() {
-        if (between_elements()) return hand_on();
-        if (!frames_.back().is_object) ++frames_.back().kept;
+
+    // A new value in the element: counted in its container, with its key in an object's.
+    Node& add(Kind kind) {
+        Node node;
+        node.kind = kind;
+        if (!frames_.empty()) {
+            const Frame& frame = frames_.back();
+            ++kept_.nodes[frame.node].size;
+            if (frame.is_object) {
+                node.key_at = static_cast<std::uint32_t>(key_at_);
+                node.key_size = static_cast<std::uint32_t>(key_size_);
+            }
+        }
+        return kept_.nodes.emplace_back(node);
     }
 
-    bool begin(bool is_object) {
+    void scalar(Kind kind, std::uint64_t value, std::size_t size = 0) {
+        Node& node = add(kind);
+        node.value = value;
+        node.size = static_cast<std::uint32_t>(size);
+        if (between_elements()) hand_on();
+    }
+
+    bool begin(Kind kind) {
         if (skip_depth_ > 0) {
             ++skip_depth_;
             return true;
         }
         if (root_ == Root::none) {
-            root_ = is_object ? Root::other : Root::list;
-            if (is_object) skip_depth_ = 1;
+            root_ = kind == Kind::array ? Root::list : Root::other;
+            if (root_ == Root::other) skip_depth_ = 1;
             return true;
         }
         const Target where = target();
@@ -178,11 +210,10 @@ private:
             skip_depth_ = 1;
             return true;
         }
-        if (between_elements())
-            stack_.reset(storage_);
-        else if (!frames_.back().is_object)
-            ++frames_.back().kept;
-        frames_.push_back({where.shape, where.keep_all || where.shape->keeps_all(), is_object});
+        if (between_elements()) clear();
+        add(kind);
+        frames_.push_back(
+            {where.shape, where.keep_all || where.shape->keeps_all(), kind == Kind::object, kept_.nodes.size() - 1});
         return true;
     }
 
@@ -192,50 +223,38 @@ private:
             return true;
         }
         if (frames_.empty()) return true;  // the root array
-        Frame frame = frames_.back();
+        const Frame frame = frames_.back();
         frames_.pop_back();
-        if (!frame.is_object) {
-            stack_.push_array(frame.kept);
-        } else {
-            if (!frame.keep_all && frame.shape->notes_size()) {
-                stack_.push_key(SIZE_KEY);
-                stack_.push_bool(frame.seen > 0);
-                ++frame.kept;
-            }
-            stack_.push_object(frame.kept);
-        }
+        Node& node = kept_.nodes[frame.node];
+        node.extent = static_cast<std::uint32_t>(kept_.nodes.size() - frame.node);
+        if (frame.is_object)
+            node.had_members = !frame.keep_all && frame.shape->notes_size() ? frame.seen > 0 : node.size > 0;
         if (between_elements()) hand_on();
         return true;
     }
 
-    // The element on the stack is complete. A failure is kept for finish(), which raises it only
-    // once the whole text has proved to be JSON.
+    // The element is complete. A failure is kept for finish(), which raises it only once the
+    // whole text has proved to be JSON.
     void hand_on() {
-        {
-            const bj::value element = stack_.release();
-            try {
-                element_(element, index_);
-            } catch (...) {
-                failure_ = std::current_exception();
-            }
+        try {
+            hand_to_(kept_.root(), index_);
+        } catch (...) {
+            failure_ = std::current_exception();
         }
         ++index_;
-        resource_.release();
     }
 
     const Shape& element_shape_;
-    ListParser::Element element_;
-    // An element rarely outgrows this block, used again for each one.
-    std::array<unsigned char, 16 * 1024> block_;
-    bj::monotonic_resource resource_{block_.data(), block_.size()};
-    bj::storage_ptr storage_{&resource_};
-    bj::value_stack stack_;
+    ListParser::Element hand_to_;
+    KeptElement kept_;
     std::vector<Frame> frames_;  // the open containers of the element being read
     Root root_ = Root::none;
     Target key_target_{nullptr, false, false};
-    std::string key_;
+    std::string key_;  // a key that came in parts
+    std::size_t key_at_ = 0, key_size_ = 0;
     std::size_t skip_depth_ = 0;
-    bool in_string_ = false;  // a kept string's first parts are on the stack
+    bool in_string_ = false;  // a kept string's first parts are in
+    std::size_t string_at_ = 0;
     std::size_t index_ = 0;
     std::exception_ptr failure_;
 };
@@ -244,14 +263,51 @@ private:
 
 Shape::Shape(std::initializer_list<std::pair<std::string_view, Shape>> members) {
     members_.reserve(members.size());
-    for (const auto& [key, shape] : members) members_.emplace_back(std::string(key), shape);
+    for (const auto& [key, shape] : members) {
+        members_.emplace_back(std::string(key), shape);
+        if (key.size() < 64) lengths_ |= std::uint64_t(1) << key.size();
+    }
 }
 
 const Shape* Shape::member(std::string_view key) const {
-    // Most keys of an answer are dropped ones: the length and the first byte tell most apart.
+    // Most keys of an answer are dropped ones, and most of those have a length no kept key has.
+    if (key.size() < 64 && !(lengths_ >> key.size() & 1)) return nullptr;
     for (const auto& [name, shape] : members_)
-        if (name.size() == key.size() && (key.empty() || (name[0] == key[0] && name == key))) return &shape;
+        if (name == key) return &shape;
     return nullptr;
+}
+
+Kind KeptValue::kind() const { return node_of(*element_, node_).kind; }
+bool KeptValue::get_bool() const { return node_of(*element_, node_).value != 0; }
+std::int64_t KeptValue::get_int64() const { return std::bit_cast<std::int64_t>(node_of(*element_, node_).value); }
+std::uint64_t KeptValue::get_uint64() const { return node_of(*element_, node_).value; }
+double KeptValue::get_double() const { return std::bit_cast<double>(node_of(*element_, node_).value); }
+std::string_view KeptValue::get_string() const {
+    const Node& node = node_of(*element_, node_);
+    return std::string_view(element_->chars).substr(node.value, node.size);
+}
+std::size_t KeptValue::size() const { return node_of(*element_, node_).size; }
+bool KeptValue::had_members() const { return node_of(*element_, node_).had_members; }
+
+std::string_view KeptValue::key() const {
+    const Node& node = node_of(*element_, node_);
+    return std::string_view(element_->chars).substr(node.key_at, node.key_size);
+}
+
+KeptValue::Iterator KeptValue::begin() const { return {*element_, node_ + 1}; }
+KeptValue::Iterator KeptValue::end() const { return {*element_, node_ + node_of(*element_, node_).extent}; }
+
+KeptValue::Iterator& KeptValue::Iterator::operator++() {
+    node_ += node_of(*element_, node_).extent;
+    return *this;
+}
+
+std::optional<KeptValue> KeptValue::member(std::string_view key) const {
+    // A key given twice holds its last value, as in a parsed document.
+    std::optional<KeptValue> found;
+    for (const KeptValue value : *this)
+        if (value.key() == key) found = value;
+    return found;
 }
 
 struct ListParser::Impl {
@@ -284,11 +340,6 @@ void ListParser::finish() {
     const Projector& projector = impl_->parser.handler();
     if (projector.not_a_list()) throw UnexpectedAnswer(impl_->what + " is not a JSON array");
     if (projector.failure()) std::rethrow_exception(projector.failure());
-}
-
-bool had_members(const bj::object& object) {
-    const bj::value* mark = object.if_contains(SIZE_KEY);
-    return mark ? mark->as_bool() : !object.empty();
 }
 
 }  // namespace wayfold::net

@@ -4,12 +4,12 @@
 // members of each object, and reading each element as soon as it is complete leaves next to
 // nothing to do once the last byte is in.
 #pragma once
-#include <boost/json/value.hpp>
-
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,7 +26,7 @@ public:
     Shape(std::initializer_list<std::pair<std::string_view, Shape>> members);
 
     // An object of this shape also remembers whether it had members at all, so that an object
-    // whose members were all dropped is not taken for an empty one (see had_members).
+    // whose members were all dropped is not taken for an empty one (see KeptValue::had_members).
     Shape& noting_size() {
         note_size_ = true;
         return *this;
@@ -38,7 +38,64 @@ public:
 
 private:
     std::vector<std::pair<std::string, Shape>> members_;
+    std::uint64_t lengths_ = 0;  // bit n set: a member's key is n bytes long (n < 64)
     bool note_size_ = false;
+};
+
+class KeptElement;
+
+// A value of an element as a ListParser kept it: a view into the element, valid while the element
+// is handed on.
+class KeptValue {
+public:
+    enum class Kind : std::uint8_t { null, boolean, int64, uint64, real, string, array, object };
+
+    Kind kind() const;
+    bool is_null() const { return kind() == Kind::null; }
+    bool is_bool() const { return kind() == Kind::boolean; }
+    bool is_string() const { return kind() == Kind::string; }
+    bool is_array() const { return kind() == Kind::array; }
+    bool is_object() const { return kind() == Kind::object; }
+
+    bool get_bool() const;
+    std::int64_t get_int64() const;
+    std::uint64_t get_uint64() const;
+    double get_double() const;
+    std::string_view get_string() const;
+
+    // Of an array or object: the elements, or members, kept, in order.
+    class Iterator;
+    std::size_t size() const;
+    Iterator begin() const;
+    Iterator end() const;
+    // Of the value of a member: its key.
+    std::string_view key() const;
+    // Of an object: the member's value; of a key given twice, the last.
+    std::optional<KeptValue> member(std::string_view key) const;
+    // Of an object: whether the object in the answer had any member, also one that was dropped
+    // when its shape notes its size.
+    bool had_members() const;
+
+private:
+    friend class KeptElement;
+    KeptValue(const KeptElement& element, std::size_t node) : element_(&element), node_(node) {}
+
+    const KeptElement* element_;
+    std::size_t node_;
+};
+
+class KeptValue::Iterator {
+public:
+    KeptValue operator*() const { return {*element_, node_}; }
+    Iterator& operator++();
+    bool operator==(const Iterator& other) const { return node_ == other.node_; }
+
+private:
+    friend class KeptValue;
+    Iterator(const KeptElement& element, std::size_t node) : element_(&element), node_(node) {}
+
+    const KeptElement* element_;
+    std::size_t node_;
 };
 
 // Parses a document given in pieces that must be a JSON array, and hands each element, kept as
@@ -49,7 +106,7 @@ private:
 // exception `element` threw, after which no element is handed on but the text is still checked.
 class ListParser {
 public:
-    using Element = std::function<void(const boost::json::value& element, std::size_t index)>;
+    using Element = std::function<void(const KeptValue& element, std::size_t index)>;
 
     ListParser(const Shape& element_shape, std::string what, Element element);
     ~ListParser();
@@ -60,8 +117,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// For an object read with a size-noting shape: whether the original object had any member.
-bool had_members(const boost::json::object& object);
 
 }  // namespace wayfold::net

@@ -7,7 +7,6 @@
 namespace wayfold::services {
 
 namespace asio = boost::asio;
-namespace bj = boost::json;
 
 namespace {
 
@@ -60,20 +59,18 @@ asio::awaitable<ConnectionResult> ArrClient::test_connection() {
 asio::awaitable<void> ArrClient::aclose() { co_await http_.aclose(); }
 
 bool has_file(const net::AnswerObject& item, std::string_view file_key) {
-    const bj::value* flag = item.present("hasFile");
+    const auto flag = item.present("hasFile");
     if (!flag || (flag->is_bool() && !flag->get_bool())) return false;
     const auto file = item.object_or_none(file_key);
-    return file && net::had_members(file->json());
+    return file && file->had_members();
 }
 
 std::optional<std::string> first_poster(const net::AnswerObject& item) {
-    const std::size_t images = item.array_or_empty("images").size();
-    for (std::size_t i = 0; i < images; ++i) {
-        const net::AnswerObject image = item.element("images", i);
-        const bj::value* type = image.json().if_contains("coverType");
+    for (const net::AnswerObject image : item.objects("images")) {
+        const auto type = image.member("coverType");
         if (!type) image.fail("coverType", "is missing");
         if (!type->is_string() || type->get_string() != "poster") continue;
-        const bj::value* url = image.json().if_contains("remoteUrl");
+        const auto url = image.member("remoteUrl");
         if (!url) image.fail("remoteUrl", "is missing");
         if (url->is_null()) return std::nullopt;
         return image.required_string("remoteUrl");

@@ -9,7 +9,6 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/describe.hpp>
-#include <boost/json/value.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -40,7 +39,7 @@ using RecordOf = typename std::invoke_result_t<Read&, const net::AnswerObject&>:
 // What a ListParser hands each element to: `read`'s record of it, if any, goes to `records`.
 template <class Read>
 net::ListParser::Element record_maker(const std::string& what, Read& read, std::vector<RecordOf<Read>>& records) {
-    return [&what, &read, &records](const boost::json::value& element, std::size_t index) {
+    return [&what, &read, &records](const net::KeptValue& element, std::size_t index) {
         if (auto record = read(net::AnswerObject(element, what, index))) records.push_back(std::move(*record));
     };
 }

@@ -3,7 +3,6 @@
 namespace wayfold::services {
 
 namespace asio = boost::asio;
-namespace bj = boost::json;
 
 namespace {
 
@@ -53,7 +52,7 @@ std::optional<ShowRecord> read_show(const net::AnswerObject& item) {
     if (item.present("year")) show.year = item.int_or("year", 0);
     show.tvdbId = item.int_or("tvdbId", 0);
     show.genres = item.strings_or_empty("genres");
-    if (const bj::value* network = item.json().if_contains("network"))
+    if (const auto network = item.member("network"))
         show.network = network->is_null() ? std::nullopt : std::optional(item.required_string("network"));
     else
         show.network = "";
@@ -62,10 +61,8 @@ std::optional<ShowRecord> read_show(const net::AnswerObject& item) {
     show.posterUrl = first_poster(item);
     show.tags = item.ints_or_empty("tags");
     show.runtimeMinutes = runtime_minutes(item);
-    const std::size_t seasons = item.array_or_empty("seasons").size();
-    for (std::size_t i = 0; i < seasons; ++i) {
-        if (auto record = read_season(item.element("seasons", i))) show.seasons.push_back(*record);
-    }
+    for (const net::AnswerObject season : item.objects("seasons"))
+        if (auto record = read_season(season)) show.seasons.push_back(*record);
     if (show.seasons.empty()) return std::nullopt;
     return show;
 }
