@@ -228,14 +228,12 @@ Outcome measure(List& list, bool paced, int rounds, const fs::path& folder) {
                 paced ? ", sent at 1 Gbit/s" : " on loopback");
     std::printf("%5s %12s %12s %12s %8s\n", "round", "wayfold ms", "transfer ms", paced ? "" : "cpython ms", "ratio");
     std::vector<double> ours, transfers, theirs;
-    std::size_t peak = 0, records = 0, anchor_records = 0;
+    std::size_t records = 0, anchor_records = 0;
     bool complete = true;
     for (int round = 1; round <= rounds; ++round) {
-        const std::size_t before = bench::reset_peak();
         auto start = Clock::now();
         records = list.read(io, service.port(), options.api_key);
         ours.push_back(ms_since(start));
-        peak = std::max(peak, bench::peak_bytes() - before);
 
         start = Clock::now();
         complete = complete && raw_transfer(service.port(), list.path, options.api_key) == list.answer.size();
@@ -253,6 +251,10 @@ Outcome measure(List& list, bool paced, int rounds, const fs::path& folder) {
             std::printf("%5d %12.1f %12.1f %12s %7.3fx\n", round, ours.back(), transfers.back(), "", ratio);
         }
     }
+    // Memory in a round of its own: counting each allocation would slow the timed ones.
+    bench::start_counting();
+    list.read(io, service.port(), options.api_key);
+    const std::size_t peak = bench::stop_counting();
     const double answer_size = double(list.answer.size());
     bool correct = complete;
     bool met = double(peak) <= 2 * answer_size;

@@ -15,32 +15,6 @@ using Kind = KeptValue::Kind;
 
 namespace {
 
-// A kept value: a container is followed by its contents, a member's key is kept with its value.
-struct Node {
-    Kind kind = Kind::null;
-    bool had_members = false;
-    std::uint32_t extent = 1;  // nodes of the value, itself included
-    std::uint32_t size = 0;    // a container's elements or members; a string's bytes
-    std::uint32_t key_at = 0;  // in the element's characters
-    std::uint32_t key_size = 0;
-    std::uint64_t value = 0;  // a string's place in the characters, or a scalar's bits
-};
-
-}  // namespace
-
-// One element of the list, in storage used again for the next one.
-class KeptElement {
-public:
-    KeptValue root() const { return {*this, 0}; }
-
-    std::vector<Node> nodes;
-    std::string chars;
-};
-
-namespace {
-
-const Node& node_of(const KeptElement& element, std::size_t node) { return element.nodes[node]; }
-
 // A basic_parser handler that builds each element of the root array, as far as the shape keeps
 // it, and hands it on once complete; dropped containers are skipped by depth counting.
 class Projector {
@@ -174,8 +148,8 @@ private:
     }
 
     // A new value in the element: counted in its container, with its key in an object's.
-    Node& add(Kind kind) {
-        Node node;
+    KeptNode& add(Kind kind) {
+        KeptNode node;
         node.kind = kind;
         if (!frames_.empty()) {
             const Frame& frame = frames_.back();
@@ -189,7 +163,7 @@ private:
     }
 
     void scalar(Kind kind, std::uint64_t value, std::size_t size = 0) {
-        Node& node = add(kind);
+        KeptNode& node = add(kind);
         node.value = value;
         node.size = static_cast<std::uint32_t>(size);
         if (between_elements()) hand_on();
@@ -225,7 +199,7 @@ private:
         if (frames_.empty()) return true;  // the root array
         const Frame frame = frames_.back();
         frames_.pop_back();
-        Node& node = kept_.nodes[frame.node];
+        KeptNode& node = kept_.nodes[frame.node];
         node.extent = static_cast<std::uint32_t>(kept_.nodes.size() - frame.node);
         if (frame.is_object)
             node.had_members = !frame.keep_all && frame.shape->notes_size() ? frame.seen > 0 : node.size > 0;
@@ -237,7 +211,7 @@ private:
     // whole text has proved to be JSON.
     void hand_on() {
         try {
-            hand_to_(kept_.root(), index_);
+            hand_to_(KeptValue(kept_, 0), index_);
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -273,41 +247,8 @@ const Shape* Shape::member(std::string_view key) const {
     // Most keys of an answer are dropped ones, and most of those have a length no kept key has.
     if (key.size() < 64 && !(lengths_ >> key.size() & 1)) return nullptr;
     for (const auto& [name, shape] : members_)
-        if (name == key) return &shape;
+        if (same_key(name, key)) return &shape;
     return nullptr;
-}
-
-Kind KeptValue::kind() const { return node_of(*element_, node_).kind; }
-bool KeptValue::get_bool() const { return node_of(*element_, node_).value != 0; }
-std::int64_t KeptValue::get_int64() const { return std::bit_cast<std::int64_t>(node_of(*element_, node_).value); }
-std::uint64_t KeptValue::get_uint64() const { return node_of(*element_, node_).value; }
-double KeptValue::get_double() const { return std::bit_cast<double>(node_of(*element_, node_).value); }
-std::string_view KeptValue::get_string() const {
-    const Node& node = node_of(*element_, node_);
-    return std::string_view(element_->chars).substr(node.value, node.size);
-}
-std::size_t KeptValue::size() const { return node_of(*element_, node_).size; }
-bool KeptValue::had_members() const { return node_of(*element_, node_).had_members; }
-
-std::string_view KeptValue::key() const {
-    const Node& node = node_of(*element_, node_);
-    return std::string_view(element_->chars).substr(node.key_at, node.key_size);
-}
-
-KeptValue::Iterator KeptValue::begin() const { return {*element_, node_ + 1}; }
-KeptValue::Iterator KeptValue::end() const { return {*element_, node_ + node_of(*element_, node_).extent}; }
-
-KeptValue::Iterator& KeptValue::Iterator::operator++() {
-    node_ += node_of(*element_, node_).extent;
-    return *this;
-}
-
-std::optional<KeptValue> KeptValue::member(std::string_view key) const {
-    // A key given twice holds its last value, as in a parsed document.
-    std::optional<KeptValue> found;
-    for (const KeptValue value : *this)
-        if (value.key() == key) found = value;
-    return found;
 }
 
 struct ListParser::Impl {
