@@ -71,15 +71,25 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+struct ReadCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+// Each case read whole and byte by byte.
+template <std::size_t N>
+void expect_reads(const ReadCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        EXPECT_EQ(read(c.text, 0), c.expected) << c.name;
+        EXPECT_EQ(read(c.text, 1), c.expected) << c.name << ", byte by byte";
+    }
+}
+
 }  // namespace
 
 TEST(ListParser, KeepsWhatTheShapeNamesOfEachElement) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"empty list", "[]", {}},
         {"dropped members, kept ones in the answer's order",
          R"([{"overview": "long", "title": "A", "ratings": {"id": 5}, "id": 1}])",
@@ -98,19 +108,11 @@ TEST(ListParser, KeepsWhatTheShapeNamesOfEachElement) {
          R"([{"title": "\"Am\u00e9lie\" \/ \ud83c\udfac", "id": 2}])",
          {"{title:\"\\\"Amélie\\\" / \xF0\x9F\x8E\xAC\",id:2}+"}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(read(c.text, 0), c.expected) << c.name;
-        EXPECT_EQ(read(c.text, 1), c.expected) << c.name << ", byte by byte";
-    }
+    expect_reads(cases);
 }
 
 TEST(ListParser, FailuresComeInTheOrderOfAWholeReading) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"not JSON", "<html>", {"The list is not valid JSON: syntax error"}},
         {"cut short", R"([{"id": 1}, {"id")", {"{id:1}+", "The list is not valid JSON: incomplete JSON"}},
         {"nothing", "", {"The list is not valid JSON: incomplete JSON"}},
@@ -124,10 +126,7 @@ TEST(ListParser, FailuresComeInTheOrderOfAWholeReading) {
          R"([{"fail": 1}, {"id": 2}, ])",
          {"The list is not valid JSON: syntax error"}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(read(c.text, 0), c.expected) << c.name;
-        EXPECT_EQ(read(c.text, 1), c.expected) << c.name << ", byte by byte";
-    }
+    expect_reads(cases);
 }
 
 TEST(ListParser, RecordedAnswersReadTheSameInAnyPieces) {
