@@ -172,6 +172,9 @@ TEST_F(RadarrTest, AMissingRequiredKeyFailsTheWholeListOutsideTheClientErrors) {
          "Radarr movie list, element 0: 'tmdbId' is not a 64-bit integer"},
         {"not a list", R"({"id": 1})", "Radarr movie list is not a JSON array"},
         {"not JSON", "<html>Radarr</html>", "Radarr movie list is not valid JSON: syntax error"},
+        {"cut short after a failing movie",
+         R"([{"id": 1, "year": 1, "hasFile": true, "movieFile": {"path": "p", "size": 1}}, {"id": 2)",
+         "Radarr movie list is not valid JSON: incomplete JSON"},
     };
     for (const auto& c : cases) {
         fake_.radarr().answer("/api/v3/movie", c.body);

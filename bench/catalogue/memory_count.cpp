@@ -2,19 +2,22 @@
 #include "memory_count.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
 
 namespace {
 
-std::atomic<std::size_t> in_use{0};
-std::atomic<std::size_t> peak{0};
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> in_use{0};
+std::atomic<std::int64_t> peak{0};
 
 void* counted(void* block) {
     if (!block) throw std::bad_alloc();
-    const std::size_t now = in_use += malloc_usable_size(block);
-    std::size_t seen = peak.load(std::memory_order_relaxed);
+    if (!counting.load(std::memory_order_relaxed)) return block;
+    const std::int64_t now = in_use += static_cast<std::int64_t>(malloc_usable_size(block));
+    std::int64_t seen = peak.load(std::memory_order_relaxed);
     while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
     }
     return block;
@@ -22,7 +25,7 @@ void* counted(void* block) {
 
 void release(void* block) noexcept {
     if (!block) return;
-    in_use -= malloc_usable_size(block);
+    if (counting.load(std::memory_order_relaxed)) in_use -= static_cast<std::int64_t>(malloc_usable_size(block));
     std::free(block);
 }
 
@@ -30,12 +33,16 @@ void release(void* block) noexcept {
 
 namespace wayfold::bench {
 
-std::size_t bytes_in_use() { return in_use; }
-std::size_t reset_peak() {
-    peak = in_use.load();
-    return peak;
+void start_counting() {
+    in_use = 0;
+    peak = 0;
+    counting = true;
 }
-std::size_t peak_bytes() { return peak; }
+
+std::size_t stop_counting() {
+    counting = false;
+    return static_cast<std::size_t>(peak.load());
+}
 
 }  // namespace wayfold::bench
 

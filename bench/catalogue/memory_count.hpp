@@ -1,12 +1,13 @@
-// Counts the bytes held through operator new, so that a benchmark can read the peak of a step.
+// Counts the bytes taken through operator new while asked to, so that a benchmark can read the
+// peak of a step without slowing the steps it times.
 #pragma once
 #include <cstddef>
 
 namespace wayfold::bench {
 
-std::size_t bytes_in_use();
-// Starts a new peak at the bytes now in use and returns them.
-std::size_t reset_peak();
-std::size_t peak_bytes();
+// Starts counting from zero: blocks taken add, blocks given back (also older ones) take away.
+void start_counting();
+// Stops counting and gives the highest count reached.
+std::size_t stop_counting();
 
 }  // namespace wayfold::bench

@@ -4,94 +4,94 @@
 
 namespace wayfold::net {
 
-namespace bj = boost::json;
+AnswerObject::AnswerObject(const KeptValue& value, const std::string& what, std::size_t index)
+    : AnswerObject(value, Name{nullptr, what, index}) {}
 
-namespace {
-
-const bj::object& as_object(const bj::value& value, const std::string& where) {
-    if (const bj::object* object = value.if_object()) return *object;
-    throw UnexpectedAnswer(where + " is not an object");
+AnswerObject::AnswerObject(const KeptValue& value, Name name) : name_(name), object_(value) {
+    if (!value.is_object()) throw UnexpectedAnswer(where(name_) + " is not an object");
 }
 
-const bj::array EMPTY_ARRAY;
+std::string AnswerObject::where(const Name& name) {
+    std::string text = name.parent ? name.parent->where() + "." : std::string();
+    text.append(name.text);
+    if (name.index)
+        text += name.parent ? "[" + std::to_string(*name.index) + "]" : ", element " + std::to_string(*name.index);
+    return text;
+}
 
-}  // namespace
-
-AnswerObject::AnswerObject(const bj::value& value, std::string where)
-    : object_(as_object(value, where)), where_(std::move(where)) {}
+std::string AnswerObject::where() const { return where(name_); }
 
 void AnswerObject::fail(std::string_view key, std::string_view problem) const {
-    throw UnexpectedAnswer(where_ + ": '" + std::string(key) + "' " + std::string(problem));
+    throw UnexpectedAnswer(where() + ": '" + std::string(key) + "' " + std::string(problem));
 }
 
-const bj::value* AnswerObject::present(std::string_view key) const {
-    const bj::value* value = object_.if_contains(key);
-    return value && !value->is_null() ? value : nullptr;
+std::optional<KeptValue> AnswerObject::present(std::string_view key) const {
+    auto value = object_.member(key);
+    if (value && value->is_null()) return std::nullopt;
+    return value;
 }
 
-std::int64_t AnswerObject::to_int(std::string_view key, const bj::value& value) const {
-    if (const std::int64_t* i = value.if_int64()) return *i;
-    if (const std::uint64_t* u = value.if_uint64(); u && *u <= std::uint64_t(INT64_MAX))
-        return static_cast<std::int64_t>(*u);
+std::int64_t AnswerObject::to_int(std::string_view key, const KeptValue& value) const {
+    if (value.kind() == KeptValue::Kind::int64) return value.get_int64();
+    if (value.kind() == KeptValue::Kind::uint64 && value.get_uint64() <= std::uint64_t(INT64_MAX))
+        return static_cast<std::int64_t>(value.get_uint64());
     fail(key, "is not a 64-bit integer");
 }
 
-std::string AnswerObject::to_string(std::string_view key, const bj::value& value) const {
-    if (const bj::string* s = value.if_string()) return std::string(s->data(), s->size());
+std::string AnswerObject::to_string(std::string_view key, const KeptValue& value) const {
+    if (value.is_string()) return std::string(value.get_string());
     fail(key, "is not a text");
 }
 
 std::int64_t AnswerObject::required_int(std::string_view key) const {
-    const bj::value* value = object_.if_contains(key);
+    const auto value = object_.member(key);
     if (!value) fail(key, "is missing");
     return to_int(key, *value);
 }
 
 std::string AnswerObject::required_string(std::string_view key) const {
-    const bj::value* value = object_.if_contains(key);
+    const auto value = object_.member(key);
     if (!value) fail(key, "is missing");
     return to_string(key, *value);
 }
 
 std::int64_t AnswerObject::int_or(std::string_view key, std::int64_t fallback) const {
-    const bj::value* value = present(key);
+    const auto value = present(key);
     return value ? to_int(key, *value) : fallback;
 }
 
 std::string AnswerObject::string_or(std::string_view key, std::string fallback) const {
-    const bj::value* value = present(key);
+    const auto value = present(key);
     return value ? to_string(key, *value) : std::move(fallback);
 }
 
-const bj::array& AnswerObject::array_or_empty(std::string_view key) const {
-    const bj::value* value = present(key);
-    if (!value) return EMPTY_ARRAY;
-    if (const bj::array* array = value->if_array()) return *array;
-    fail(key, "is not a list");
+std::optional<KeptValue> AnswerObject::array_or_none(std::string_view key) const {
+    const auto value = present(key);
+    if (value && !value->is_array()) fail(key, "is not a list");
+    return value;
 }
 
 std::vector<std::string> AnswerObject::strings_or_empty(std::string_view key) const {
     std::vector<std::string> out;
-    for (const bj::value& item : array_or_empty(key)) out.push_back(to_string(key, item));
+    if (const auto array = array_or_none(key))
+        for (const KeptValue item : *array) out.push_back(to_string(key, item));
     return out;
 }
 
 std::vector<std::int64_t> AnswerObject::ints_or_empty(std::string_view key) const {
     std::vector<std::int64_t> out;
-    for (const bj::value& item : array_or_empty(key)) out.push_back(to_int(key, item));
+    if (const auto array = array_or_none(key))
+        for (const KeptValue item : *array) out.push_back(to_int(key, item));
     return out;
 }
 
 std::optional<AnswerObject> AnswerObject::object_or_none(std::string_view key) const {
-    const bj::value* value = present(key);
+    const auto value = present(key);
     if (!value) return std::nullopt;
     if (!value->is_object()) fail(key, "is not an object");
-    return AnswerObject(*value, where_ + "." + std::string(key));
+    return AnswerObject(*value, Name{this, value->key(), std::nullopt});
 }
 
-const bj::array& answer_array(const bj::value& value, std::string_view what) {
-    if (const bj::array* array = value.if_array()) return *array;
-    throw UnexpectedAnswer(std::string(what) + " is not a JSON array");
-}
+AnswerObject::Objects AnswerObject::objects(std::string_view key) const { return Objects(this, array_or_none(key)); }
 
 }  // namespace wayfold::net

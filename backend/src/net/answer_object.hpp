@@ -2,8 +2,9 @@
 // that is missing, or any member of the wrong type, fails the whole answer (UnexpectedAnswer); a
 // member with a fall-back takes it when the key is missing or null.
 #pragma once
-#include <boost/json/value.hpp>
+#include "net/json_projection.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,14 +15,20 @@ namespace wayfold::net {
 
 class AnswerObject {
 public:
-    // `where` names the object in failure texts, e.g. "Radarr movie list, element 3".
-    AnswerObject(const boost::json::value& value, std::string where);
+    // Element `index` of the list `what` names, named "<what>, element <index>" in failure texts,
+    // e.g. "Radarr movie list, element 3". `what` must outlive the object.
+    AnswerObject(const KeptValue& value, const std::string& what, std::size_t index);
 
-    const boost::json::object& json() const { return object_; }
-    const std::string& where() const { return where_; }
+    // Built only when asked for: most objects never fail. A nested object names itself through
+    // the object it was read from, which must outlive it.
+    std::string where() const;
 
-    // The member, or nullptr when the key is missing or null.
-    const boost::json::value* present(std::string_view key) const;
+    // The member, also when null.
+    std::optional<KeptValue> member(std::string_view key) const { return object_.member(key); }
+    // The member, or nullopt when the key is missing or null.
+    std::optional<KeptValue> present(std::string_view key) const;
+    // Whether the object had any member in the answer (see Shape::noting_size).
+    bool had_members() const { return object_.had_members(); }
 
     std::int64_t required_int(std::string_view key) const;
     std::string required_string(std::string_view key) const;
@@ -29,22 +36,68 @@ public:
     std::string string_or(std::string_view key, std::string fallback) const;
     std::vector<std::string> strings_or_empty(std::string_view key) const;
     std::vector<std::int64_t> ints_or_empty(std::string_view key) const;
-    // The nested object, or nullopt when the key is missing or null.
+    // The nested object, named "<where>.<key>", or nullopt when the key is missing or null.
     std::optional<AnswerObject> object_or_none(std::string_view key) const;
-    // The elements of the array, none when the key is missing or null.
-    const boost::json::array& array_or_empty(std::string_view key) const;
+    // The elements of the list `key`, none when the key is missing or null, each read as an
+    // object named "<where>.<key>[<index>]" only once it is reached.
+    class Objects;
+    Objects objects(std::string_view key) const;
 
     [[noreturn]] void fail(std::string_view key, std::string_view problem) const;
 
 private:
-    std::int64_t to_int(std::string_view key, const boost::json::value& value) const;
-    std::string to_string(std::string_view key, const boost::json::value& value) const;
+    // How the object is named: the list's name and the element's index at the top; below, the
+    // key of the member (kept in the element) and, for an element of it, the index.
+    struct Name {
+        const AnswerObject* parent;
+        std::string_view text;
+        std::optional<std::size_t> index;
+    };
+    AnswerObject(const KeptValue& value, Name name);
+    static std::string where(const Name& name);
 
-    const boost::json::object& object_;
-    std::string where_;
+    std::optional<KeptValue> array_or_none(std::string_view key) const;
+    std::int64_t to_int(std::string_view key, const KeptValue& value) const;
+    std::string to_string(std::string_view key, const KeptValue& value) const;
+
+    Name name_;
+    KeptValue object_;
 };
 
-// The elements of a whole answer that must be a JSON array.
-const boost::json::array& answer_array(const boost::json::value& value, std::string_view what);
+class AnswerObject::Objects {
+public:
+    class Iterator {
+    public:
+        AnswerObject operator*() const { return AnswerObject(*at_, Name{parent_, key_, index_}); }
+        Iterator& operator++() {
+            ++at_;
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+    private:
+        friend class Objects;
+        Iterator(const AnswerObject* parent, std::string_view key, KeptValue::Iterator at)
+            : parent_(parent), key_(key), at_(at) {}
+
+        const AnswerObject* parent_;
+        std::string_view key_;
+        KeptValue::Iterator at_;
+        std::size_t index_ = 0;
+    };
+
+    Iterator begin() const { return {parent_, list_ ? list_->key() : "", list_ ? list_->begin() : end_}; }
+    Iterator end() const { return {parent_, "", end_}; }
+
+private:
+    friend class AnswerObject;
+    Objects(const AnswerObject* parent, std::optional<KeptValue> list)
+        : parent_(parent), list_(list), end_(list ? list->end() : parent->object_.end()) {}
+
+    const AnswerObject* parent_;
+    std::optional<KeptValue> list_;
+    KeptValue::Iterator end_;
+};
 
 }  // namespace wayfold::net

@@ -3,20 +3,20 @@
 #include "net/errors.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
-#include <boost/json/value_stack.hpp>
+
+#include <bit>
+#include <exception>
 
 namespace wayfold::net {
 
 namespace bj = boost::json;
 using boost::system::error_code;
+using Kind = KeptValue::Kind;
 
 namespace {
 
-// The size mark's key is not valid UTF-8, so no key read from a document can be equal to it.
-constexpr std::string_view SIZE_KEY = "\xff#had-members";
-
-// A basic_parser handler that builds, with a value_stack, only the parts of the document that
-// the shape keeps; dropped containers are skipped by depth counting.
+// A basic_parser handler that builds each element of the root array, as far as the shape keeps
+// it, and hands it on once complete; dropped containers are skipped by depth counting.
 class Projector {
 public:
     static constexpr std::size_t max_object_size = std::size_t(-1);
@@ -24,18 +24,17 @@ public:
     static constexpr std::size_t max_key_size = std::size_t(-1);
     static constexpr std::size_t max_string_size = std::size_t(-1);
 
-    explicit Projector(const Shape& root) : root_(root) {}
+    Projector(const Shape& element_shape, ListParser::Element element)
+        : element_shape_(element_shape), hand_to_(std::move(element)) {}
 
-    bj::value release() { return stack_.release(); }
+    bool not_a_list() const { return root_ == Root::other; }
+    const std::exception_ptr& failure() const { return failure_; }
 
-    bool on_document_begin(error_code&) {
-        stack_.reset();
-        return true;
-    }
+    bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
 
-    bool on_object_begin(error_code&) { return begin(true); }
-    bool on_array_begin(error_code&) { return begin(false); }
+    bool on_object_begin(error_code&) { return begin(Kind::object); }
+    bool on_array_begin(error_code&) { return begin(Kind::array); }
     bool on_object_end(std::size_t, error_code&) { return end(); }
     bool on_array_end(std::size_t, error_code&) { return end(); }
 
@@ -45,55 +44,70 @@ public:
     }
     bool on_key(bj::string_view part, std::size_t, error_code&) {
         if (skip_depth_ > 0) return true;
-        key_.append(part.data(), part.size());
+        std::string_view key(part.data(), part.size());
+        if (!key_.empty()) {
+            key_.append(key);
+            key = key_;
+        }
         Frame& frame = frames_.back();
         ++frame.seen;
         key_target_ = {nullptr, frame.keep_all, frame.keep_all};
         if (!frame.keep_all) {
-            if (const Shape* child = frame.shape ? frame.shape->member(key_) : nullptr)
-                key_target_ = {child, child->keeps_all(), true};
+            if (const Shape* child = frame.shape->member(key)) key_target_ = {child, child->keeps_all(), true};
         }
         if (key_target_.keep) {
-            stack_.push_key(key_);
-            ++frame.kept;
+            key_at_ = kept_.chars.size();
+            key_size_ = key.size();
+            kept_.chars.append(key);
         }
         key_.clear();
         return true;
     }
 
     bool on_string_part(bj::string_view part, std::size_t, error_code&) {
-        if (keeps_scalar()) stack_.push_chars(part);
+        if (!keeps_scalar()) return true;
+        if (!in_string_) {
+            if (between_elements()) clear();
+            string_at_ = kept_.chars.size();
+            in_string_ = true;
+        }
+        kept_.chars.append(part.data(), part.size());
         return true;
     }
     bool on_string(bj::string_view part, std::size_t, error_code&) {
-        if (scalar_kept()) stack_.push_string(part);
+        if (!scalar_begins()) return true;
+        if (!in_string_) string_at_ = kept_.chars.size();
+        in_string_ = false;
+        kept_.chars.append(part.data(), part.size());
+        scalar(Kind::string, string_at_, kept_.chars.size() - string_at_);
         return true;
     }
     bool on_number_part(bj::string_view, error_code&) { return true; }
     bool on_int64(std::int64_t i, bj::string_view, error_code&) {
-        if (scalar_kept()) stack_.push_int64(i);
+        if (scalar_begins()) scalar(Kind::int64, std::bit_cast<std::uint64_t>(i));
         return true;
     }
     bool on_uint64(std::uint64_t u, bj::string_view, error_code&) {
-        if (scalar_kept()) stack_.push_uint64(u);
+        if (scalar_begins()) scalar(Kind::uint64, u);
         return true;
     }
     bool on_double(double d, bj::string_view, error_code&) {
-        if (scalar_kept()) stack_.push_double(d);
+        if (scalar_begins()) scalar(Kind::real, std::bit_cast<std::uint64_t>(d));
         return true;
     }
     bool on_bool(bool b, error_code&) {
-        if (scalar_kept()) stack_.push_bool(b);
+        if (scalar_begins()) scalar(Kind::boolean, b);
         return true;
     }
     bool on_null(error_code&) {
-        if (scalar_kept()) stack_.push_null();
+        if (scalar_begins()) scalar(Kind::null, 0);
         return true;
     }
     bool on_comment_part(bj::string_view, error_code&) { return true; }
     bool on_comment(bj::string_view, error_code&) { return true; }
 
 private:
+    enum class Root { none, list, other };
     struct Target {
         const Shape* shape;
         bool keep_all;
@@ -103,29 +117,66 @@ private:
         const Shape* shape;  // for an array, the shape of its elements
         bool keep_all;
         bool is_object;
-        std::size_t kept = 0;  // elements, or members, pushed on the stack
+        std::size_t node;
         std::size_t seen = 0;  // members in the document
     };
 
-    // Where the value now starting goes: the root, the next element of an array, or the value of
-    // the member whose key was just read.
+    // Between the root array's elements: what starts now is an element.
+    bool between_elements() const { return frames_.empty(); }
+
+    // Where the value now starting goes: the next element of an array, or the value of the member
+    // whose key was just read. An element of the root array is kept unless an earlier one failed.
     Target target() const {
-        if (frames_.empty()) return {&root_, root_.keeps_all(), true};
+        if (frames_.empty()) return {&element_shape_, element_shape_.keeps_all(), !failure_};
         const Frame& frame = frames_.back();
         if (!frame.is_object) return {frame.shape, frame.keep_all, true};
         return key_target_;
     }
-    bool keeps_scalar() const { return skip_depth_ == 0 && target().keep; }
-    // A scalar value is complete: counts it as an array element when kept.
-    bool scalar_kept() {
+    bool keeps_scalar() const { return skip_depth_ == 0 && root_ == Root::list && target().keep; }
+
+    void clear() {
+        kept_.nodes.clear();
+        kept_.chars.clear();
+    }
+
+    // A scalar value begins: whether it is kept. The root itself is not an array when it is one.
+    bool scalar_begins() {
+        if (root_ == Root::none) root_ = Root::other;
         if (!keeps_scalar()) return false;
-        if (!frames_.empty() && !frames_.back().is_object) ++frames_.back().kept;
+        if (between_elements() && !in_string_) clear();
         return true;
     }
 
-    bool begin(bool is_object) {
+    // A new value in the element: counted in its container, with its key in an object's.
+    KeptNode& add(Kind kind) {
+        KeptNode node;
+        node.kind = kind;
+        if (!frames_.empty()) {
+            const Frame& frame = frames_.back();
+            ++kept_.nodes[frame.node].size;
+            if (frame.is_object) {
+                node.key_at = static_cast<std::uint32_t>(key_at_);
+                node.key_size = static_cast<std::uint32_t>(key_size_);
+            }
+        }
+        return kept_.nodes.emplace_back(node);
+    }
+
+    void scalar(Kind kind, std::uint64_t value, std::size_t size = 0) {
+        KeptNode& node = add(kind);
+        node.value = value;
+        node.size = static_cast<std::uint32_t>(size);
+        if (between_elements()) hand_on();
+    }
+
+    bool begin(Kind kind) {
         if (skip_depth_ > 0) {
             ++skip_depth_;
+            return true;
+        }
+        if (root_ == Root::none) {
+            root_ = kind == Kind::array ? Root::list : Root::other;
+            if (root_ == Root::other) skip_depth_ = 1;
             return true;
         }
         const Target where = target();
@@ -133,8 +184,10 @@ private:
             skip_depth_ = 1;
             return true;
         }
-        if (!frames_.empty() && !frames_.back().is_object) ++frames_.back().kept;
-        frames_.push_back({where.shape, where.keep_all || (where.shape && where.shape->keeps_all()), is_object});
+        if (between_elements()) clear();
+        add(kind);
+        frames_.push_back(
+            {where.shape, where.keep_all || where.shape->keeps_all(), kind == Kind::object, kept_.nodes.size() - 1});
         return true;
     }
 
@@ -143,44 +196,64 @@ private:
             --skip_depth_;
             return true;
         }
-        Frame frame = frames_.back();
+        if (frames_.empty()) return true;  // the root array
+        const Frame frame = frames_.back();
         frames_.pop_back();
-        if (!frame.is_object) {
-            stack_.push_array(frame.kept);
-            return true;
-        }
-        if (!frame.keep_all && frame.shape && frame.shape->notes_size()) {
-            stack_.push_key(SIZE_KEY);
-            stack_.push_bool(frame.seen > 0);
-            ++frame.kept;
-        }
-        stack_.push_object(frame.kept);
+        KeptNode& node = kept_.nodes[frame.node];
+        node.extent = static_cast<std::uint32_t>(kept_.nodes.size() - frame.node);
+        if (frame.is_object)
+            node.had_members = !frame.keep_all && frame.shape->notes_size() ? frame.seen > 0 : node.size > 0;
+        if (between_elements()) hand_on();
         return true;
     }
 
-    const Shape& root_;
-    bj::value_stack stack_;
-    std::vector<Frame> frames_;
+    // The element is complete. A failure is kept for finish(), which raises it only once the
+    // whole text has proved to be JSON.
+    void hand_on() {
+        try {
+            hand_to_(KeptValue(kept_, 0), index_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        ++index_;
+    }
+
+    const Shape& element_shape_;
+    ListParser::Element hand_to_;
+    KeptElement kept_;
+    std::vector<Frame> frames_;  // the open containers of the element being read
+    Root root_ = Root::none;
     Target key_target_{nullptr, false, false};
-    std::string key_;
+    std::string key_;  // a key that came in parts
+    std::size_t key_at_ = 0, key_size_ = 0;
     std::size_t skip_depth_ = 0;
+    bool in_string_ = false;  // a kept string's first parts are in
+    std::size_t string_at_ = 0;
+    std::size_t index_ = 0;
+    std::exception_ptr failure_;
 };
 
 }  // namespace
 
 Shape::Shape(std::initializer_list<std::pair<std::string_view, Shape>> members) {
     members_.reserve(members.size());
-    for (const auto& [key, shape] : members) members_.emplace_back(std::string(key), shape);
+    for (const auto& [key, shape] : members) {
+        members_.emplace_back(std::string(key), shape);
+        if (key.size() < 64) lengths_ |= std::uint64_t(1) << key.size();
+    }
 }
 
 const Shape* Shape::member(std::string_view key) const {
+    // Most keys of an answer are dropped ones, and most of those have a length no kept key has.
+    if (key.size() < 64 && !(lengths_ >> key.size() & 1)) return nullptr;
     for (const auto& [name, shape] : members_)
-        if (name == key) return &shape;
+        if (same_key(name, key)) return &shape;
     return nullptr;
 }
 
-struct ProjectionParser::Impl {
-    Impl(const Shape& shape, std::string what) : parser(bj::parse_options{}, shape), what(std::move(what)) {}
+struct ListParser::Impl {
+    Impl(const Shape& shape, std::string what, Element element)
+        : parser(bj::parse_options{}, shape, std::move(element)), what(std::move(what)) {}
     [[noreturn]] void fail(error_code ec) const {
         throw UnexpectedAnswer(what + " is not valid JSON: " + ec.message());
     }
@@ -189,34 +262,25 @@ struct ProjectionParser::Impl {
     std::string what;
 };
 
-ProjectionParser::ProjectionParser(const Shape& shape, std::string what)
-    : impl_(std::make_unique<Impl>(shape, std::move(what))) {}
+ListParser::ListParser(const Shape& element_shape, std::string what, Element element)
+    : impl_(std::make_unique<Impl>(element_shape, std::move(what), std::move(element))) {}
 
-ProjectionParser::~ProjectionParser() = default;
+ListParser::~ListParser() = default;
 
-void ProjectionParser::write(std::string_view piece) {
+void ListParser::write(std::string_view piece) {
     error_code ec;
     const std::size_t used = impl_->parser.write_some(true, piece.data(), piece.size(), ec);
     if (!ec && used < piece.size()) ec = bj::error::extra_data;
     if (ec) impl_->fail(ec);
 }
 
-bj::value ProjectionParser::finish() {
+void ListParser::finish() {
     error_code ec;
     impl_->parser.write_some(false, nullptr, 0, ec);
     if (ec) impl_->fail(ec);
-    return impl_->parser.handler().release();
-}
-
-bj::value parse_projected(std::string_view text, const Shape& shape, std::string_view what) {
-    ProjectionParser parser(shape, std::string(what));
-    parser.write(text);
-    return parser.finish();
-}
-
-bool had_members(const bj::object& object) {
-    const bj::value* mark = object.if_contains(SIZE_KEY);
-    return mark ? mark->as_bool() : !object.empty();
+    const Projector& projector = impl_->parser.handler();
+    if (projector.not_a_list()) throw UnexpectedAnswer(impl_->what + " is not a JSON array");
+    if (projector.failure()) std::rethrow_exception(projector.failure());
 }
 
 }  // namespace wayfold::net

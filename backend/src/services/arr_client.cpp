@@ -7,11 +7,14 @@
 namespace wayfold::services {
 
 namespace asio = boost::asio;
-namespace bj = boost::json;
 
 namespace {
 
 const net::Shape TAG_SHAPE{{"id", {}}, {"label", {}}};
+
+std::optional<TagRecord> read_tag(const net::AnswerObject& item) {
+    return TagRecord{item.required_int("id"), item.required_string("label")};
+}
 
 }  // namespace
 
@@ -27,24 +30,19 @@ asio::awaitable<std::vector<TagRecord>> ArrClient::get_tags() {
     const auto response = co_await http_.get("/api/v3/tag");
     if (!response.judge(net::StatusRule::ok_or_none)) co_return std::vector<TagRecord>{};
     const std::string what = service_ + " tag list";
-    const bj::value answer = net::parse_projected(response.body, TAG_SHAPE, what);
-    const bj::array& items = net::answer_array(answer, what);
     std::vector<TagRecord> tags;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const net::AnswerObject item(items[i], what + ", element " + std::to_string(i));
-        tags.push_back({item.required_int("id"), item.required_string("label")});
-    }
+    net::ListParser parser(TAG_SHAPE, what, record_maker(what, read_tag, tags));
+    parser.write(response.body);
+    parser.finish();
     co_return tags;
 }
 
-asio::awaitable<bj::value> ArrClient::get_list(std::string path, const net::Shape& shape, std::string what,
-                                               net::StatusRule rule) {
-    net::ProjectionParser parser(shape, std::move(what));
+asio::awaitable<void> ArrClient::read_list(std::string path, net::ListParser& parser, net::StatusRule rule) {
     const net::BodySink sink = [&parser](std::string_view piece) { parser.write(piece); };
     const net::Query no_query;
     const auto response = co_await http_.get(path, no_query, sink, net::LIST_ANSWER_LIMIT, rule);
     response.judge(rule);
-    co_return parser.finish();
+    parser.finish();
 }
 
 asio::awaitable<ConnectionResult> ArrClient::test_connection() {
@@ -61,20 +59,18 @@ asio::awaitable<ConnectionResult> ArrClient::test_connection() {
 asio::awaitable<void> ArrClient::aclose() { co_await http_.aclose(); }
 
 bool has_file(const net::AnswerObject& item, std::string_view file_key) {
-    const bj::value* flag = item.present("hasFile");
+    const auto flag = item.present("hasFile");
     if (!flag || (flag->is_bool() && !flag->get_bool())) return false;
     const auto file = item.object_or_none(file_key);
-    return file && net::had_members(file->json());
+    return file && file->had_members();
 }
 
 std::optional<std::string> first_poster(const net::AnswerObject& item) {
-    const bj::array& images = item.array_or_empty("images");
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const net::AnswerObject image(images[i], item.where() + ".images[" + std::to_string(i) + "]");
-        const bj::value* type = image.json().if_contains("coverType");
+    for (const net::AnswerObject image : item.objects("images")) {
+        const auto type = image.member("coverType");
         if (!type) image.fail("coverType", "is missing");
         if (!type->is_string() || type->get_string() != "poster") continue;
-        const bj::value* url = image.json().if_contains("remoteUrl");
+        const auto url = image.member("remoteUrl");
         if (!url) image.fail("remoteUrl", "is missing");
         if (url->is_null()) return std::nullopt;
         return image.required_string("remoteUrl");

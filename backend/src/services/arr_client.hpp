@@ -9,7 +9,6 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/describe.hpp>
-#include <boost/json/value.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +32,18 @@ BOOST_DESCRIBE_STRUCT(TagRecord, (), (id, label))
 // Radarr and Sonarr answers are read with a 30-second limit on each step of an exchange.
 inline constexpr net::Timeouts ARR_TIMEOUTS = net::Timeouts::all(std::chrono::seconds(30));
 
+// The record type a list's reader makes of an element (it gives an optional one).
+template <class Read>
+using RecordOf = typename std::invoke_result_t<Read&, const net::AnswerObject&>::value_type;
+
+// What a ListParser hands each element to: `read`'s record of it, if any, goes to `records`.
+template <class Read>
+net::ListParser::Element record_maker(const std::string& what, Read& read, std::vector<RecordOf<Read>>& records) {
+    return [&what, &read, &records](const net::KeptValue& element, std::size_t index) {
+        if (auto record = read(net::AnswerObject(element, what, index))) records.push_back(std::move(*record));
+    };
+}
+
 class ArrClient {
 public:
     // An answer other than 200 gives an empty list.
@@ -51,14 +62,26 @@ protected:
     ArrClient(std::string service, const std::string& host, std::int64_t port, const std::string& api_key,
               const std::string& base_url, net::Timeouts timeouts);
 
-    // A whole list, parsed as it arrives and kept as far as `shape` reaches; an answer that `rule`
-    // does not take as the list raises. ok_or_none has no list to give and is no rule for this.
-    boost::asio::awaitable<boost::json::value> get_list(std::string path, const net::Shape& shape, std::string what,
-                                                        net::StatusRule rule = net::StatusRule::success);
+    // A whole list, read as it arrives: each element, kept as far as `shape` reaches, goes to
+    // `read` as soon as it is complete, and the records it makes are kept in order (an element it
+    // gives none for is left out). `what` names the list in failures ("Radarr movie list,
+    // element 3: ..."). An answer that `rule` does not take as the list raises; ok_or_none has no
+    // list to give and is no rule for this.
+    template <class Read>
+    boost::asio::awaitable<std::vector<RecordOf<Read>>> get_list(std::string path, const net::Shape& shape,
+                                                                 std::string what, Read read,
+                                                                 net::StatusRule rule = net::StatusRule::success) {
+        std::vector<RecordOf<Read>> records;
+        net::ListParser parser(shape, what, record_maker(what, read, records));
+        co_await read_list(std::move(path), parser, rule);
+        co_return records;
+    }
 
     const std::string& service() const { return service_; }
 
 private:
+    boost::asio::awaitable<void> read_list(std::string path, net::ListParser& parser, net::StatusRule rule);
+
     std::string service_;
     net::HttpClient http_;
 };
@@ -69,19 +92,5 @@ bool has_file(const net::AnswerObject& item, std::string_view file_key);
 
 // The remoteUrl of the first "poster" element of `images`.
 std::optional<std::string> first_poster(const net::AnswerObject& item);
-
-// The records `read` makes of the items of a list answer, in order; an item it gives none for is
-// left out. `what` names the list in failures ("Radarr movie list, element 3: ...").
-template <class Read>
-auto read_list(const boost::json::value& answer, const std::string& what, Read read) {
-    using Record = typename std::invoke_result_t<Read&, const net::AnswerObject&>::value_type;
-    const boost::json::array& items = net::answer_array(answer, what);
-    std::vector<Record> records;
-    records.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (auto record = read(net::AnswerObject(items[i], what + ", element " + std::to_string(i))))
-            records.push_back(std::move(*record));
-    return records;
-}
 
 }  // namespace wayfold::services

@@ -5,7 +5,6 @@
 namespace wayfold::services {
 
 namespace asio = boost::asio;
-namespace bj = boost::json;
 
 namespace {
 
@@ -47,11 +46,7 @@ RadarrClient::RadarrClient(const std::string& host, std::int64_t port, const std
     : ArrClient("Radarr", host, port, api_key, base_url, timeouts) {}
 
 asio::awaitable<std::vector<MovieRecord>> RadarrClient::get_movies() {
-    co_return read_list(co_await get_movie_list(MOVIE_SHAPE), "Radarr movie list", read_movie);
-}
-
-asio::awaitable<bj::value> RadarrClient::get_movie_list(const net::Shape& shape, net::StatusRule rule) {
-    co_return co_await get_list("/api/v3/movie", shape, "Radarr movie list", rule);
+    co_return co_await get_movie_list(MOVIE_SHAPE, read_movie);
 }
 
 }  // namespace wayfold::services

@@ -42,10 +42,13 @@ public:
 
     // An answer other than 200 raises net::HttpStatusError; 2xx answers are read on.
     boost::asio::awaitable<std::vector<MovieRecord>> get_movies();
-    // The whole movie list, parsed as it arrives and kept as far as `shape` reaches, for readings
-    // of it beyond get_movies(); a status that `rule` does not take as the list raises.
-    boost::asio::awaitable<boost::json::value> get_movie_list(const net::Shape& shape,
-                                                              net::StatusRule rule = net::StatusRule::success);
+    // The whole movie list read as it arrives (see get_list), for readings of it beyond
+    // get_movies(); a status that `rule` does not take as the list raises.
+    template <class Read>
+    boost::asio::awaitable<std::vector<RecordOf<Read>>> get_movie_list(
+        const net::Shape& shape, Read read, net::StatusRule rule = net::StatusRule::success) {
+        return get_list("/api/v3/movie", shape, "Radarr movie list", std::move(read), rule);
+    }
 };
 
 }  // namespace wayfold::services

@@ -3,7 +3,6 @@
 namespace wayfold::services {
 
 namespace asio = boost::asio;
-namespace bj = boost::json;
 
 namespace {
 
@@ -53,7 +52,7 @@ std::optional<ShowRecord> read_show(const net::AnswerObject& item) {
     if (item.present("year")) show.year = item.int_or("year", 0);
     show.tvdbId = item.int_or("tvdbId", 0);
     show.genres = item.strings_or_empty("genres");
-    if (const bj::value* network = item.json().if_contains("network"))
+    if (const auto network = item.member("network"))
         show.network = network->is_null() ? std::nullopt : std::optional(item.required_string("network"));
     else
         show.network = "";
@@ -62,11 +61,8 @@ std::optional<ShowRecord> read_show(const net::AnswerObject& item) {
     show.posterUrl = first_poster(item);
     show.tags = item.ints_or_empty("tags");
     show.runtimeMinutes = runtime_minutes(item);
-    const bj::array& seasons = item.array_or_empty("seasons");
-    for (std::size_t i = 0; i < seasons.size(); ++i) {
-        const net::AnswerObject season(seasons[i], item.where() + ".seasons[" + std::to_string(i) + "]");
+    for (const net::AnswerObject season : item.objects("seasons"))
         if (auto record = read_season(season)) show.seasons.push_back(*record);
-    }
     if (show.seasons.empty()) return std::nullopt;
     return show;
 }
@@ -94,14 +90,12 @@ SonarrClient::SonarrClient(const std::string& host, std::int64_t port, const std
     : ArrClient("Sonarr", host, port, api_key, base_url, timeouts) {}
 
 asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
-    co_return read_list(co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list"), "Sonarr series list",
-                        read_show);
+    co_return co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list", read_show);
 }
 
 asio::awaitable<std::vector<EpisodeRecord>> SonarrClient::get_episodes(std::int64_t series_id) {
     const std::string path = "/api/v3/episode?seriesId=" + std::to_string(series_id) + "&includeEpisodeFile=true";
-    co_return read_list(co_await get_list(path, EPISODE_SHAPE, "Sonarr episode list"), "Sonarr episode list",
-                        read_episode);
+    co_return co_await get_list(path, EPISODE_SHAPE, "Sonarr episode list", read_episode);
 }
 
 }  // namespace wayfold::services

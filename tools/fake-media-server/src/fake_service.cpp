@@ -98,6 +98,26 @@ const std::string& blank_chunk() {
     return chunk;
 }
 
+// Writes `body` in slices, each once the link would have carried it. A write held up by a full
+// receiver is not made up for later: a link is never faster than its speed.
+asio::awaitable<bool> write_paced(beast::tcp_stream& stream, std::string_view body, std::uint64_t bytes_per_second) {
+    constexpr std::size_t SLICE = 64 * 1024;
+    auto due = std::chrono::steady_clock::now();
+    asio::steady_timer timer(stream.get_executor());
+    for (std::size_t at = 0; at < body.size(); at += SLICE) {
+        const std::string_view slice = body.substr(at, SLICE);
+        const std::chrono::nanoseconds slice_time(slice.size() * 1'000'000'000ull / bytes_per_second);
+        due += slice_time;
+        timer.expires_at(due);
+        co_await timer.async_wait(nothrow);
+        auto [ec, n] = co_await asio::async_write(stream, asio::buffer(slice.data(), slice.size()), nothrow);
+        if (ec) co_return false;
+        // A late wake-up is made up for by the next slice; a full receiver is not.
+        if (const auto now = std::chrono::steady_clock::now(); now - due > slice_time) due = now;
+    }
+    co_return true;
+}
+
 }  // namespace
 
 std::string_view kind_name(Kind kind) {
@@ -149,6 +169,7 @@ struct FakeService::Plan {
     bool drop = false;
     std::chrono::milliseconds delay{0};
     BodyFault body_fault = BodyFault::none;
+    std::uint64_t bytes_per_second = 0;
     unsigned status = 200;
     std::string content_type;
     std::string location;
@@ -223,6 +244,7 @@ FakeService::Plan FakeService::plan_for(const std::string& method, const std::st
         plan.drop = fault->drop;
         plan.delay = fault->delay;
         plan.body_fault = fault->body_fault;
+        plan.bytes_per_second = fault->bytes_per_second;
         if (!fault->redirect.empty()) {
             plan.status = fault->status.value_or(302);
             plan.location = fault->redirect + target;
@@ -291,6 +313,8 @@ std::optional<FakeService::Plan> FakeService::control(const std::string& method,
             if (const auto* drop = spec.if_contains("drop")) fault.drop = drop->as_bool();
             if (const auto* keep = spec.if_contains("keep_body")) fault.keep_body = keep->as_bool();
             if (const auto* to = spec.if_contains("redirect")) fault.redirect = bj::value_to<std::string>(*to);
+            if (const auto* pace = spec.if_contains("bytes_per_second"))
+                fault.bytes_per_second = bj::value_to<std::uint64_t>(*pace);
             if (const auto* kind = spec.if_contains("body_fault"))
                 fault.body_fault = body_fault_named(kind->as_string());
             set_fault(bj::value_to<std::string>(spec.at("path")), std::move(fault));
@@ -372,6 +396,12 @@ asio::awaitable<void> FakeService::session(tcp::socket socket) {
         response.body() = {sent.data(), sent.size()};
         response.keep_alive(request.keep_alive());
         response.prepare_payload();
+        if (plan.bytes_per_second > 0) {
+            bhttp::response_serializer<bhttp::span_body<const char>> serializer(response);
+            auto [head_ec, head_n] = co_await bhttp::async_write_header(stream, serializer, nothrow);
+            if (head_ec || !co_await write_paced(stream, sent, plan.bytes_per_second) || !response.keep_alive()) break;
+            continue;
+        }
         auto [write_ec, written] = co_await bhttp::async_write(stream, response, nothrow);
         if (write_ec || !response.keep_alive()) break;
     }

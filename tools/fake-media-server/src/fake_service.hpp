@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,8 @@ struct Fault {
     // Answer 302 (or `status`) with a Location of this base URL ("http://127.0.0.1:9") followed by
     // the request's own target.
     std::string redirect;
+    // Send the body no faster than this, as a link of that speed would (0: as fast as it goes).
+    std::uint64_t bytes_per_second = 0;
 };
 
 struct RecordedRequest {

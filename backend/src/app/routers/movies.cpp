@@ -53,8 +53,7 @@ const net::Shape MULTI_FILE_SHAPE{
 };
 
 // By title code point: std::string compares bytes, and UTF-8 byte order is code point order.
-std::vector<MultiFileRecord> multi_file_records(const bj::value& list) {
-    auto records = services::read_list(list, "Radarr movie list", read_multi_file);
+std::vector<MultiFileRecord> by_title(std::vector<MultiFileRecord> records) {
     std::stable_sort(records.begin(), records.end(),
                      [](const MultiFileRecord& a, const MultiFileRecord& b) { return a.title < b.title; });
     return records;
@@ -73,8 +72,8 @@ void register_movies(http::RouteGroup group, const AppContext& context) {
                        [](RadarrClient& client) -> asio::awaitable<std::vector<MultiFileRecord>> {
                            // Streamed and kept only as far as the shape reaches: a large library's list runs to
                            // tens of MiB. Any status but 200, another 2xx too, is reported as itself.
-                           co_return multi_file_records(
-                               co_await client.get_movie_list(MULTI_FILE_SHAPE, net::StatusRule::ok_only));
+                           co_return by_title(co_await client.get_movie_list(MULTI_FILE_SHAPE, read_multi_file,
+                                                                             net::StatusRule::ok_only));
                        });
                    co_return record_response(records);
                })
