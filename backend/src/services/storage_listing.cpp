@@ -1,5 +1,6 @@
 #include "services/storage_listing.hpp"
 
+#include "core/json/writer.hpp"
 #include "core/text.hpp"
 #include "services/storage_walk.hpp"
 
@@ -53,21 +54,82 @@ LibraryRecord list_library(const std::string& path, const WalkLimits& limits) {
     return record;
 }
 
-ScanRecord scan_folder(const std::string& path, const WalkLimits& limits) {
-    ScanRecord record;
-    record.path = path;
+namespace {
+
+// What every file of one folder shares in its path and relative path, escaped once for the folder.
+struct FolderPrefixes {
+    bool known = false;
+    std::string folder;  // as the walk gives it
+    std::string path, relative;
+
+    void update(const FoundFile& file, const json::WriteStyle& style) {
+        if (known && file.folder == folder) return;
+        known = true;
+        folder = file.folder;
+        std::string relative_folder;
+        for (const std::string& name : file.subfolders) relative_folder = platform::join_path(relative_folder, name);
+        path.clear();
+        relative.clear();
+        json::TextOut::escape(path, joined_before_name(folder), style);
+        json::TextOut::escape(relative, joined_before_name(relative_folder), style);
+        if (path.empty()) path = "\0";  // never empty once set; a path cannot hold a NUL
+    }
+
+    // What precedes a name joined to `folder`, separator included.
+    static std::string joined_before_name(const std::string& folder) {
+        std::string joined = platform::join_path(folder, "_");
+        joined.pop_back();
+        return joined;
+    }
+};
+
+}  // namespace
+
+std::string scan_folder(const std::string& path, const WalkLimits& limits) {
+    const json::WriteStyle& style = json::compact_style;
+    std::int64_t count = 0, total = 0;
+    json::TextOut files(style);
+    FolderPrefixes prefixes;
+    std::string name;
+    files.open('[');
     walk_video_files(
         path, NameOrder::listed,
         [&](const FoundFile& file) {
-            std::string relative;
-            for (const std::string& folder : file.subfolders) relative = platform::join_path(relative, folder);
-            record.files.push_back({file.name, platform::join_path(file.folder, file.name),
-                                    platform::join_path(relative, file.name), file.size});
-            record.totalBytes += file.size;
+            prefixes.update(file, style);
+            name.clear();
+            json::TextOut::escape(name, file.name, style);
+            // As json::write gives a ScannedFile.
+            files.next(count == 0);
+            files.open('{');
+            files.next_plain(true, "name");
+            files.escaped_string({name});
+            files.next_plain(false, "path");
+            files.escaped_string({prefixes.path, name});
+            files.next_plain(false, "relativePath");
+            files.escaped_string({prefixes.relative, name});
+            files.next_plain(false, "sizeBytes");
+            files.integer(file.size);
+            files.close('}', false);
+            ++count;
+            total += file.size;
         },
         limits);
-    record.fileCount = static_cast<std::int64_t>(record.files.size());
-    return record;
+    files.close(']', count == 0);
+    const std::string listed = files.take();
+
+    // As json::write gives a ScanRecord.
+    json::TextOut out(style, listed.size() + path.size() + 80);
+    out.open('{');
+    out.next_plain(true, "fileCount");
+    out.integer(count);
+    out.next_plain(false, "totalBytes");
+    out.integer(total);
+    out.next_plain(false, "files");
+    out.raw(listed);
+    out.next_plain(false, "path");
+    out.string(path);
+    out.close('}', false);
+    return out.take();
 }
 
 }  // namespace wayfold::services
