@@ -125,7 +125,7 @@ TEST(StorageWalk, TheScanTextIsItsRecordsText) {
     TempDir dir;
     const std::string awkward[] = {"quote\".mkv",          "back\\slash.mkv", "tab\tnew\nline\r\b\f.mkv",
                                    "bell\x01\x1f\x7f.mkv", "東京 🎬.mkv",      "broken\xff\xc3.mkv"};
-    for (const fs::path folder : {fs::path("."), fs::path("Show \"1\""), fs::path("Show \"1\"") / "Séason\\1"}) {
+    for (const fs::path& folder : {fs::path("."), fs::path("Show \"1\""), fs::path("Show \"1\"") / "Séason\\1"}) {
         fs::create_directories(dir.path() / folder);
         for (const std::string& name : awkward) std::ofstream(dir.path() / folder / name) << name;
         std::ofstream(dir.path() / folder / "notes.txt") << "x";

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
+#include <vector>
 
 namespace wayfold::services {
 
@@ -56,76 +58,92 @@ LibraryRecord list_library(const std::string& path, const WalkLimits& limits) {
 
 namespace {
 
-// What every file of one folder shares in its path and relative path, escaped once for the folder.
-struct FolderPrefixes {
-    bool known = false;
-    std::string folder;  // as the walk gives it
-    std::string path, relative;
+// What precedes a name joined to `folder`, separator included.
+std::string joined_before_name(const std::string& folder) {
+    std::string joined = platform::join_path(folder, "_");
+    joined.pop_back();
+    return joined;
+}
 
-    void update(const FoundFile& file, const json::WriteStyle& style) {
-        if (known && file.folder == folder) return;
-        known = true;
-        folder = file.folder;
-        std::string relative_folder;
-        for (const std::string& name : file.subfolders) relative_folder = platform::join_path(relative_folder, name);
-        path.clear();
-        relative.clear();
-        json::TextOut::escape(path, joined_before_name(folder), style);
-        json::TextOut::escape(relative, joined_before_name(relative_folder), style);
-        if (path.empty()) path = "\0";  // never empty once set; a path cannot hold a NUL
+// The files found, with their texts escaped as the answer writes them: a folder's path and relative
+// path once for all its files, each name once for its three places. Collected first so that the
+// answer, whose counts come before its files, is then written once into room of its full size.
+struct ScanCollector {
+    struct Folder {
+        std::string path, relative;  // escaped, up to and with the separator before a name
+    };
+    struct File {
+        std::size_t folder, name_at, name_size;  // name_* in `names`
+        std::int64_t size;
+    };
+
+    const json::WriteStyle& style;
+    std::vector<Folder> folders;
+    std::vector<File> files;
+    std::string names;
+    std::string last_folder;  // as the walk gave it, for the folder at folders.back()
+    std::int64_t total = 0;
+
+    void add(const FoundFile& found) {
+        if (folders.empty() || found.folder != last_folder) {
+            last_folder = found.folder;
+            std::string relative_folder;
+            for (const std::string& name : found.subfolders)
+                relative_folder = platform::join_path(relative_folder, name);
+            Folder& folder = folders.emplace_back();
+            json::TextOut::escape(folder.path, joined_before_name(found.folder), style);
+            json::TextOut::escape(folder.relative, joined_before_name(relative_folder), style);
+        }
+        const std::size_t at = names.size();
+        json::TextOut::escape(names, found.name, style);
+        files.push_back({folders.size() - 1, at, names.size() - at, found.size});
+        total += found.size;
     }
 
-    // What precedes a name joined to `folder`, separator included.
-    static std::string joined_before_name(const std::string& folder) {
-        std::string joined = platform::join_path(folder, "_");
-        joined.pop_back();
-        return joined;
+    // At least the length of the files' text: room enough to write it without growing.
+    std::size_t room() const {
+        std::size_t size = 2;
+        for (const File& file : files) {
+            const Folder& folder = folders[file.folder];
+            size += 3 * file.name_size + folder.path.size() + folder.relative.size() + 80;
+        }
+        return size;
     }
 };
 
 }  // namespace
 
 std::string scan_folder(const std::string& path, const WalkLimits& limits) {
-    const json::WriteStyle& style = json::compact_style;
-    std::int64_t count = 0, total = 0;
-    json::TextOut files(style);
-    FolderPrefixes prefixes;
-    std::string name;
-    files.open('[');
+    ScanCollector found{json::compact_style};
     walk_video_files(
-        path, NameOrder::listed,
-        [&](const FoundFile& file) {
-            prefixes.update(file, style);
-            name.clear();
-            json::TextOut::escape(name, file.name, style);
-            // As json::write gives a ScannedFile.
-            files.next(count == 0);
-            files.open('{');
-            files.next_plain(true, "name");
-            files.escaped_string({name});
-            files.next_plain(false, "path");
-            files.escaped_string({prefixes.path, name});
-            files.next_plain(false, "relativePath");
-            files.escaped_string({prefixes.relative, name});
-            files.next_plain(false, "sizeBytes");
-            files.integer(file.size);
-            files.close('}', false);
-            ++count;
-            total += file.size;
-        },
-        limits);
-    files.close(']', count == 0);
-    const std::string listed = files.take();
+        path, NameOrder::listed, [&](const FoundFile& file) { found.add(file); }, limits);
 
-    // As json::write gives a ScanRecord.
-    json::TextOut out(style, listed.size() + path.size() + 80);
+    // As json::write gives a ScanRecord of ScannedFile.
+    json::TextOut out(found.style, found.room() + path.size() + 80);
     out.open('{');
     out.next_plain(true, "fileCount");
-    out.integer(count);
+    out.integer(static_cast<std::int64_t>(found.files.size()));
     out.next_plain(false, "totalBytes");
-    out.integer(total);
+    out.integer(found.total);
     out.next_plain(false, "files");
-    out.raw(listed);
+    out.open('[');
+    for (std::size_t i = 0; i < found.files.size(); ++i) {
+        const ScanCollector::File& file = found.files[i];
+        const ScanCollector::Folder& folder = found.folders[file.folder];
+        const std::string_view name(found.names.data() + file.name_at, file.name_size);
+        out.next(i == 0);
+        out.open('{');
+        out.next_plain(true, "name");
+        out.escaped_string({name});
+        out.next_plain(false, "path");
+        out.escaped_string({folder.path, name});
+        out.next_plain(false, "relativePath");
+        out.escaped_string({folder.relative, name});
+        out.next_plain(false, "sizeBytes");
+        out.integer(file.size);
+        out.close('}', false);
+    }
+    out.close(']', found.files.empty());
     out.next_plain(false, "path");
     out.string(path);
     out.close('}', false);

@@ -52,8 +52,6 @@ public:
         for (const std::string_view piece : pieces) out_ += piece;
         out_ += '"';
     }
-    // JSON text made apart in this style, such as a long list put together before what precedes it.
-    void raw(std::string_view json) { out_ += json; }
     // `text` as it stands between the quotes of a JSON string in `style`, appended to `out`.
     static void escape(std::string& out, std::string_view text, const WriteStyle& style);
 
