@@ -1,7 +1,6 @@
 #include "services/storage_walk.hpp"
 
 #include "core/logging.hpp"
-#include "core/text.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,10 +25,18 @@ std::string_view file_extension(std::string_view name) {
     return name.substr(dot);
 }
 
+// Asked of every file of a walk: folded once into a small buffer rather than compared with each
+// extension in turn ignoring case.
 bool is_video_file(std::string_view name) {
     const std::string_view extension = file_extension(name);
-    return std::any_of(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(),
-                       [&](std::string_view video) { return text::iequals(extension, video); });
+    char folded[8];
+    if (extension.size() > sizeof folded) return false;  // longer than any video extension
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const char c = extension[i];
+        folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view lower(folded, extension.size());
+    return std::find(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), lower) != VIDEO_EXTENSIONS.end();
 }
 
 namespace {
