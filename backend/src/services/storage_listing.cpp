@@ -69,8 +69,11 @@ std::string joined_before_name(const std::string& folder) {
 // path once for all its files, each name once for its three places. Collected first so that the
 // answer, whose counts come before its files, is then written once into room of its full size.
 struct ScanCollector {
+    // The text between a file's name and its next use: each name is written three times, so this
+    // puts the folder's share of the path and of the relative path in place once.
     struct Folder {
-        std::string path, relative;  // escaped, up to and with the separator before a name
+        std::string after_name;  // `","path":"` and the escaped path up to the name
+        std::string after_path;  // `","relativePath":"` and the escaped relative path up to the name
     };
     struct File {
         std::size_t folder, name_at, name_size;  // name_* in `names`
@@ -90,9 +93,9 @@ struct ScanCollector {
             std::string relative_folder;
             for (const std::string& name : found.subfolders)
                 relative_folder = platform::join_path(relative_folder, name);
-            Folder& folder = folders.emplace_back();
-            json::TextOut::escape(folder.path, joined_before_name(found.folder), style);
-            json::TextOut::escape(folder.relative, joined_before_name(relative_folder), style);
+            Folder& folder = folders.emplace_back(Folder{"\",\"path\":\"", "\",\"relativePath\":\""});
+            json::TextOut::escape(folder.after_name, joined_before_name(found.folder), style);
+            json::TextOut::escape(folder.after_path, joined_before_name(relative_folder), style);
         }
         const std::size_t at = names.size();
         json::TextOut::escape(names, found.name, style);
@@ -105,7 +108,7 @@ struct ScanCollector {
         std::size_t size = 2;
         for (const File& file : files) {
             const Folder& folder = folders[file.folder];
-            size += 3 * file.name_size + folder.path.size() + folder.relative.size() + 80;
+            size += 3 * file.name_size + folder.after_name.size() + folder.after_path.size() + 64;
         }
         return size;
     }
@@ -118,7 +121,7 @@ std::string scan_folder(const std::string& path, const WalkLimits& limits) {
     walk_video_files(
         path, NameOrder::listed, [&](const FoundFile& file) { found.add(file); }, limits);
 
-    // As json::write gives a ScanRecord of ScannedFile.
+    // As json::write gives a ScanRecord.
     json::TextOut out(found.style, found.room() + path.size() + 80);
     out.open('{');
     out.next_plain(true, "fileCount");
@@ -127,21 +130,20 @@ std::string scan_folder(const std::string& path, const WalkLimits& limits) {
     out.integer(found.total);
     out.next_plain(false, "files");
     out.open('[');
+    // As json::write gives each ScannedFile, in pieces: the test of the scan's text holds them to it.
     for (std::size_t i = 0; i < found.files.size(); ++i) {
         const ScanCollector::File& file = found.files[i];
         const ScanCollector::Folder& folder = found.folders[file.folder];
         const std::string_view name(found.names.data() + file.name_at, file.name_size);
-        out.next(i == 0);
-        out.open('{');
-        out.next_plain(true, "name");
-        out.escaped_string({name});
-        out.next_plain(false, "path");
-        out.escaped_string({folder.path, name});
-        out.next_plain(false, "relativePath");
-        out.escaped_string({folder.relative, name});
-        out.next_plain(false, "sizeBytes");
+        out.raw(i == 0 ? "{\"name\":\"" : ",{\"name\":\"");
+        out.raw(name);
+        out.raw(folder.after_name);
+        out.raw(name);
+        out.raw(folder.after_path);
+        out.raw(name);
+        out.raw("\",\"sizeBytes\":");
         out.integer(file.size);
-        out.close('}', false);
+        out.raw("}");
     }
     out.close(']', found.files.empty());
     out.next_plain(false, "path");

@@ -9,7 +9,6 @@
 #include <boost/mp11.hpp>
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,13 +44,8 @@ public:
     void number(double d);
     void string(std::string_view text);
     void value(const boost::json::value& v);  // a whole value tree
-    // A text whose pieces escape() has escaped already, in this style: many texts that share a
-    // piece (the files of one folder) escape it once.
-    void escaped_string(std::initializer_list<std::string_view> pieces) {
-        out_ += '"';
-        for (const std::string_view piece : pieces) out_ += piece;
-        out_ += '"';
-    }
+    // JSON text of this style as it stands, put together apart: a long list's fixed pieces.
+    void raw(std::string_view json) { out_ += json; }
     // `text` as it stands between the quotes of a JSON string in `style`, appended to `out`.
     static void escape(std::string& out, std::string_view text, const WriteStyle& style);
 
