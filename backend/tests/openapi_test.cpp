@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace bj = boost::json;
 using namespace wayfold;
@@ -210,6 +213,22 @@ TEST_F(OpenApi, RecordsFollowTheirDeclarations) {
     EXPECT_EQ(schemas.at("DeleteResponse").at("properties").at("failed").at("items"),
               bj::parse(R"({"$ref":"#/components/schemas/DeleteFailure"})"));
     EXPECT_EQ(schemas.at("HttpError").at("required"), bj::parse(R"(["detail"])"));
+}
+
+// The description is made on its first request: requests that arrive together on a server that has
+// made none yet all get the whole of it, and the same as every later one.
+TEST_F(OpenApi, FirstRequestsTogetherGetTheSameWholeDescription) {
+    std::vector<std::string> bodies(4);
+    std::vector<std::thread> clients;
+    for (std::string& body : bodies)
+        clients.emplace_back([this, &body] {
+            const auto answer = http_get(server_.port(), "/openapi.json");
+            if (answer.result_int() == 200) body = answer.body();
+        });
+    for (std::thread& client : clients) client.join();
+    const std::string later = http_get(server_.port(), "/openapi.json").body();
+    EXPECT_EQ(bj::parse(later).at("openapi").as_string(), "3.1.0");
+    for (const std::string& body : bodies) EXPECT_EQ(body, later);
 }
 
 TEST_F(OpenApi, ThePageCarriesEverythingItNeeds) {

@@ -1,10 +1,15 @@
 // Which names count as video files, and where a walk stops.
 #include "services/storage_walk.hpp"
 
+#include "core/json/records.hpp"
+#include "core/json/writer.hpp"
+#include "core/platform/paths.hpp"
 #include "log_capture.hpp"
+#include "posix_only.hpp"
 #include "services/storage_listing.hpp"
 #include "temp_dir.hpp"
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -107,7 +112,40 @@ TEST(StorageWalk, AWalkStopsWhenAskedBeforeTheNextFolder) {
     EXPECT_EQ(end, WalkEnd::stopped);
     EXPECT_EQ(files, 20u) << "the top folder and two show folders";
 
-    const ScanRecord scan = scan_folder(dir.path().string(), {.stop = [] { return true; }});
+    const auto scan = wayfold::json::decode<ScanRecord>(
+        boost::json::parse(scan_folder(dir.path().string(), {.stop = [] { return true; }})));
     EXPECT_EQ(scan.fileCount, 0);
     EXPECT_EQ(scan.path, dir.path().string());
+}
+
+// The scan is written while walking: its text is the one the record writer gives the same record,
+// for awkward names at every depth and a path given with or without a closing separator.
+TEST(StorageWalk, TheScanTextIsItsRecordsText) {
+    SKIP_ON_WINDOWS("names that Windows refuses");
+    TempDir dir;
+    const std::string awkward[] = {"quote\".mkv",          "back\\slash.mkv", "tab\tnew\nline\r\b\f.mkv",
+                                   "bell\x01\x1f\x7f.mkv", "東京 🎬.mkv",      "broken\xff\xc3.mkv"};
+    for (const fs::path& folder : {fs::path("."), fs::path("Show \"1\""), fs::path("Show \"1\"") / "Séason\\1"}) {
+        fs::create_directories(dir.path() / folder);
+        for (const std::string& name : awkward) std::ofstream(dir.path() / folder / name) << name;
+        std::ofstream(dir.path() / folder / "notes.txt") << "x";
+    }
+    boost::json::parse_options bytes_as_they_are;
+    bytes_as_they_are.allow_invalid_utf8 = true;
+    for (const std::string& root : {dir.path().string(), dir.path().string() + "/"}) {
+        SCOPED_TRACE(root);
+        const std::string text = scan_folder(root);
+        const auto scan = wayfold::json::decode<ScanRecord>(boost::json::parse(text, {}, bytes_as_they_are));
+        EXPECT_EQ(wayfold::json::write(scan), text);
+        EXPECT_EQ(scan.fileCount, 18);
+        EXPECT_EQ(scan.files.size(), 18u);
+        std::int64_t total = 0;
+        for (const ScannedFile& file : scan.files) {
+            EXPECT_EQ(file.path, wayfold::platform::join_path(root, file.relativePath));
+            EXPECT_TRUE(file.relativePath.ends_with(file.name)) << file.relativePath;
+            EXPECT_EQ(file.sizeBytes, static_cast<std::int64_t>(file.name.size()));
+            total += file.sizeBytes;
+        }
+        EXPECT_EQ(scan.totalBytes, total);
+    }
 }

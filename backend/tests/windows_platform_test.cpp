@@ -150,7 +150,8 @@ TEST(WindowsFiles, NonAsciiNamesAreCopiedAndListedIntact) {
     EXPECT_EQ(entries[0].name, name);
     EXPECT_EQ(reader.file_size(name), 12);
 
-    const auto scan = wayfold::services::scan_folder(platform::utf8_text(dir.path() / "drive"));
+    const auto scan = wayfold::json::decode<wayfold::services::ScanRecord>(
+        boost::json::parse(wayfold::services::scan_folder(platform::utf8_text(dir.path() / "drive"))));
     ASSERT_EQ(scan.files.size(), 1u);
     EXPECT_EQ(scan.files[0].name, name);
     EXPECT_EQ(scan.files[0].relativePath, folder + "\\" + name);

@@ -2,7 +2,7 @@
 """GET /api/storage/scan of a large folder tree against `find <tree> -type f -printf '%s\\n'`.
 
 Both run over the same tree in the same run, interleaved so that drift in the machine's load
-falls on both alike; the figure that matters is the ratio of the medians (goal: at most 1.5).
+falls on both alike; the figure that matters is the ratio of the medians (goal: at most 1.1).
 The real backend executable is copied into a temporary folder first, as it writes config.json
 and app.log beside itself.
 """
@@ -83,7 +83,7 @@ def main():
     print(f"files: {args.files}, rounds: {args.rounds} (interleaved)")
     print(f"find -type f -printf '%s\\n'  median {find_ms:8.1f} ms  (min {min(finds) * 1000:.1f})")
     print(f"GET /api/storage/scan         median {scan_ms:8.1f} ms  (min {min(scans) * 1000:.1f})")
-    print(f"ratio scan / find: {scan_ms / find_ms:.2f}  (goal: at most 1.5)")
+    print(f"ratio scan / find: {scan_ms / find_ms:.2f}  (goal: at most 1.1)")
 
 
 if __name__ == "__main__":

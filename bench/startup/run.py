@@ -95,7 +95,7 @@ def main():
     print(f"start-up to first healthy answer, median of {rounds} interleaved rounds:")
     print(f"  wayfold-backend       {ours_ms:8.2f} ms")
     print(f"  CPython http.server   {theirs_ms:8.2f} ms   (anchor)")
-    print(f"  ratio                 {ours_ms / theirs_ms:8.3f}x   (goal: at most 0.25x)")
+    print(f"  ratio                 {ours_ms / theirs_ms:8.3f}x   (goal: at most 0.08x, aiming at 0.05x)")
     print(f"idle resident memory    {statistics.median(rss) / 1024:8.2f} MiB (goal: at most 15 MiB)")
     print(f"executable size         {os.path.getsize(backend) / 1024 / 1024:8.2f} MiB")
 

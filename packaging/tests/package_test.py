@@ -34,9 +34,9 @@ def check_control(deb):
     fields = subprocess.run(["dpkg-deb", "-f", deb], capture_output=True, text=True, check=True).stdout
     control = dict(line.split(": ", 1) for line in fields.splitlines() if ": " in line and not line.startswith(" "))
     depends = control.get("Depends", "")
-    # The shell's own libraries and the ones of the backend it carries.
-    for package in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libboost-json1.81.0", "libboost-url1.81.0",
-                    "libspdlog1.10", "libfmt9", "libexpat1"):
+    # The shell's own libraries and the ones of the backend it carries (the C library: it links its
+    # C++ libraries in whole).
+    for package in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6"):
         if package not in depends:
             fail(f"the package does not depend on {package}: {depends}")
     return control

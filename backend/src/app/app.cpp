@@ -10,6 +10,8 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,21 @@ bool is_safe_relative(std::string_view path) {
         path.remove_prefix(slash + 1);
     }
 }
+
+// The API's description, made on its first request rather than at start, where reading every
+// route's records would take longer than the rest of the start-up together. It reads the routes in
+// place: a router is moved, never copied or added to once built, and holds this in its own route.
+struct Description {
+    std::span<const http::Route> routes;
+    std::once_flag made;
+    std::string text;
+
+    const std::string& get() {
+        // A failure leaves it unmade: the request answers 500 and the next one tries again.
+        std::call_once(made, [this] { text = bj::serialize(openapi::document(routes, WAYFOLD_VERSION)); });
+        return text;
+    }
+};
 
 http::Response file_response(std::string content, std::string_view name) {
     return http::text_response(200, std::move(content), content_type_for(name));
@@ -98,12 +115,11 @@ http::Router build_router(const AppContext& context) {
         .doc("What the backend serves: demo is true for the demo library, and its version",
              http::answer<AboutRecord>());
 
-    // Made once every route is in place, so that it lists them all, itself included.
-    auto description = std::make_shared<std::string>();
+    auto description = std::make_shared<Description>();
     router.root()
         .blocking(Verb::get, "/openapi.json",
                   [description](http::RequestContext&) -> http::Reply {
-                      return http::text_response(200, *description, "application/json");
+                      return http::text_response(200, description->get(), "application/json");
                   })
         .doc("This API's description", http::answer_shaped(bj::object{{"type", "object"}}, "An OpenAPI 3.1 document"));
     router.root()
@@ -113,7 +129,8 @@ http::Router build_router(const AppContext& context) {
                   })
         .doc("This API's description as a page", http::answer_text("text/html", "The page"));
     if (context.frontend) register_frontend(router, *context.frontend);
-    *description = bj::serialize(openapi::document(router, WAYFOLD_VERSION));
+    // Every route is in place: the description lists them all, itself included.
+    description->routes = router.routes();
     return router;
 }
 

@@ -76,25 +76,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     logger("main")->info("Starting Wayfold backend");
-    http::ServerLimits limits;
-    limits.connections = http::connection_cap(platform::raise_open_file_limit());
-    if (const std::size_t removed = remove_unfinished_saves(folder / "config.json"))
-        logger("main")->info("Removed {} unfinished settings file(s) left by an interrupted save", removed);
-
-    asio::io_context loop(1);
-    asio::thread_pool pool(4);
-    asio::thread_pool copy_pool(2);
-    AppContext context{std::make_shared<services::SettingsStore>(folder / "config.json"),
-                       {},
-                       pool.get_executor(),
-                       copy_pool.get_executor()};
-    context.demo = demo_mode();
-    try {
-        context.frontend = find_frontend(exe_folder);
-    } catch (const std::exception& error) {
-        logger("main")->critical("{}", error.what());
-        return 1;
-    }
 
     CLI::App cli{"Wayfold backend"};
     cli.allow_extras();
@@ -110,7 +91,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    http::Application app(build_router(context), pool.get_executor());
+    // Listening before the rest of the start-up: a client that comes meanwhile waits for its answer
+    // rather than being refused and trying again later.
+    asio::io_context loop(1);
     asio::ip::tcp::acceptor acceptor(loop);
     try {
         acceptor = http::bind_loopback(loop.get_executor(), static_cast<unsigned short>(port));
@@ -118,6 +101,27 @@ int main(int argc, char** argv) {
         logger("main")->critical("Cannot listen on 127.0.0.1:{}: {}", port, error.code().message());
         return 1;
     }
+
+    http::ServerLimits limits;
+    limits.connections = http::connection_cap(platform::raise_open_file_limit());
+    if (const std::size_t removed = remove_unfinished_saves(folder / "config.json"))
+        logger("main")->info("Removed {} unfinished settings file(s) left by an interrupted save", removed);
+
+    asio::thread_pool pool(4);
+    asio::thread_pool copy_pool(2);
+    AppContext context{std::make_shared<services::SettingsStore>(folder / "config.json"),
+                       {},
+                       pool.get_executor(),
+                       copy_pool.get_executor()};
+    context.demo = demo_mode();
+    try {
+        context.frontend = find_frontend(exe_folder);
+    } catch (const std::exception& error) {
+        logger("main")->critical("{}", error.what());
+        return 1;
+    }
+
+    http::Application app(build_router(context), pool.get_executor());
     app.set_port(acceptor.local_endpoint().port());
     app.set_dev(dev);
     if (dev) logger("main")->warn("Development mode: requests from http://localhost:5173 are trusted");

@@ -136,8 +136,15 @@ struct Match {
     bool other_method = false;  // the path matched, but only for other methods
 };
 
+// Moved, never copied: a route may read the table it lies in.
 class Router {
 public:
+    Router() = default;
+    Router(Router&&) = default;
+    Router& operator=(Router&&) = default;
+    Router(const Router&) = delete;
+    Router& operator=(const Router&) = delete;
+
     void add(Route route) { routes_.push_back(std::move(route)); }
     Route& last() { return routes_.back(); }
     RouteGroup group(std::string prefix) { return RouteGroup(*this, std::move(prefix)); }

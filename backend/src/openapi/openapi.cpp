@@ -116,13 +116,13 @@ std::string openapi_path(const std::vector<http::Segment>& segments) {
     return path;
 }
 
-bj::value document(const http::Router& router, std::string_view version) {
+bj::value document(std::span<const http::Route> routes, std::string_view version) {
     http::Schemas schemas;
     // Every answer first: a record also read takes its plain name for the form it is written in.
-    for (const http::Route& route : router.routes())
+    for (const http::Route& route : routes)
         if (route.doc.answer.schema) route.doc.answer.schema(schemas);
     bj::object paths;
-    for (const http::Route& route : router.routes()) {
+    for (const http::Route& route : routes) {
         const std::string_view method = method_name(route.method);
         if (method.empty()) continue;
         bj::value& item = paths[openapi_path(route.segments)];

@@ -5,14 +5,15 @@
 
 #include <boost/json.hpp>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace wayfold::openapi {
 
-// Every route of the router, in registration order, with its parameters, body, answer and errors.
-boost::json::value document(const http::Router& router, std::string_view version);
+// Every route, in registration order, with its parameters, body, answer and errors.
+boost::json::value document(std::span<const http::Route> routes, std::string_view version);
 
 // The OpenAPI path of a route's segments: "{id:int}" and "{rest...}" become "{id}" and "{rest}".
 std::string openapi_path(const std::vector<http::Segment>& segments);

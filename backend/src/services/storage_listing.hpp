@@ -10,6 +10,8 @@
 namespace wayfold::services {
 
 LibraryRecord list_library(const std::string& path, const WalkLimits& limits = {});
-ScanRecord scan_folder(const std::string& path, const WalkLimits& limits = {});
+// The scan as its answer's JSON text, the text of a ScanRecord: written while walking, since a
+// tree of many files would otherwise be held twice, as strings and as text.
+std::string scan_folder(const std::string& path, const WalkLimits& limits = {});
 
 }  // namespace wayfold::services

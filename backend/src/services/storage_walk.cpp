@@ -1,7 +1,6 @@
 #include "services/storage_walk.hpp"
 
 #include "core/logging.hpp"
-#include "core/text.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,10 +25,18 @@ std::string_view file_extension(std::string_view name) {
     return name.substr(dot);
 }
 
+// Asked of every file of a walk: folded once into a small buffer rather than compared with each
+// extension in turn ignoring case.
 bool is_video_file(std::string_view name) {
     const std::string_view extension = file_extension(name);
-    return std::any_of(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(),
-                       [&](std::string_view video) { return text::iequals(extension, video); });
+    char folded[8];
+    if (extension.size() > sizeof folded) return false;  // longer than any video extension
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const char c = extension[i];
+        folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view lower(folded, extension.size());
+    return std::find(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), lower) != VIDEO_EXTENSIONS.end();
 }
 
 namespace {
@@ -52,8 +59,8 @@ WalkEnd walk_video_files(const std::string& root, NameOrder order, const std::fu
                          const WalkLimits& limits) {
     std::vector<Pending> stack;
     stack.push_back({root, {}});
-    std::vector<platform::FolderEntry> entries;
-    std::vector<std::string> videos;
+    std::vector<platform::FolderEntry> entries;  // one list for every folder, so that its names' room serves again
+    std::vector<const std::string*> videos;
     std::size_t budget = limits.max_entries;
     while (!stack.empty()) {
         if (limits.stop && limits.stop()) {
@@ -64,7 +71,6 @@ WalkEnd walk_video_files(const std::string& root, NameOrder order, const std::fu
         stack.pop_back();
         // The root may be a link to the folder; below it, links are not entered.
         platform::FolderReader reader(current.folder, current.subfolders.empty());
-        entries.clear();
         // One entry beyond the budget tells a tree that is too large from one that just fits.
         if (!reader.read_all(entries, budget + 1)) continue;  // passed over whole, also when it failed part way
         const bool too_large = entries.size() > budget;
@@ -72,13 +78,13 @@ WalkEnd walk_video_files(const std::string& root, NameOrder order, const std::fu
         budget -= entries.size();
 
         videos.clear();
-        for (platform::FolderEntry& entry : entries)
-            if (entry.kind == platform::EntryKind::file && is_video_file(entry.name))
-                videos.push_back(std::move(entry.name));
-        if (order == NameOrder::sorted) std::sort(videos.begin(), videos.end());
-        for (const std::string& name : videos)
-            if (const auto size = readable_size(reader, current.folder, name))
-                visit(FoundFile{current.folder, current.subfolders, name, *size});
+        for (const platform::FolderEntry& entry : entries)
+            if (entry.kind == platform::EntryKind::file && is_video_file(entry.name)) videos.push_back(&entry.name);
+        if (order == NameOrder::sorted)
+            std::sort(videos.begin(), videos.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+        for (const std::string* name : videos)
+            if (const auto size = readable_size(reader, current.folder, *name))
+                visit(FoundFile{current.folder, current.subfolders, *name, *size});
 
         if (too_large) {
             logger("main")->warn(

@@ -12,7 +12,7 @@
 
 namespace wayfold::services {
 
-// Compared without regard to case.
+// Compared without regard to case; written in lower case.
 inline constexpr std::array<std::string_view, 7> VIDEO_EXTENSIONS{".mkv", ".mp4", ".avi", ".m4v",
                                                                   ".mov", ".wmv", ".ts"};
 

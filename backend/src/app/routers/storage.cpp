@@ -49,7 +49,7 @@ void register_storage(http::RouteGroup group, const AppContext&) {
         .blocking<http::Query<PathQuery>>(
             Verb::get, "/scan",
             [](http::RequestContext& cx, const PathQuery& query) -> http::Reply {
-                return record_response(services::scan_folder(query.path, walk_limits(cx)));
+                return http::text_response(200, services::scan_folder(query.path, walk_limits(cx)), "application/json");
             })
         .doc("Every video file under a folder", http::answer<services::ScanRecord>());
 }

@@ -57,10 +57,15 @@ void TextOut::number(double d) {
     if (text.find_first_of(".eEn") == std::string_view::npos) out_ += ".0";
 }
 
-// Runs that need no escape are copied whole: most names have none.
 void TextOut::string(std::string_view text) {
     out_ += '"';
-    const bool* plain = style_.ascii_only ? ascii_plain.plain : utf8_plain.plain;
+    escape(out_, text, style_);
+    out_ += '"';
+}
+
+// Runs that need no escape are copied whole: most names have none.
+void TextOut::escape(std::string& out, std::string_view text, const WriteStyle& style) {
+    const bool* plain = style.ascii_only ? ascii_plain.plain : utf8_plain.plain;
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -68,33 +73,32 @@ void TextOut::string(std::string_view text) {
             ++i;
             continue;
         }
-        out_.append(text, run, i - run);
+        out.append(text, run, i - run);
         if (c >= 0x80) {
             const char32_t cp = wayfold::text::next_code_point(text, i);
             if (cp >= 0x10000) {
                 const char32_t v = cp - 0x10000;
-                append_hex4(out_, 0xD800 + (v >> 10));
-                append_hex4(out_, 0xDC00 + (v & 0x3FF));
+                append_hex4(out, 0xD800 + (v >> 10));
+                append_hex4(out, 0xDC00 + (v & 0x3FF));
             } else {
-                append_hex4(out_, cp);
+                append_hex4(out, cp);
             }
         } else {
             ++i;
             switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                default: append_hex4(out_, c);
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                default: append_hex4(out, c);
             }
         }
         run = i;
     }
-    out_.append(text, run);
-    out_ += '"';
+    out.append(text, run);
 }
 
 void TextOut::value(const bj::value& v) {

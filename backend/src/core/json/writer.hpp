@@ -44,6 +44,10 @@ public:
     void number(double d);
     void string(std::string_view text);
     void value(const boost::json::value& v);  // a whole value tree
+    // JSON text of this style as it stands, put together apart: a long list's fixed pieces.
+    void raw(std::string_view json) { out_ += json; }
+    // `text` as it stands between the quotes of a JSON string in `style`, appended to `out`.
+    static void escape(std::string& out, std::string_view text, const WriteStyle& style);
 
     // A container: open it, then before each member or item `next` (with the key for an object's
     // member), then close it, saying whether anything was written.

@@ -33,13 +33,27 @@ public:
     FolderReader& operator=(const FolderReader&) = delete;
 
     bool is_open() const { return handle_ != nullptr; }
-    // Every entry but "." and "..", in the order the file system lists them, up to `limit` entries.
-    // False when the folder is not open or the listing failed part way.
+    // Every entry but "." and "..", in the order the file system lists them, up to `limit` entries,
+    // in place of what `entries` held: the room of the names already there serves again, so that a
+    // walk that reads many folders into one list allocates little. False when the folder is not open
+    // or the listing failed part way.
     bool read_all(std::vector<FolderEntry>& entries, std::size_t limit = SIZE_MAX);
     // The size of the named entry, links followed; throws std::filesystem::filesystem_error.
     std::int64_t file_size(const std::string& name) const;
 
 private:
+    bool read_into(std::vector<FolderEntry>& entries, std::size_t& count, std::size_t limit);
+    // Sets entries[count] to the entry, writing over the one there if any, and counts it.
+    static void put(std::vector<FolderEntry>& entries, std::size_t& count, std::string_view name, EntryKind kind) {
+        if (count < entries.size()) {
+            entries[count].name.assign(name);
+            entries[count].kind = kind;
+        } else {
+            entries.push_back({std::string(name), kind});
+        }
+        ++count;
+    }
+
     std::string path_;
     void* handle_ = nullptr;
 };

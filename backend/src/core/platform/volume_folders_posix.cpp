@@ -44,9 +44,15 @@ FolderReader::~FolderReader() {
 }
 
 bool FolderReader::read_all(std::vector<FolderEntry>& entries, std::size_t limit) {
-    if (!handle_) return false;
+    std::size_t count = 0;
+    const bool read = handle_ && read_into(entries, count, limit);
+    entries.resize(count);
+    return read;
+}
+
+bool FolderReader::read_into(std::vector<FolderEntry>& entries, std::size_t& count, std::size_t limit) {
     const int fd = ::dirfd(as_dir(handle_));
-    while (entries.size() < limit) {
+    while (count < limit) {
         errno = 0;
         const dirent* entry = ::readdir(as_dir(handle_));
         if (!entry) return errno == 0;
@@ -57,7 +63,7 @@ bool FolderReader::read_all(std::vector<FolderEntry>& entries, std::size_t limit
             kind = EntryKind::folder;
         else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
             kind = kind_by_stat(fd, entry->d_name, entry->d_type);
-        entries.push_back({std::string(name), kind});
+        put(entries, count, name, kind);
     }
     return true;
 }

@@ -55,11 +55,17 @@ FolderReader::~FolderReader() {
 }
 
 bool FolderReader::read_all(std::vector<FolderEntry>& entries, std::size_t limit) {
-    if (!handle_) return false;
+    std::size_t count = 0;
+    const bool read = handle_ && read_into(entries, count, limit);
+    entries.resize(count);
+    return read;
+}
+
+bool FolderReader::read_into(std::vector<FolderEntry>& entries, std::size_t& count, std::size_t limit) {
     Listing& listing = *as_listing(handle_);
-    while (entries.size() < limit && listing.pending) {
+    while (count < limit && listing.pending) {
         const std::wstring_view name = listing.entry.cFileName;
-        if (name != L"." && name != L"..") entries.push_back({os::to_utf8(name), kind_of(listing.entry)});
+        if (name != L"." && name != L"..") put(entries, count, os::to_utf8(name), kind_of(listing.entry));
         listing.pending = ::FindNextFileW(listing.find, &listing.entry);
         if (!listing.pending && ::GetLastError() != ERROR_NO_MORE_FILES) return false;
     }
