@@ -3,6 +3,7 @@
 // the token.
 #include "services/plex_client.hpp"
 
+#include "core/error_kinds.hpp"
 #include "fake_support.hpp"
 
 #include <gtest/gtest.h>
