@@ -105,7 +105,8 @@ driveJourney(
     // Modal: Escape cancels and the focus goes back to the button that asked.
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
-    assert.match(await page.evaluate(() => document.activeElement.textContent), /^Free /);
+    // The focus goes back a task after the dialog has left the page.
+    await page.waitForFunction(() => document.activeElement.textContent.startsWith('Free '));
     await topUp.getByRole('button', { name: /^Free / }).click();
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Cancel');
     await dialog.getByRole('button', { name: 'Delete 1 file' }).click();

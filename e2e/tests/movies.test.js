@@ -388,7 +388,8 @@ movieJourney(
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Cancel');
     await page.keyboard.press('Escape');
     await warning.waitFor({ state: 'detached' });
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), '⬇ Start Download');
+    // The focus goes back a task after the dialog has left the page.
+    await page.waitForFunction(() => document.activeElement.textContent === '⬇ Start Download');
     await startButton(page).click();
     await warning.getByRole('button', { name: 'Cancel' }).click();
     await warning.waitFor({ state: 'detached' });
