@@ -10,8 +10,9 @@
 namespace wayfold::services {
 
 LibraryRecord list_library(const std::string& path, const WalkLimits& limits = {});
-// The scan as its answer's JSON text, the text of a ScanRecord: written while walking, since a
-// tree of many files would otherwise be held twice, as strings and as text.
+// The scan as its answer's JSON text, the text of a ScanRecord: each name and folder is escaped as
+// the walk finds it and the text written once at the end, since a tree of many files would
+// otherwise be held twice, as strings and as text.
 std::string scan_folder(const std::string& path, const WalkLimits& limits = {});
 
 }  // namespace wayfold::services

@@ -37,7 +37,12 @@ public:
     // in place of what `entries` held: the room of the names already there serves again, so that a
     // walk that reads many folders into one list allocates little. False when the folder is not open
     // or the listing failed part way.
-    bool read_all(std::vector<FolderEntry>& entries, std::size_t limit = SIZE_MAX);
+    bool read_all(std::vector<FolderEntry>& entries, std::size_t limit = SIZE_MAX) {
+        std::size_t count = 0;
+        const bool read = handle_ && read_into(entries, count, limit);
+        entries.resize(count);
+        return read;
+    }
     // The size of the named entry, links followed; throws std::filesystem::filesystem_error.
     std::int64_t file_size(const std::string& name) const;
 

@@ -43,13 +43,6 @@ FolderReader::~FolderReader() {
     if (handle_) ::closedir(as_dir(handle_));
 }
 
-bool FolderReader::read_all(std::vector<FolderEntry>& entries, std::size_t limit) {
-    std::size_t count = 0;
-    const bool read = handle_ && read_into(entries, count, limit);
-    entries.resize(count);
-    return read;
-}
-
 bool FolderReader::read_into(std::vector<FolderEntry>& entries, std::size_t& count, std::size_t limit) {
     const int fd = ::dirfd(as_dir(handle_));
     while (count < limit) {

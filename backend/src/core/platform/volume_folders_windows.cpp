@@ -54,13 +54,6 @@ FolderReader::~FolderReader() {
     delete as_listing(handle_);
 }
 
-bool FolderReader::read_all(std::vector<FolderEntry>& entries, std::size_t limit) {
-    std::size_t count = 0;
-    const bool read = handle_ && read_into(entries, count, limit);
-    entries.resize(count);
-    return read;
-}
-
 bool FolderReader::read_into(std::vector<FolderEntry>& entries, std::size_t& count, std::size_t limit) {
     Listing& listing = *as_listing(handle_);
     while (count < limit && listing.pending) {
