@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const bj::value parsed = bj::parse(text, ec);
     std::vector<bj::value> expected;
     if (ec) {
-        expected.push_back(bj::string("list is not valid JSON: " + ec.message()));
+        expected.push_back(bj::string("list is not valid JSON: " + net::json_failure_text(ec)));
         // Elements complete before the fault may have been handed on.
         fuzz::require(!whole.empty() && whole.back() == expected.back(), "a parse failure told otherwise");
     } else if (!parsed.is_array()) {

@@ -129,9 +129,23 @@ TEST(ListParser, FailuresComeInTheOrderOfAWholeReading) {
     expect_reads(cases);
 }
 
+// Boost.JSON's own texts for these depend on where the pieces are cut.
+TEST(ListParser, BadUnicodeEscapesFailAlikeInAnyPieces) {
+    const std::string escape = "The list is not valid JSON: invalid \\u escape";
+    const ReadCase cases[] = {
+        {"a lone low surrogate", R"([1, "s\udddd and more text after it"])", {"1", escape}},
+        {"a high surrogate before a letter escape", R"([1, "s\ud800\u0041 and more text after it"])", {"1", escape}},
+        {"a high surrogate before a high one", R"([1, "s\ud800\ud800 and more text after it"])", {"1", escape}},
+        {"a hex digit missing", R"([1, "s\u00g9 and more text after it"])", {"1", escape}},
+    };
+    for (const auto& c : cases)
+        for (std::size_t piece = 0; piece <= 12; ++piece)
+            EXPECT_EQ(read(c.text, piece), c.expected) << c.name << " in " << piece;
+}
+
 TEST(ListParser, RecordedAnswersReadTheSameInAnyPieces) {
     for (const char* file : {"/radarr/movie.json", "/sonarr/series.json", "/sonarr/episode_series_15.json"}) {
-        const std::string text = read_file(std::string(WAYFOLD_UPSTREAM_FIXTURES) + file);
+        const std::string text = read_file(std::string(WAYFOLD_TEST_DATA) + "/fake" + file);
         const auto whole = read(text, 0);
         ASSERT_EQ(whole.size(), boost::json::parse(text).as_array().size()) << file;
         for (const std::size_t piece : {1, 7, 4096}) EXPECT_EQ(read(text, piece), whole) << file << " in " << piece;

@@ -64,7 +64,7 @@ bj::object renamed(const bj::object& item, int n) {
 // Radarr's answer for a library of `count` movies, made from the recorded ones with every field
 // kept: nine in ten have a file; ids, titles, paths, TMDB ids and sizes differ per movie.
 std::string movie_answer(int count) {
-    const bj::array recorded = bj::parse(read_file(WAYFOLD_UPSTREAM_FIXTURES "/radarr/movie.json")).as_array();
+    const bj::array recorded = bj::parse(read_file(WAYFOLD_RECORDED_ANSWERS "/radarr/movie.json")).as_array();
     std::vector<const bj::object*> with_file, without_file;
     for (const auto& movie : recorded)
         (movie.as_object().contains("movieFile") ? with_file : without_file).push_back(&movie.as_object());
@@ -93,7 +93,7 @@ std::string movie_answer(int count) {
 // Sonarr's answer for a library of `count` series, made from the recorded ones with every field
 // kept; ids, titles, paths and TVDB ids differ per series.
 std::string series_answer(int count) {
-    const bj::array recorded = bj::parse(read_file(WAYFOLD_UPSTREAM_FIXTURES "/sonarr/series.json")).as_array();
+    const bj::array recorded = bj::parse(read_file(WAYFOLD_RECORDED_ANSWERS "/sonarr/series.json")).as_array();
     bj::array library;
     library.reserve(count);
     for (int i = 0; i < count; ++i) {

@@ -17,7 +17,7 @@ import time
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-FIXTURE = os.path.join(ROOT, "..", "shared", "fixtures", "upstream", "radarr", "movie.json")
+FIXTURE = os.path.join(ROOT, "backend", "tests", "data", "fake", "radarr", "movie.json")
 MOVIES = 10_000
 
 

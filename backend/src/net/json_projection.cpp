@@ -251,11 +251,22 @@ const Shape* Shape::member(std::string_view key) const {
     return nullptr;
 }
 
+std::string json_failure_text(error_code ec) {
+    // Boost.JSON names a bad unicode escape after the path that read it, and which path reads it
+    // depends on where the pieces were cut: a lone low surrogate is an "illegal leading surrogate"
+    // when its escape arrives whole, an "illegal trailing surrogate" when the parser resumes inside
+    // it; a high one followed by another escape than a low one, a missing hex digit when resumed.
+    if (ec == bj::error::illegal_leading_surrogate || ec == bj::error::illegal_trailing_surrogate ||
+        ec == bj::error::expected_hex_digit)
+        return "invalid \\u escape";
+    return ec.message();
+}
+
 struct ListParser::Impl {
     Impl(const Shape& shape, std::string what, Element element)
         : parser(bj::parse_options{}, shape, std::move(element)), what(std::move(what)) {}
     [[noreturn]] void fail(error_code ec) const {
-        throw UnexpectedAnswer(what + " is not valid JSON: " + ec.message());
+        throw UnexpectedAnswer(what + " is not valid JSON: " + json_failure_text(ec));
     }
 
     bj::basic_parser<Projector> parser;

@@ -4,6 +4,8 @@
 // members of each object, and reading each element as soon as it is complete leaves next to
 // nothing to do once the last byte is in.
 #pragma once
+#include <boost/system/error_code.hpp>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -155,5 +157,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The text of a failure of JSON syntax, the same whatever pieces the text arrived in.
+std::string json_failure_text(boost::system::error_code ec);
 
 }  // namespace wayfold::net
