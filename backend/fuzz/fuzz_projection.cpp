@@ -9,6 +9,8 @@
 
 #include <boost/json.hpp>
 
+#include <cmath>
+
 using namespace wayfold;
 namespace bj = boost::json;
 
@@ -27,6 +29,10 @@ const net::Shape SHAPE{
 // Not valid UTF-8, so never a key of a parsed document: marks whether an object had members.
 constexpr std::string_view HAD_MEMBERS = "\xff";
 
+// Boost.JSON reads a zero with an exponent past a double's range (0e400) as NaN, which equals
+// nothing: compared as a mark.
+bj::value real(double d) { return std::isnan(d) ? bj::value("NaN") : bj::value(d); }
+
 // Boost.JSON reads a fractional number that arrives in pieces with a last digit of its own, so
 // where pieces are compared a real number only counts as one.
 bj::value from_view(const net::KeptValue& value, bool exact_reals) {
@@ -36,7 +42,7 @@ bj::value from_view(const net::KeptValue& value, bool exact_reals) {
         case Kind::boolean: return value.get_bool();
         case Kind::int64: return value.get_int64();
         case Kind::uint64: return value.get_uint64();
-        case Kind::real: return exact_reals ? bj::value(value.get_double()) : bj::value("a real number");
+        case Kind::real: return exact_reals ? real(value.get_double()) : bj::value("a real number");
         case Kind::string: return bj::string(value.get_string());
         case Kind::array: {
             bj::array array;
@@ -58,6 +64,7 @@ bj::value project(const bj::value& value, const net::Shape& shape) {
         for (const bj::value& item : *array) kept.push_back(project(item, shape));
         return kept;
     }
+    if (value.is_double()) return real(value.get_double());
     const bj::object* object = value.if_object();
     if (!object) return value;
     bj::object kept;

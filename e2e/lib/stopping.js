@@ -2,8 +2,16 @@
 
 // "✕ Abort" takes no press in its first 600 ms after it has taken the place of "⬇ Start Download":
 // such a press is the second half of a double-click on Start. A journey that means to abort waits
-// that long from when the button appeared (`shownAt`, a Date.now()).
+// that long from when the button appeared (`shownAt`, from stopControlsShown).
 export const ABORT_GRACE_MS = 600;
+
+// Waits for the stop controls that a press on Start brings, and answers when they were seen: call
+// it right after that press. Their grace counts from the batch's start in the page, which a busy
+// machine may reach well after the press; once they are seen here, it has begun.
+export async function stopControlsShown(page) {
+  await page.getByRole('button', { name: '✕ Abort', exact: true }).waitFor();
+  return Date.now();
+}
 
 export async function pastAbortGrace(shownAt) {
   const left = shownAt + ABORT_GRACE_MS + 100 - Date.now();

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
 
-import { pastAbortGrace, pressStop } from '../lib/stopping.js';
+import { pastAbortGrace, pressStop, stopControlsShown } from '../lib/stopping.js';
 import { holdMidFile } from '../lib/drives.js';
 import { fakeSettings, journeyWithFolders, writeFileIn } from '../lib/harness.js';
 import { copyNews, focused, press, tabTo } from '../lib/keyboard.js';
@@ -88,7 +88,7 @@ journeyWithFolders(
     await press(page, 'Tab', '⬇ Start Download');
     const held = holdMidFile(backend, dirs.drive);
     await press(page, 'Enter', /^(⬇ Start Download|✕ Abort)$/);
-    const shownAt = Date.now();
+    const shownAt = await stopControlsShown(page);
     await held;
     await copyNews(page).getByText('Copy started: 1 file.').waitFor();
     // The button under the focus turns into the abort button.

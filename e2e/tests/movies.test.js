@@ -11,7 +11,7 @@ import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../li
 import { expectAccessible } from '../lib/axe.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
 import { holdMidFile } from '../lib/drives.js';
-import { pastAbortGrace, pressStop } from '../lib/stopping.js';
+import { pastAbortGrace, pressStop, stopControlsShown } from '../lib/stopping.js';
 
 const REMOTE = '/volume1/Media/Movies';
 const MiB = 1024 * 1024;
@@ -93,7 +93,9 @@ const abortButton = (page) => queuePanel(page).getByRole('button', { name: '✕ 
 async function startHeld(page, backend, dirs) {
   const held = holdMidFile(backend, dirs.drive);
   await startButton(page).click();
-  return held;
+  const shownAt = await stopControlsShown(page);
+  await held;
+  return shownAt;
 }
 
 const gridTitles = (page) =>
@@ -300,8 +302,7 @@ movieJourney(
     await select(page, 'The Dark Knight', 'Heat');
     const held = holdMidFile(backend, dirs.drive);
     await startButton(page).click();
-    await abortButton(page).waitFor();
-    const shownAt = Date.now();
+    const shownAt = await stopControlsShown(page);
     await held;
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
     await expectAccessible(page, 'the queue during a batch');
@@ -333,8 +334,7 @@ movieJourney(
   'a batch survives a tab switch: the other tab shows its progress and aborts it',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    const pressedAt = Date.now();
-    await startHeld(page, backend, dirs);
+    const shownAt = await startHeld(page, backend, dirs);
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
 
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();
@@ -345,7 +345,7 @@ movieJourney(
     // The panel of this tab shows its own stop controls; their first moments count from the
     // batch's start, not from the panel's.
     await queuePanel(page).getByRole('button', { name: 'Stop after this file' }).waitFor();
-    await pastAbortGrace(pressedAt);
+    await pastAbortGrace(shownAt);
     await pressStop(page, abortButton(page));
     dirs.drive.resume();
     await startButton(page).waitFor();

@@ -11,7 +11,7 @@ import { after } from 'node:test';
 
 import { expectAccessible } from '../lib/axe.js';
 import { holdMidFile } from '../lib/drives.js';
-import { pastAbortGrace, pressStop } from '../lib/stopping.js';
+import { pastAbortGrace, pressStop, stopControlsShown } from '../lib/stopping.js';
 import {
   fakeSettings,
   journey,
@@ -99,11 +99,14 @@ async function select(page, ...titles) {
   for (const title of titles) await card(page, title).click();
 }
 
-// Starts the batch of the queue and holds its first copy mid-file on the paused source drive.
+// Starts the batch of the queue and holds its first copy mid-file on the paused source drive;
+// answers when the stop controls appeared (stopControlsShown).
 async function startHeld(page, backend, dirs) {
   const held = holdMidFile(backend, dirs.drive);
   await startButton(page).click();
-  return held;
+  const shownAt = await stopControlsShown(page);
+  await held;
+  return shownAt;
 }
 
 // The summary's lines once a batch has ended.
@@ -227,10 +230,11 @@ queueJourney(
   'a stop after the file under way leaves it whole and starts nothing more',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    const pressedAt = Date.now();
-    await startHeld(page, backend, dirs);
-    // The stop controls share Abort's first moments, in which they take no press.
-    await pastAbortGrace(pressedAt);
+    const shownAt = await startHeld(page, backend, dirs);
+    // "Stop after this file" takes a press once the page has heard of a file under way, and not in
+    // the first moments it shares with Abort.
+    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
+    await pastAbortGrace(shownAt);
     await pressStop(page, button(page, 'Stop after this file'));
     await queuePanel(page).getByText('Stopping after this file…').waitFor();
     dirs.drive.resume();

@@ -13,14 +13,22 @@ FakeMediaServer::FakeMediaServer(FakeOptions options) : options_(std::move(optio
     plex_ = std::make_unique<FakeService>(io_, Kind::plex, options_.plex_token, load_routes(data / "plex", Kind::plex),
                                           options_.plex_port);
     for (FakeService* service : {radarr_.get(), sonarr_.get(), plex_.get()}) service->start();
-    thread_ = std::thread([this] { io_.run(); });
+    std::promise<void> ran;
+    ran_ = ran.get_future();
+    thread_ = std::thread([this, ran = std::move(ran)]() mutable {
+        io_.run();
+        ran.set_value();
+    });
 }
 
+// The loop is left to run out of work once every connection is closed, not stopped: under Wine a
+// send still pending when the thread that began it leaves never ends, and the io_context's end
+// then waits for it for ever (a client that stopped reading a large answer leaves such a send).
 FakeMediaServer::~FakeMediaServer() {
     boost::asio::post(io_, [this] {
         for (FakeService* service : {radarr_.get(), sonarr_.get(), plex_.get()}) service->stop();
-        io_.stop();
     });
+    if (ran_.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) io_.stop();
     thread_.join();
 }
 

@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<FakeService> sonarr_;
     std::unique_ptr<FakeService> plex_;
     std::thread thread_;
+    std::future<void> ran_;  // ready once io_.run() has returned
 };
 
 }  // namespace wayfold::fake

@@ -100,10 +100,10 @@ const std::string& blank_chunk() {
 
 // Writes `body` in slices, each once the link would have carried it. A write held up by a full
 // receiver is not made up for later: a link is never faster than its speed.
-asio::awaitable<bool> write_paced(beast::tcp_stream& stream, std::string_view body, std::uint64_t bytes_per_second) {
+asio::awaitable<bool> write_paced(beast::tcp_stream& stream, asio::steady_timer& timer, std::string_view body,
+                                  std::uint64_t bytes_per_second) {
     constexpr std::size_t SLICE = 64 * 1024;
     auto due = std::chrono::steady_clock::now();
-    asio::steady_timer timer(stream.get_executor());
     for (std::size_t at = 0; at < body.size(); at += SLICE) {
         const std::string_view slice = body.substr(at, SLICE);
         const std::chrono::nanoseconds slice_time(slice.size() * 1'000'000'000ull / bytes_per_second);
@@ -191,9 +191,21 @@ FakeService::~FakeService() = default;
 
 void FakeService::start() { asio::co_spawn(acceptor_.get_executor(), accept_loop(), asio::detached); }
 
+// What stop() ends of a session: its connection, and the timer it waits on between writes.
+struct FakeService::Session {
+    tcp::socket& socket;
+    asio::steady_timer timer;
+};
+
 void FakeService::stop() {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
+    for (Session* session : *sessions_) {
+        session->socket.cancel(ignored);
+        session->socket.shutdown(tcp::socket::shutdown_both, ignored);
+        session->socket.close(ignored);
+        session->timer.cancel();
+    }
 }
 
 void FakeService::answer(std::string path, std::string body, unsigned status, Pairs query) {
@@ -341,6 +353,13 @@ asio::awaitable<void> FakeService::accept_loop() {
 asio::awaitable<void> FakeService::session(tcp::socket socket) {
     static const std::string NOT_A_DOCUMENT = "<<< neither JSON nor XML";
     beast::tcp_stream stream(std::move(socket));
+    Session self{stream.socket(), asio::steady_timer(stream.get_executor())};
+    struct Leave {
+        std::shared_ptr<std::unordered_set<Session*>> sessions;
+        Session* self;
+        ~Leave() { sessions->erase(self); }
+    } leave{sessions_, &self};
+    sessions_->insert(&self);
     beast::flat_buffer buffer;
     while (true) {
         bhttp::request_parser<bhttp::string_body> parser;
@@ -352,8 +371,8 @@ asio::awaitable<void> FakeService::session(tcp::socket socket) {
         const Plan plan = plan_for(std::string(request.method_string()), std::string(request.target()),
                                    std::move(headers), request.body());
         if (plan.delay.count() > 0) {
-            asio::steady_timer timer(stream.get_executor(), plan.delay);
-            co_await timer.async_wait(nothrow);
+            self.timer.expires_after(plan.delay);
+            co_await self.timer.async_wait(nothrow);
         }
         if (plan.drop) break;
         const std::string& body = *plan.body;
@@ -399,7 +418,9 @@ asio::awaitable<void> FakeService::session(tcp::socket socket) {
         if (plan.bytes_per_second > 0) {
             bhttp::response_serializer<bhttp::span_body<const char>> serializer(response);
             auto [head_ec, head_n] = co_await bhttp::async_write_header(stream, serializer, nothrow);
-            if (head_ec || !co_await write_paced(stream, sent, plan.bytes_per_second) || !response.keep_alive()) break;
+            if (head_ec || !co_await write_paced(stream, self.timer, sent, plan.bytes_per_second) ||
+                !response.keep_alive())
+                break;
             continue;
         }
         auto [write_ec, written] = co_await bhttp::async_write(stream, response, nothrow);

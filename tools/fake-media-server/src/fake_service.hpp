@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,10 +89,13 @@ public:
     std::size_t connections_accepted() const { return accepted_; }
 
     void start();  // accepts on the io_context until stop()
+    // On the io_context's thread: takes no more connections, closes those open and wakes their
+    // sessions, so that the io_context runs out of work.
     void stop();
 
 private:
     struct Plan;
+    struct Session;
     boost::asio::awaitable<void> accept_loop();
     boost::asio::awaitable<void> session(boost::asio::ip::tcp::socket socket);
     Plan plan_for(const std::string& method, const std::string& target, Pairs headers, const std::string& body);
@@ -102,6 +106,8 @@ private:
     std::string secret_;
     boost::asio::ip::tcp::acceptor acceptor_;
     unsigned short port_ = 0;
+    // Shared with the sessions, which may outlive the service when the io_context is stopped.
+    std::shared_ptr<std::unordered_set<Session*>> sessions_ = std::make_shared<std::unordered_set<Session*>>();
 
     mutable std::mutex mutex_;
     std::vector<Route> routes_;  // programmatic routes first
