@@ -21,9 +21,9 @@ FakeMediaServer::FakeMediaServer(FakeOptions options) : options_(std::move(optio
     });
 }
 
-// The loop is left to run out of work once every connection is closed, not stopped: under Wine a
-// send still pending when the thread that began it leaves never ends, and the io_context's end
-// then waits for it for ever (a client that stopped reading a large answer leaves such a send).
+// The loop is left to run out of work once stop() has ended every session, not stopped: the
+// io_context's end waits for every pending operation, and a send that was pending when the loop
+// stopped (to a client that stopped reading a large answer) never ends under Wine.
 FakeMediaServer::~FakeMediaServer() {
     boost::asio::post(io_, [this] {
         for (FakeService* service : {radarr_.get(), sonarr_.get(), plex_.get()}) service->stop();

@@ -201,6 +201,7 @@ void FakeService::stop() {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
     for (Session* session : *sessions_) {
+        // Windows ends a pending send when its socket is closed; Wine only when it is cancelled.
         session->socket.cancel(ignored);
         session->socket.shutdown(tcp::socket::shutdown_both, ignored);
         session->socket.close(ignored);
