@@ -84,6 +84,11 @@ const grid = (page) => page.getByRole('region', { name: 'Movie grid' });
 // A card's name starts with its title, then tells year, size and state.
 const card = (page, title) => grid(page).getByRole('button', { name: new RegExp(`^${title}, `) });
 const counter = (page) => page.getByRole('region', { name: '🎬 Movies' }).getByRole('status');
+// The search applies in a render of its own after the keystrokes: the counter is read once it has.
+const expectCounter = (page, text) =>
+  counter(page)
+    .and(page.getByText(text, { exact: true }))
+    .waitFor();
 const queuePanel = (page) => page.getByRole('region', { name: '📋 Download Queue' });
 const entry = (page, title) => queuePanel(page).getByRole('listitem', { name: title, exact: true });
 const startButton = (page) => queuePanel(page).getByRole('button', { name: '⬇ Start Download' });
@@ -213,7 +218,7 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
     ['Akira', 'Moon', 'Heat'],
   );
   await search.fill('akira');
-  assert.equal(await counter(page).textContent(), '1 movies · 3 selected');
+  await expectCounter(page, '1 movies · 3 selected');
   await select(page, 'Akira');
   assert.equal(await counter(page).textContent(), '1 movies · 2 selected');
   await screenshot(page, 'movies-selected');
