@@ -118,14 +118,13 @@ bool ended_within(DWORD id, DWORD milliseconds) {
     return !process || WaitForSingleObject(process.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
-std::string free_port_text() {
-    // The silent stand-in listens, never answers; which port does not matter beyond being free.
-    return std::to_string(40000 + std::random_device()() % 20000);
-}
+// The silent stand-in listens and never answers; nothing connects to it, so it takes whatever port
+// the system gives (0). A port picked at random could be one that a test running beside it holds,
+// and the stand-in would end at once, unable to listen.
+constexpr const char* ANY_PORT = "0";
 
 TEST_F(WindowsPlatform, TheBackendIsEndedWithExitCodeOneAndNeverOutlivesTheShell) {
-    const auto [child, error] =
-        platform::start_process(helper("shell-fake-backend-silent"), {"--port", free_port_text()});
+    const auto [child, error] = platform::start_process(helper("shell-fake-backend-silent"), {"--port", ANY_PORT});
     ASSERT_TRUE(child) << os::error_text(error);
     EXPECT_FALSE(ended_within(static_cast<DWORD>(child->id()), 200));
     ASSERT_FALSE(platform::terminate_process(*child));
@@ -138,7 +137,7 @@ TEST_F(WindowsPlatform, TheBackendIsEndedWithExitCodeOneAndNeverOutlivesTheShell
     // A shell that ends without ending its backend: the job's handle closes with it.
     const fs::path id_file = temp_ / "child.id";
     const std::string command = platform::windows_command_line(
-        {utf8(helper("shell-job-parent")), utf8(helper("shell-fake-backend-silent")), free_port_text(), utf8(id_file)});
+        {utf8(helper("shell-job-parent")), utf8(helper("shell-fake-backend-silent")), ANY_PORT, utf8(id_file)});
     platform::CreatedProcess parent;
     ASSERT_FALSE(platform::create_process(helper("shell-job-parent"), command, 0, parent));
     ASSERT_EQ(WaitForSingleObject(parent.process.get(), 20000), WAIT_OBJECT_0);
