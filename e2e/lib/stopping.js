@@ -1,4 +1,5 @@
 // Stopping a batch from the page, as a journey does it while the copy is held (drives.js).
+import { holdMidFile } from './drives.js';
 
 // "✕ Abort" takes no press in its first 600 ms after it has taken the place of "⬇ Start Download":
 // such a press is the second half of a double-click on Start. A journey that means to abort waits
@@ -11,6 +12,16 @@ export const ABORT_GRACE_MS = 600;
 export async function stopControlsShown(page) {
   await page.getByRole('button', { name: '✕ Abort', exact: true }).waitFor();
   return Date.now();
+}
+
+// Presses `start` (a locator) with `drive`, the source of the batch's first copy, watched so that
+// the copy is held mid-file (holdMidFile); answers when the stop controls appeared.
+export async function startHeld(page, start, backend, drive) {
+  const held = holdMidFile(backend, drive);
+  await start.click();
+  const shownAt = await stopControlsShown(page);
+  await held;
+  return shownAt;
 }
 
 export async function pastAbortGrace(shownAt) {

@@ -10,8 +10,7 @@ import { after } from 'node:test';
 import { fakeSettings, journeyWithFolders, screenshot, writeFileIn } from '../lib/harness.js';
 import { expectAccessible } from '../lib/axe.js';
 import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
-import { holdMidFile } from '../lib/drives.js';
-import { pastAbortGrace, pressStop, stopControlsShown } from '../lib/stopping.js';
+import { pastAbortGrace, pressStop, startHeld } from '../lib/stopping.js';
 
 const REMOTE = '/volume1/Media/Movies';
 const MiB = 1024 * 1024;
@@ -93,15 +92,6 @@ const queuePanel = (page) => page.getByRole('region', { name: '📋 Download Que
 const entry = (page, title) => queuePanel(page).getByRole('listitem', { name: title, exact: true });
 const startButton = (page) => queuePanel(page).getByRole('button', { name: '⬇ Start Download' });
 const abortButton = (page) => queuePanel(page).getByRole('button', { name: '✕ Abort' });
-
-// Starts the batch of the queue and holds its first copy mid-file on the paused source drive.
-async function startHeld(page, backend, dirs) {
-  const held = holdMidFile(backend, dirs.drive);
-  await startButton(page).click();
-  const shownAt = await stopControlsShown(page);
-  await held;
-  return shownAt;
-}
 
 const gridTitles = (page) =>
   grid(page)
@@ -305,10 +295,7 @@ movieJourney(
   'abort mid-batch stops the file under way, removes it and starts no further movie',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    const held = holdMidFile(backend, dirs.drive);
-    await startButton(page).click();
-    const shownAt = await stopControlsShown(page);
-    await held;
+    const shownAt = await startHeld(page, startButton(page), backend, dirs.drive);
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
     await expectAccessible(page, 'the queue during a batch');
 
@@ -339,7 +326,7 @@ movieJourney(
   'a batch survives a tab switch: the other tab shows its progress and aborts it',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    const shownAt = await startHeld(page, backend, dirs);
+    const shownAt = await startHeld(page, startButton(page), backend, dirs.drive);
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
 
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();

@@ -11,7 +11,7 @@ import { after } from 'node:test';
 
 import { expectAccessible } from '../lib/axe.js';
 import { holdMidFile } from '../lib/drives.js';
-import { pastAbortGrace, pressStop, stopControlsShown } from '../lib/stopping.js';
+import { pastAbortGrace, pressStop, startHeld } from '../lib/stopping.js';
 import {
   fakeSettings,
   journey,
@@ -99,16 +99,6 @@ async function select(page, ...titles) {
   for (const title of titles) await card(page, title).click();
 }
 
-// Starts the batch of the queue and holds its first copy mid-file on the paused source drive;
-// answers when the stop controls appeared (stopControlsShown).
-async function startHeld(page, backend, dirs) {
-  const held = holdMidFile(backend, dirs.drive);
-  await startButton(page).click();
-  const shownAt = await stopControlsShown(page);
-  await held;
-  return shownAt;
-}
-
 // The summary's lines once a batch has ended.
 async function expectSummary(page, lines) {
   for (const line of lines) await summary(page).getByText(line, { exact: true }).waitFor();
@@ -182,7 +172,7 @@ queueJourney(
   'a page reloaded mid-batch keeps the queue and shows the copy the backend is finishing until the drive may go',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    await startHeld(page, backend, dirs);
+    await startHeld(page, startButton(page), backend, dirs.drive);
     // Leaving asks first: the copy under way goes on without the page.
     const asked = new Promise((resolve) =>
       page.once('dialog', async (dialog) => {
@@ -230,7 +220,7 @@ queueJourney(
   'a stop after the file under way leaves it whole and starts nothing more',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    const shownAt = await startHeld(page, backend, dirs);
+    const shownAt = await startHeld(page, startButton(page), backend, dirs.drive);
     // "Stop after this file" takes a press once the page has heard of a file under way, and not in
     // the first moments it shares with Abort.
     await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
@@ -256,7 +246,7 @@ queueJourney(
   'a drive pulled mid-batch ends it with the reason, and "Retry failed" copies the failed file once it is back',
   async ({ page, dirs, backend, drives }) => {
     await select(page, 'The Dark Knight', 'Heat', 'Akira');
-    await startHeld(page, backend, dirs);
+    await startHeld(page, startButton(page), backend, dirs.drive);
     await drives.pull(dirs.movies);
     dirs.drive.resume();
 
