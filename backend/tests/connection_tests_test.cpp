@@ -79,9 +79,9 @@ TEST_F(ConnectionTests, InvalidRequestsAre422AndSendNothing) {
     EXPECT_TRUE(fake_.plex().requests().empty());
 }
 
-// Values that cannot name a server, or would carry the key to another port or host, are refused
-// with the field named; nothing is sent anywhere.
-TEST_F(ConnectionTests, MalformedConnectionValuesAnswerNotConnectedNamingTheField) {
+// Values that cannot name a server, or would carry the key to another port or host, are refused as
+// the settings would refuse them, with the field named; nothing is sent anywhere.
+TEST_F(ConnectionTests, ValuesThatCannotNameAServerAre422NamingTheField) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor trap(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
     trap.non_blocking(true);
@@ -98,33 +98,57 @@ TEST_F(ConnectionTests, MalformedConnectionValuesAnswerNotConnectedNamingTheFiel
              {"nas#x", p, "", "host"},
              {"127.0.0.1:" + trap_port + "/x?", p, "", "host"},
              {"user@127.0.0.1", p, "", "host"},
-             {"127.0.0.1:" + trap_port, p, "", "host"},
+             {"127.0.0.1:" + trap_port, p, "", "host"},  // disagrees with the port field
+             {"https://127.0.0.1:" + p, p, "", "host"},
+             {"ftp://127.0.0.1", p, "", "host"},
              {"127.0.0.1", "0", "", "port"},
              {"127.0.0.1", "65536", "", "port"},
              {"127.0.0.1", "-1", "", "port"},
+             {"127.0.0.1", "9223372036854775807", "", "port"},
              {"127.0.0.1", p, "radarr", "base_url"},
              {"127.0.0.1", p, "@127.0.0.1:" + trap_port, "base_url"},
              {"127.0.0.1", p, "http://127.0.0.1:" + trap_port + "/", "base_url"},
+             {"127.0.0.1", p, "//127.0.0.1:" + trap_port + "/", "base_url"},
              {"127.0.0.1", p, "/radarr?x=1", "base_url"},
              {"127.0.0.1", p, "/radarr#x", "base_url"},
              {"127.0.0.1", p, "/rad arr", "base_url"},
+             {"127.0.0.1", p, "/a\r\nX-Evil: 1", "base_url"},
          }) {
         for (const char* server : {"radarr", "sonarr", "plex"}) {
             if (c.field == "base_url" && std::string(server) == "plex") continue;
             bj::object body{{"host", c.host}, {"port", c.port}, {"api_key", "k"}, {"token", "t"}};
             if (!c.base_url.empty()) body["base_url"] = c.base_url;
             const auto r = post(server, bj::serialize(body));
-            ASSERT_EQ(r.result_int(), 200) << server << " " << c.host << " " << c.port << " " << c.base_url;
-            const auto answer = bj::parse(r.body());
-            EXPECT_FALSE(answer.at("connected").as_bool()) << server << " " << c.host;
-            EXPECT_TRUE(answer.at("error").as_string().starts_with("Invalid " + c.field))
-                << server << " " << c.host << " " << c.port << " " << c.base_url << ": " << r.body();
+            SCOPED_TRACE(testing::Message() << server << " " << c.host << " " << c.port << " " << c.base_url);
+            ASSERT_EQ(r.result_int(), 422) << r.body();
+            const auto detail = bj::parse(r.body()).at("detail").at(0);
+            EXPECT_EQ(detail.at("loc"), (bj::array{"body", bj::string(c.field)}));
+            EXPECT_TRUE(detail.at("msg").as_string().starts_with("Value error, ")) << r.body();
         }
     }
+    // Plex takes no base path: one pasted with its address is refused, not dropped.
+    const auto r = post("plex", R"({"host": "http://127.0.0.1:)" + port(fake_.plex()) + R"(/web", "port": )" +
+                                    port(fake_.plex()) + R"(, "token": "t"})");
+    EXPECT_EQ(r.result_int(), 422);
+    EXPECT_NE(r.body().find("no base path"), std::string::npos) << r.body();
     boost::system::error_code ec;
     trap.accept(ec);
     EXPECT_EQ(ec, boost::asio::error::would_block) << "a request reached another port";
     EXPECT_TRUE(fake_.radarr().requests().empty());
+    EXPECT_TRUE(fake_.plex().requests().empty());
+}
+
+// A whole address pasted into the host is tried as the save would store it.
+TEST_F(ConnectionTests, APastedAddressIsTriedSplit) {
+    const std::string p = port(fake_.sonarr());
+    auto r = post("sonarr",
+                  R"({"host": "http://127.0.0.1:)" + p + R"(/", "port": )" + p + R"(, "api_key": "fake-api-key"})");
+    EXPECT_EQ(r.body(), R"({"connected":true})");
+    r = post("radarr", R"({"host": "127.0.0.1:)" + port(fake_.radarr()) + R"(/radarr", "port": )" +
+                           port(fake_.radarr()) + R"(, "api_key": "fake-api-key"})");
+    EXPECT_EQ(r.result_int(), 200) << r.body();
+    ASSERT_EQ(fake_.radarr().requests().size(), 1u);
+    EXPECT_EQ(fake_.radarr().requests().at(0).target, "/radarr/api/v3/system/status");
 }
 
 TEST_F(ConnectionTests, BaseUrlsThatArePathsAreAccepted) {

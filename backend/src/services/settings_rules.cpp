@@ -1,8 +1,10 @@
 #include "services/settings_rules.hpp"
 
+#include "services/server_address.hpp"
 #include "services/storage_folder.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace wayfold::services {
 
@@ -10,43 +12,65 @@ namespace bj = boost::json;
 
 namespace {
 
-bool has_control_character(std::string_view text) {
-    return std::ranges::any_of(text, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
+bj::array at(const bj::array& loc, std::string_view field) {
+    bj::array out = loc;
+    out.emplace_back(field);
+    return out;
+}
+
+// A key is the client's own secret: it is not sent back in the answer.
+void check_key(const std::string& key, bj::array loc, std::vector<json::Issue>& issues) {
+    if (key.size() > MAX_KEY_BYTES)
+        issues.push_back({"string_too_long", std::move(loc),
+                          "String should have at most " + std::to_string(MAX_KEY_BYTES) + " characters", nullptr});
+    else if (std::ranges::any_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        issues.push_back(
+            {"value_error", std::move(loc), "Value error, a key may not hold control characters", nullptr});
 }
 
 void check_folder(const std::string& folder, std::string_view field, std::vector<json::Issue>& issues) {
     if (folder.empty()) return;  // not set
-    if (const auto fault = services::storage_folder_fault(folder))
+    if (const auto fault = saved_folder_fault(folder))
         issues.push_back({"value_error", bj::array{"body", "storage", field}, "Value error, the folder " + *fault,
                           bj::string(folder)});
 }
 
-}  // namespace
-
-void check_server_text(const std::string& value, bool secret, bj::array loc, std::vector<json::Issue>& issues) {
-    // A key is the client's own secret: it is not sent back in the answer.
-    const bj::value input = secret ? bj::value(nullptr) : bj::value(bj::string(value));
-    if (secret && value.size() > MAX_KEY_BYTES)
-        issues.push_back({"string_too_long", std::move(loc),
-                          "String should have at most " + std::to_string(MAX_KEY_BYTES) + " characters", input});
-    else if (has_control_character(value))
-        issues.push_back({"value_error", std::move(loc),
-                          secret ? "Value error, a key may not hold control characters"
-                                 : "Value error, a host may not hold control characters",
-                          input});
-}
-
-std::vector<json::Issue> settings_issues(const AppConfig& config) {
+std::vector<json::Issue> issues_of(AppConfig& config) {
     std::vector<json::Issue> issues;
-    check_server_fields(config.plex, bj::array{"body", "plex"}, issues);
-    check_server_fields(config.sonarr, bj::array{"body", "sonarr"}, issues);
-    check_server_fields(config.radarr, bj::array{"body", "radarr"}, issues);
+    check_server(config.plex, bj::array{"body", "plex"}, issues);
+    check_server(config.sonarr, bj::array{"body", "sonarr"}, issues);
+    check_server(config.radarr, bj::array{"body", "radarr"}, issues);
     check_folder(config.storage.movies_path, "movies_path", issues);
     check_folder(config.storage.tv_path, "tv_path", issues);
     return issues;
+}
+
+}  // namespace
+
+void check_server(ArrConfig& server, const bj::array& loc, std::vector<json::Issue>& issues) {
+    ServerAddress address =
+        checked_address({std::move(server.host), server.port, std::move(server.base_url)}, loc, issues);
+    server.host = std::move(address.host);
+    server.port = address.port;
+    server.base_url = std::move(*address.base_url);
+    check_key(server.api_key, at(loc, "api_key"), issues);
+}
+
+void check_server(PlexConfig& server, const bj::array& loc, std::vector<json::Issue>& issues) {
+    ServerAddress address = checked_address({std::move(server.host), server.port, std::nullopt}, loc, issues);
+    server.host = std::move(address.host);
+    server.port = address.port;
+    check_key(server.token, at(loc, "token"), issues);
+}
+
+AppConfig settings_to_save(AppConfig config) {
+    if (auto issues = issues_of(config); !issues.empty()) throw json::ValidationError(std::move(issues));
+    return config;
+}
+
+std::vector<json::Issue> settings_issues(const AppConfig& config) {
+    AppConfig copy = config;
+    return issues_of(copy);
 }
 
 }  // namespace wayfold::services

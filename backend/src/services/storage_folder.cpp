@@ -2,10 +2,59 @@
 
 #include "core/platform/paths.hpp"
 #include "core/platform/separators.hpp"
+#include "services/system_folders.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace wayfold::services {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool lies_within(const fs::path& path, const fs::path& folder) {
+    auto at = path.begin();
+    for (const auto& name : folder) {
+        if (name.empty()) continue;  // a trailing separator
+        if (at == path.end() || !same_name(*at, name)) return false;
+        ++at;
+    }
+    return true;
+}
+
+// The system folder that `path` (lexically normal) lies in, as written or as resolved.
+std::optional<fs::path> system_folder_of(const fs::path& path) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    for (const fs::path& folder : system_folders()) {
+        std::error_code folder_ec;
+        const fs::path folder_resolved = fs::weakly_canonical(folder, folder_ec);  // /bin is /usr/bin on many
+        for (const fs::path* spelled : {&path, &resolved}) {
+            if (spelled == &resolved && ec) continue;
+            if (lies_within(*spelled, folder) || (!folder_ec && lies_within(*spelled, folder_resolved))) return folder;
+        }
+    }
+    return std::nullopt;
+}
+
+// What stands at `path` or the nearest folder above it that exists, when it is no folder.
+std::optional<std::string> not_a_folder(fs::path path) {
+    if (!path.has_filename()) path = path.parent_path();  // "/a/b/" names "/a/b"
+    for (bool first = true;; first = false) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        if (!ec && fs::exists(status)) {
+            if (fs::is_directory(status)) return std::nullopt;
+            if (!first) return "lies below " + platform::utf8_text(path) + ", which is not a folder";
+            return fs::is_regular_file(status) ? "is a file, not a folder" : "is not a folder";
+        }
+        if (!path.has_relative_path()) return std::nullopt;
+        path = path.parent_path();
+    }
+}
+
+}  // namespace
 
 std::optional<std::string> storage_folder_fault(std::string_view folder) {
     if (folder.find('\0') != std::string_view::npos) return "holds a NUL character";
@@ -26,6 +75,16 @@ std::optional<std::string> storage_folder_fault(std::string_view folder) {
         if (same_root(path, system)) return "is the root of the system disk";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> saved_folder_fault(std::string_view folder) {
+    if (auto fault = storage_folder_fault(folder)) return fault;
+    if (std::ranges::any_of(folder, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return "holds a control character (a line break, a tab)";
+    const fs::path path = platform::utf8_path(folder).lexically_normal();
+    if (const auto system = system_folder_of(path))
+        return "lies in the system's own folder " + platform::utf8_text(*system);
+    return not_a_folder(path);
 }
 
 }  // namespace wayfold::services

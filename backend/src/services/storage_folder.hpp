@@ -12,4 +12,10 @@ namespace wayfold::services {
 // may not be the root of the system disk; another drive's root is fine. Empty is not absolute.
 std::optional<std::string> storage_folder_fault(std::string_view folder);
 
+// The same for a folder the settings are to save, which must also work: no control character, not
+// a file (nor below one), and not in one of the system's own folders, judged both as written and
+// as the file system resolves it (links followed), so that a link into /etc is caught as well as a
+// name under /proc/self that resolves elsewhere. A folder that does not exist yet may be saved.
+std::optional<std::string> saved_folder_fault(std::string_view folder);
+
 }  // namespace wayfold::services

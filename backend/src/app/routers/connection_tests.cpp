@@ -1,7 +1,8 @@
 // POST /api/settings/test/{radarr,sonarr,plex}: try a server with values that may not be saved
 // yet. A server that cannot be reached answers 200 with connected false; the client is closed in
-// every case. A host, port or base path that cannot name a server answers connected false with an
-// error naming the field, for every server: the form can say what to mend.
+// every case. Values that could not be saved (a host, port or base path that cannot name a server,
+// a key no request could carry) are refused with 422 naming the field, and no connection is tried;
+// a pasted address is split as the save splits it.
 #include "app/routers/routers.hpp"
 #include "core/json/records.hpp"
 #include "net/closing.hpp"
@@ -28,28 +29,28 @@ struct ArrTestRequest : ArrConfig {
 };
 BOOST_DESCRIBE_STRUCT(ArrTestRequest, (ArrConfig), ())
 
-struct PlexTestRequest {
-    std::string host;
-    std::int64_t port = 0;
-    std::string token;
+struct PlexTestRequest : PlexConfig {
     static constexpr std::array required_fields{std::string_view("host"), std::string_view("port"),
                                                 std::string_view("token")};
 };
-BOOST_DESCRIBE_STRUCT(PlexTestRequest, (), (host, port, token))
+BOOST_DESCRIBE_STRUCT(PlexTestRequest, (PlexConfig), ())
 
 namespace {
 
 using services::ConnectionResult;
 
-// Text no request could carry is refused before any server is tried.
+// The request as the settings would save it; throws json::ValidationError (422) before any server
+// is tried.
 template <class T>
-void check_request(const T& request) {
+T checked(T request) {
     std::vector<json::Issue> issues;
-    services::check_server_fields(request, bj::array{"body"}, issues);
+    services::check_server(request, bj::array{"body"}, issues);
     if (!issues.empty()) throw json::ValidationError(std::move(issues));
+    return request;
 }
 
-// Values that cannot name a server answer not connected, with the field named.
+// A backstop behind the rules above, which refuse all that the URL is refused for: answered as
+// not connected, with the field named.
 std::optional<ConnectionResult> invalid_field(const std::string& host, std::int64_t port, const std::string& base_url) {
     try {
         net::server_url(host, port, base_url);
@@ -61,8 +62,8 @@ std::optional<ConnectionResult> invalid_field(const std::string& host, std::int6
 
 // `says_why`: whether the answer carries the test's reason for a failure.
 template <class Client>
-asio::awaitable<ConnectionResult> test_arr(const ArrTestRequest& request, net::Timeouts timeouts, bool says_why) {
-    check_request(request);
+asio::awaitable<ConnectionResult> test_arr(const ArrTestRequest& posted, net::Timeouts timeouts, bool says_why) {
+    const ArrTestRequest request = checked(posted);
     if (auto refused = invalid_field(request.host, request.port, request.base_url)) co_return std::move(*refused);
     Client client(request.host, request.port, request.api_key, request.base_url, timeouts);
     ConnectionResult result = co_await net::use_then_close(client, [&] { return client.test_connection(); });
@@ -70,8 +71,8 @@ asio::awaitable<ConnectionResult> test_arr(const ArrTestRequest& request, net::T
     co_return result;
 }
 
-asio::awaitable<ConnectionResult> test_plex(const PlexTestRequest& request, net::Timeouts timeouts) {
-    check_request(request);
+asio::awaitable<ConnectionResult> test_plex(const PlexTestRequest& posted, net::Timeouts timeouts) {
+    const PlexTestRequest request = checked(posted);
     if (auto refused = invalid_field(request.host, request.port, {})) co_return std::move(*refused);
     services::PlexClient client(request.host, request.port, request.token, timeouts);
     co_return ConnectionResult{co_await net::use_then_close(client, [&] { return client.test_connection(); }),
@@ -95,8 +96,7 @@ void register_arr_test(http::RouteGroup& group, std::string_view path, std::stri
 void register_connection_tests(http::RouteGroup group, const AppContext& context) {
     const net::Timeouts arr = context.outside_timeouts.value_or(services::ARR_TIMEOUTS);
     const net::Timeouts plex = context.outside_timeouts.value_or(services::PLEX_TIMEOUTS);
-    // Sonarr's and Plex's answers say only whether they connected; a field that cannot name a server
-    // is named for all three.
+    // Sonarr's and Plex's answers say only whether they connected.
     register_arr_test<services::RadarrClient>(group, "/test/radarr", "Try a Radarr server with these values", arr,
                                               true);
     register_arr_test<services::SonarrClient>(group, "/test/sonarr", "Try a Sonarr server with these values", arr,

@@ -8,9 +8,9 @@ using http::Verb;
 
 namespace {
 
-http::Reply save(services::SettingsStore& settings, services::FolderLinks& folder_links, const AppConfig& config) {
-    if (auto issues = services::settings_issues(config); !issues.empty())
-        throw json::ValidationError(std::move(issues));
+// The answer is the record as saved: a server address pasted whole is saved split into its fields.
+http::Reply save(services::SettingsStore& settings, services::FolderLinks& folder_links, const AppConfig& posted) {
+    const AppConfig config = services::settings_to_save(posted);
     settings.save(config);
     if (!config.storage.tv_path.empty()) folder_links.note(config.storage.tv_path);
     return record_response(config);
@@ -31,7 +31,10 @@ void register_settings(http::RouteGroup group, const AppContext& context) {
                                              http::RequestContext&, const AppConfig& config) -> http::Reply {
                                              return save(*settings, *links, config);
                                          })
-        .doc("Save the settings whole", http::answer<AppConfig>("The saved settings"), {ErrorKind::disk});
+        .doc("Save the settings whole",
+             http::answer<AppConfig>("The settings as saved: a host given as a whole address "
+                                     "(\"http://nas:7878/radarr\") is saved as its host, port and base_url"),
+             {ErrorKind::disk});
     register_connection_tests(group, context);
 }
 
