@@ -44,7 +44,7 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
         item("ep-3", local / "orphan.mkv", drive, "orphan.mkv"),
         item("ep-4", local / "empty.mkv", drive, "empty.mkv"),
         item("ep-5", local / "new.mkv", drive / "Show" / "Season 1", "new.mkv"),
-        item("movie-1", local / "same.mkv", drive / "elsewhere", "same.mkv"),  // a later duplicate wins
+        item("movie-6", local / "same.mkv", drive / "elsewhere", "same.mkv"),
     };
     // What each folder gets: the drive's own folder holds movie-2 (and movie-1 unless skipped).
     const auto by_dest = [&](std::int64_t drive_bytes) {
@@ -57,14 +57,16 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
         std::string expected;
     };
     const Case cases[] = {
-        {true, R"({"needed_bytes":40,"skipped_bytes":10,"skipped_count":2,)"
-               R"("item_exists":{"movie-1":false,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false},)"
-               R"("needed_by_dest":)" +
-                   by_dest(10) + "}"},
-        {false, R"({"needed_bytes":50,"skipped_bytes":0,"skipped_count":0,)"
-                R"("item_exists":{"movie-1":false,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false},)"
-                R"("needed_by_dest":)" +
-                    by_dest(20) + "}"},
+        {true,
+         R"({"needed_bytes":40,"skipped_bytes":10,"skipped_count":2,)"
+         R"("item_exists":{"movie-1":true,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false,"movie-6":false},)"
+         R"("needed_by_dest":)" +
+             by_dest(10) + "}"},
+        {false,
+         R"({"needed_bytes":50,"skipped_bytes":0,"skipped_count":0,)"
+         R"("item_exists":{"movie-1":true,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false,"movie-6":false},)"
+         R"("needed_by_dest":)" +
+             by_dest(20) + "}"},
     };
     for (const Case& c : cases) {
         const bj::object body{{"items", items},
@@ -78,6 +80,94 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
     // A dry run: no folder was made for the new items.
     EXPECT_FALSE(fs::exists(drive / "Show"));
     EXPECT_FALSE(fs::exists(drive / "elsewhere"));
+}
+
+// The drive rows weigh each folder with what goes to it: ten spellings of one folder, a link to it
+// among them, are one key, named as the batch first spelled it; a folder not made yet as well.
+TEST_F(QueueCheckTest, OneFolderHasOneKeyHoweverSpelled) {
+    fs::create_directories(drive / "Sub");
+    std::vector<std::string> spellings{drive.string(),
+                                       drive.string() + "/",
+                                       drive.string() + "//",
+                                       (drive / "." / "").string(),
+                                       (drive / "Sub" / "..").string(),
+                                       (drive.parent_path() / "." / drive.filename()).string(),
+                                       (drive / "Sub" / ".." / ".").string()};
+#ifndef _WIN32
+    fs::create_directory_symlink(drive, dir.path() / "link");
+    spellings.push_back((dir.path() / "link").string());
+    spellings.push_back((dir.path() / "link" / "").string());
+#endif
+    bj::array items;
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        write_file(local / ("f" + std::to_string(i) + ".mkv"), 10);
+        items.push_back(item("movie-" + std::to_string(i), local / ("f" + std::to_string(i) + ".mkv"), spellings[i],
+                             "f" + std::to_string(i) + ".mkv"));
+    }
+    write_file(local / "n.mkv", 7);
+    for (const fs::path& unmade : {drive / "New", drive / "New" / "", drive / "Sub" / ".." / "New"})
+        items.push_back(
+            item("ep-" + std::to_string(items.size()), local / "n.mkv", unmade, std::to_string(items.size()) + ".mkv"));
+
+    const auto answer =
+        bj::parse(http_post(server.port(), "/api/queue/check", bj::serialize(bj::object{{"items", items}})).body());
+    const auto ten = static_cast<std::int64_t>(10 * spellings.size());
+    EXPECT_EQ(answer.at("needed_by_dest"), (bj::object{{drive.string(), ten}, {(drive / "New").string(), 21}}));
+    EXPECT_EQ(answer.at("needed_bytes"), ten + 21);
+}
+
+// An item queued twice is written once: the same id (its last entry counts, as item_exists keeps
+// it), or another id with the same destination file, however spelled.
+TEST_F(QueueCheckTest, AnItemQueuedTwiceCountsOnce) {
+    write_file(local / "a.mkv", 10);
+    write_file(local / "b.mkv", 100);
+    write_file(drive / "a.mkv", 10);
+    const auto check = [&](bj::array items) {
+        return bj::parse(http_post(server.port(), "/api/queue/check",
+                                   bj::serialize(bj::object{{"items", std::move(items)}, {"skip_existing", true}}))
+                             .body());
+    };
+    struct Case {
+        const char* name;
+        bj::array items;
+        std::int64_t needed, skipped_bytes, skipped_count;
+    };
+    const Case cases[] = {
+        {"the same entry twice",
+         {item("movie-1", local / "b.mkv", drive, "b.mkv"), item("movie-1", local / "b.mkv", drive, "b.mkv")},
+         100,
+         0,
+         0},
+        {"one id, the last entry counts",
+         {item("movie-1", local / "a.mkv", drive, "a.mkv"), item("movie-1", local / "b.mkv", drive, "b.mkv")},
+         100,
+         0,
+         0},
+        {"one id, the last entry skipped",
+         {item("movie-1", local / "b.mkv", drive, "b.mkv"), item("movie-1", local / "a.mkv", drive, "a.mkv")},
+         0,
+         10,
+         1},
+        {"two ids, one destination file",
+         {item("movie-1", local / "b.mkv", drive, "Film/b.mkv"),
+          item("movie-2", local / "b.mkv", drive.string() + "/", "Film//b.mkv")},
+         100,
+         0,
+         0},
+        {"two ids, two files",
+         {item("movie-1", local / "b.mkv", drive, "b.mkv"), item("movie-2", local / "b.mkv", drive, "c.mkv")},
+         200,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = check(c.items);
+        EXPECT_EQ(answer.at("needed_bytes"), c.needed);
+        EXPECT_EQ(answer.at("skipped_bytes"), c.skipped_bytes);
+        EXPECT_EQ(answer.at("skipped_count"), c.skipped_count);
+        EXPECT_EQ(answer.at("needed_by_dest"), (bj::object{{drive.string(), c.needed}}));
+    }
 }
 
 TEST_F(QueueCheckTest, EmptyBatchIsAllZeros) {

@@ -49,7 +49,8 @@ struct QueueCheckResponse {
     std::int64_t skipped_count = 0;
     json::OrderedMap<bool> item_exists;  // id -> flag, in first-seen order
     // dest_dir -> the part of needed_bytes written below it, in first-seen order: the space test
-    // weighs each drive with what goes to it.
+    // weighs each drive with what goes to it. One key per folder however spelled (a link to it
+    // included), named by the batch's first spelling of it.
     json::OrderedMap<std::int64_t> needed_by_dest;
 };
 BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists, needed_by_dest))

@@ -1,6 +1,7 @@
 // POST /api/queue/check (a dry run over a batch), POST /api/queue/start (the batch copied, one file
 // after another, answered as a stream of progress events), POST /api/queue/stop and
 // GET /api/queue/activity (what is still being written).
+#include "app/queue/place_identity.hpp"
 #include "app/queue/queue_events.hpp"
 #include "app/queue/queue_request.hpp"
 #include "app/routers/routers.hpp"
@@ -16,6 +17,9 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -29,18 +33,29 @@ using services::Outcome;
 
 namespace {
 
-// Sizes and existence only: nothing is opened or written.
+// Sizes and existence only: nothing is opened or written. An id queued twice is one item, its last
+// entry (the one item_exists keeps), and a destination file named twice is written once: each counts
+// once. needed_by_dest has one key per destination folder, however spelled.
 QueueCheckResponse check_batch(const QueueStartRequest& request) {
     QueueCheckResponse answer;
-    for (const CopyItem& item : request.items) {
+    std::unordered_map<std::string_view, std::size_t> last_of_id;
+    for (std::size_t i = 0; i < request.items.size(); ++i) last_of_id[request.items[i].id] = i;
+    FolderKeys folders;
+    std::unordered_set<std::string> files;
+    for (std::size_t i = 0; i < request.items.size(); ++i) {
+        const CopyItem& item = request.items[i];
         const auto source = platform::path_info(platform::utf8_path(source_path(item, request)));
+        const bool inside = destination_stays_inside(item, request.preserve_structure);
+        const std::string dest = destination_path(item, request.preserve_structure);
         bool exists = false;
-        if (destination_stays_inside(item, request.preserve_structure)) {
-            const auto dest =
-                platform::path_info(platform::utf8_path(destination_path(item, request.preserve_structure)));
-            exists = dest && (source ? dest->size == source->size : dest->size > 0);
+        if (inside) {
+            const auto found = platform::path_info(platform::utf8_path(dest));
+            exists = found && (source ? found->size == source->size : found->size > 0);
         }
         answer.item_exists[item.id] = exists;
+        const std::string& folder = folders.key(item.dest_dir);
+        answer.needed_by_dest[folder];  // every folder of the batch has its key, in first-seen order
+        if (last_of_id[item.id] != i || (inside && !files.insert(place_identity(dest)).second)) continue;
         const std::int64_t size = source ? source->size : 0;
         std::int64_t needed = 0;
         if (exists && request.skip_existing) {
@@ -49,11 +64,10 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
         } else {
             needed += size;
         }
-        if (request.copy_subtitles && destination_stays_inside(item, request.preserve_structure))
-            needed += services::subtitle_bytes_needed(
-                source_path(item, request), destination_path(item, request.preserve_structure), request.skip_existing);
+        if (request.copy_subtitles && inside)
+            needed += services::subtitle_bytes_needed(source_path(item, request), dest, request.skip_existing);
         answer.needed_bytes += needed;
-        answer.needed_by_dest[item.dest_dir] += needed;
+        answer.needed_by_dest[folder] += needed;
     }
     return answer;
 }
