@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 
 #include <array>
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -57,10 +58,20 @@ struct Description {
     std::once_flag made;
     std::string text;
 
-    const std::string& get() {
+    // `request` names the port the backend listens on: the Host guard lets no other through.
+    const std::string& get(const http::Request& request) {
         // A failure leaves it unmade: the request answers 500 and the next one tries again.
-        std::call_once(made, [this] { text = bj::serialize(openapi::document(routes, WAYFOLD_VERSION)); });
+        std::call_once(
+            made, [&] { text = bj::serialize(openapi::document(routes, WAYFOLD_VERSION, port_in_host(request))); });
         return text;
+    }
+
+    static unsigned short port_in_host(const http::Request& request) {
+        const std::string_view host = request[boost::beast::http::field::host];
+        const std::string_view digits = host.substr(host.rfind(':') + 1);  // the whole Host without one
+        unsigned short port = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), port);
+        return port;
     }
 };
 
@@ -118,8 +129,8 @@ http::Router build_router(const AppContext& context) {
     auto description = std::make_shared<Description>();
     router.root()
         .blocking(Verb::get, "/openapi.json",
-                  [description](http::RequestContext&) -> http::Reply {
-                      return http::text_response(200, description->get(), "application/json");
+                  [description](http::RequestContext& cx) -> http::Reply {
+                      return http::text_response(200, description->get(cx.request()), "application/json");
                   })
         .doc("This API's description", http::answer_shaped(bj::object{{"type", "object"}}, "An OpenAPI 3.1 document"));
     router.root()

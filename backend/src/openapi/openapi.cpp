@@ -116,7 +116,7 @@ std::string openapi_path(const std::vector<http::Segment>& segments) {
     return path;
 }
 
-bj::value document(std::span<const http::Route> routes, std::string_view version) {
+bj::value document(std::span<const http::Route> routes, std::string_view version, unsigned short port) {
     http::Schemas schemas;
     // Every answer first: a record also read takes its plain name for the form it is written in.
     for (const http::Route& route : routes)
@@ -145,7 +145,7 @@ bj::value document(std::span<const http::Route> routes, std::string_view version
              // No licence is granted: all rights are reserved.
              {"license", bj::object{{"name", "Proprietary"}, {"identifier", "LicenseRef-Proprietary"}}},
          }},
-        {"servers", bj::array{bj::object{{"url", "http://127.0.0.1:7842"}}}},
+        {"servers", bj::array{bj::object{{"url", "http://127.0.0.1:" + std::to_string(port)}}}},
         {"security", bj::array{}},
         {"paths", std::move(paths)},
         {"components", bj::object{{"schemas", std::move(components_schemas)}}},

@@ -12,8 +12,9 @@
 
 namespace wayfold::openapi {
 
-// Every route, in registration order, with its parameters, body, answer and errors.
-boost::json::value document(std::span<const http::Route> routes, std::string_view version);
+// Every route, in registration order, with its parameters, body, answer and errors; `servers` names
+// 127.0.0.1 on `port`, the one the backend listens on.
+boost::json::value document(std::span<const http::Route> routes, std::string_view version, unsigned short port);
 
 // The OpenAPI path of a route's segments: "{id:int}" and "{rest...}" become "{id}" and "{rest}".
 std::string openapi_path(const std::vector<http::Segment>& segments);
