@@ -2,6 +2,7 @@
 // parameters, body and answers, every record it names, and the page that shows it.
 #include "openapi/openapi.hpp"
 
+#include "backend_process.hpp"
 #include "core/text.hpp"
 #include "http/error_answer.hpp"
 #include "temp_dir.hpp"
@@ -51,6 +52,23 @@ void collect_refs(const bj::value& value, std::set<std::string>& refs) {
 }
 
 }  // namespace
+
+// The server named is the one answering, on whatever port it was given: a client built from the
+// description reaches it.
+TEST_F(OpenApi, ServersNameThePortTheBackendListensOn) {
+    const auto servers = [](unsigned short port) {
+        return bj::value(bj::array{bj::object{{"url", "http://127.0.0.1:" + std::to_string(port)}}});
+    };
+    ASSERT_NE(server_.port(), 7842);
+    EXPECT_EQ(document().at("servers"), servers(server_.port()));
+#ifndef _WIN32
+    TempDir folder;
+    BackendProcess backend(folder.path());  // the executable, started with --port 0
+    const auto answer = http_get(backend.port(), "/openapi.json");
+    ASSERT_EQ(answer.result_int(), 200);
+    EXPECT_EQ(bj::parse(answer.body()).at("servers"), servers(backend.port()));
+#endif
+}
 
 TEST_F(OpenApi, ListsEveryRegisteredRouteOnceWithASummary) {
     const bj::object doc = document();

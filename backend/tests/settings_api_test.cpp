@@ -227,7 +227,7 @@ TEST_F(SettingsApi, FoldersThatCannotWorkAreRefused) {
         tv(root + "mnt/tv" + std::string(1, '\0') + "x", "NUL"),
         tv(root + "mnt/TV\n", "control character"),
         tv(root + "mnt/T\tV", "control character"),
-        tv(wayfold::platform::utf8_text(dir_.path() / "file.mkv"), "is a file"),
+        tv(wayfold::platform::utf8_text(dir_.path() / "file.mkv"), "names a file"),
         tv(wayfold::platform::utf8_text(dir_.path() / "file.mkv" / "TV"), "which is not a folder"),
     };
 #ifdef _WIN32
@@ -246,12 +246,23 @@ TEST_F(SettingsApi, FoldersThatCannotWorkAreRefused) {
     expect_each(cases);
 }
 
-// A folder written into config.json by hand still loads: the places that use it refuse it.
-TEST_F(SettingsApi, AHandWrittenRootFolderStillLoads) {
-    std::ofstream(config_) << R"({"storage": {"tv_path": "/", "movies_path": "."}})";
+// A file written by hand or by an earlier version still loads, values the save would refuse and
+// all: the places that use them refuse them.
+TEST_F(SettingsApi, AFileOfValuesASaveWouldRefuseStillLoads) {
+    const std::string text = R"({"radarr": {"host": "http://nas.test:7879/radarr", "port": 0, "base_url": "//x"},)"
+                             R"( "plex": {"host": "a b", "port": 65536},)"
+                             R"( "storage": {"tv_path": "/", "movies_path": "/etc\n"}})";
+    std::ofstream(config_) << text;
     const auto r = http_get(server_.port(), "/api/settings");
     ASSERT_EQ(r.result_int(), 200);
-    EXPECT_EQ(bj::parse(r.body()).at("storage").at("tv_path"), "/");
+    const bj::value loaded = bj::parse(r.body());
+    EXPECT_EQ(loaded.at("radarr").at("host"), "http://nas.test:7879/radarr");
+    EXPECT_EQ(loaded.at("radarr").at("port"), 0);
+    EXPECT_EQ(loaded.at("radarr").at("base_url"), "//x");
+    EXPECT_EQ(loaded.at("plex").at("port"), 65536);
+    EXPECT_EQ(loaded.at("storage").at("tv_path"), "/");
+    EXPECT_EQ(loaded.at("storage").at("movies_path"), "/etc\n");
+    EXPECT_EQ(read_file(config_), text) << "a read writes nothing";
 }
 
 TEST_F(SettingsApi, ABrokenFileAnswers500UntilAPostRepairsIt) {

@@ -47,7 +47,7 @@ std::optional<std::string> not_a_folder(fs::path path) {
         if (!ec && fs::exists(status)) {
             if (fs::is_directory(status)) return std::nullopt;
             if (!first) return "lies below " + platform::utf8_text(path) + ", which is not a folder";
-            return fs::is_regular_file(status) ? "is a file, not a folder" : "is not a folder";
+            return fs::is_regular_file(status) ? "names a file" : "names something other than a folder";
         }
         if (!path.has_relative_path()) return std::nullopt;
         path = path.parent_path();

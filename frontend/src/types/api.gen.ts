@@ -862,7 +862,7 @@ export interface operations {
       };
     };
     responses: {
-      /** @description The saved settings */
+      /** @description The settings as saved: a host given as a whole address ("http://nas:7878/radarr") is saved as its host, port and base_url */
       200: {
         headers: {
           [name: string]: unknown;
