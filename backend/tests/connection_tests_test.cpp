@@ -94,6 +94,7 @@ TEST_F(ConnectionTests, ValuesThatCannotNameAServerAre422NamingTheField) {
         std::string field;
     };
     for (const Case& c : std::vector<Case>{
+             {"", p, "", "host"},
              {"nas box", p, "", "host"},
              {"nas#x", p, "", "host"},
              {"127.0.0.1:" + trap_port + "/x?", p, "", "host"},

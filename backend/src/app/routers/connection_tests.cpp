@@ -44,6 +44,10 @@ using services::ConnectionResult;
 template <class T>
 T checked(T request) {
     std::vector<json::Issue> issues;
+    // The settings may leave a server unset; a test needs one to try.
+    if (request.host.empty())
+        issues.push_back({"value_error", bj::array{"body", "host"}, "Value error, a host is needed to try the server",
+                          bj::string()});
     services::check_server(request, bj::array{"body"}, issues);
     if (!issues.empty()) throw json::ValidationError(std::move(issues));
     return request;
