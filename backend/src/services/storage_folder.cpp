@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace wayfold::services {
 
@@ -23,18 +24,22 @@ bool lies_within(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
-// The system folder that `path` (lexically normal) lies in, as written or as resolved.
-std::optional<fs::path> system_folder_of(const fs::path& path) {
+// `path` and, where the file system can resolve it, the path it resolves to (links followed).
+std::vector<fs::path> spellings_of(const fs::path& path) {
     std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    for (const fs::path& folder : system_folders()) {
-        std::error_code folder_ec;
-        const fs::path folder_resolved = fs::weakly_canonical(folder, folder_ec);  // /bin is /usr/bin on many
-        for (const fs::path* spelled : {&path, &resolved}) {
-            if (spelled == &resolved && ec) continue;
-            if (lies_within(*spelled, folder) || (!folder_ec && lies_within(*spelled, folder_resolved))) return folder;
-        }
-    }
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec) return {path};
+    return {path, std::move(resolved)};
+}
+
+// The system folder that `path` (lexically normal) lies in, as written or as resolved. Each system
+// folder counts as resolved too: /bin is /usr/bin on many systems.
+std::optional<fs::path> system_folder_of(const fs::path& path) {
+    const std::vector<fs::path> spellings = spellings_of(path);
+    for (const fs::path& folder : system_folders())
+        for (const fs::path& tree : spellings_of(folder))
+            for (const fs::path& spelled : spellings)
+                if (lies_within(spelled, tree)) return folder;
     return std::nullopt;
 }
 
