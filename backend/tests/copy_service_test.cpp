@@ -40,6 +40,19 @@ std::string pattern(std::int64_t size) {
 CopyProgress progress(std::int64_t copied, std::int64_t total) { return {copied, total}; }
 ItemResult result(Outcome outcome, std::string message = {}) { return {outcome, std::move(message)}; }
 
+}  // namespace
+
+// Failures name the events, not their bytes.
+namespace wayfold::services {
+void PrintTo(const CopyProgress& p, std::ostream* out) { *out << "progress(" << p.copied << ", " << p.total << ")"; }
+void PrintTo(const Verifying&, std::ostream* out) { *out << "verifying"; }
+void PrintTo(const ItemResult& r, std::ostream* out) {
+    *out << "result(" << static_cast<int>(r.outcome) << ", \"" << r.message << "\")";
+}
+}  // namespace wayfold::services
+
+namespace {
+
 class CopyServiceTest : public ::testing::Test {
 protected:
     // The job of copying src.mkv to `below` ("/" between names) under the drive folder.
@@ -382,7 +395,8 @@ TEST_F(CopyServiceTest, ASecondCopyOfTheSameFileLeavesTheFirstAlone) {
         if (!second.empty() || !std::holds_alternative<CopyProgress>(event)) return;
         part_before = fs::file_size(drive / "Film" / "dest.mkv.wayfold-part");
         second = run(job("Film/dest.mkv", dir.path() / "other.mkv"));
-        part_after = fs::file_size(drive / "Film" / "dest.mkv.wayfold-part");
+        std::error_code ec;
+        part_after = fs::file_size(drive / "Film" / "dest.mkv.wayfold-part", ec);
     });
     EXPECT_EQ(second,
               Events{result(Outcome::failed, "Another copy is writing " + (drive / "Film" / "dest.mkv").string())});

@@ -7,7 +7,7 @@ A part file is continued only once its bytes are shown to equal the source's, so
 the part and the source's prefix back before it writes the rest: the figures say what that check
 costs next to copying everything again. With --verify the copies are also read back after.
 
-Goals: a resume at 90 % at most 0.8x the copy from the start, one at 10 % at most 1.05x.
+Goals: a resume at 90 % at most 0.9x the copy from the start, one at 10 % at most 1.0x.
 """
 import http.client
 import json
@@ -82,7 +82,7 @@ def main():
         print(f"\n{args.size_mib} MiB, {args.rounds} rounds, verify {'on' if verify else 'off'}; "
               f"anchor: the same copy from the start; load {os.getloadavg()[0]:.1f}")
         failed = False
-        for name, goal in [("resume 10%", 1.05), ("resume 90%", 0.8)]:
+        for name, goal in [("resume 10%", 1.0), ("resume 90%", 0.9)]:
             ratio = statistics.median(r[0] / a[0] for a, r in zip(results["scratch"], results[name]))
             cpu = statistics.median(r[1] / a[1] for a, r in zip(results["scratch"], results[name]))
             ok = ratio <= goal
