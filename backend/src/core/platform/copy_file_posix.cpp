@@ -128,6 +128,8 @@ FileCopy::FileCopy(const fs::path& source, const DestinationFolder& folder, cons
         if (kept_ == 0 && to.st_size != 0 && ::ftruncate(destination_, 0) != 0) fail(errno, shown);
         if (::lseek(destination_, kept_, SEEK_SET) < 0) fail(errno, shown);
         ::posix_fadvise(source_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        // The kept file is read back from its start to be compared with the source.
+        if (kept_ > 0) ::posix_fadvise(destination_, 0, kept_, POSIX_FADV_SEQUENTIAL);
     } catch (...) {
         close_files();
         throw;
