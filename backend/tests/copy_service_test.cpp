@@ -344,7 +344,7 @@ TEST_F(CopyServiceTest, APartFileIsKeptOnlyAsFarAsItEqualsTheSource) {
              held = ::open(part().c_str(), O_RDWR);
              ASSERT_EQ(::flock(*held, LOCK_EX | LOCK_NB), 0);
          },
-         3 * MiB, false, "Another copy is writing " + (dir.path() / "drive" / "dest.mkv").string()},
+         3 * MiB, false, "Another copy is writing " + job("dest.mkv").dest},
 #endif
     };
     write_file(src(), content);
@@ -398,8 +398,7 @@ TEST_F(CopyServiceTest, ASecondCopyOfTheSameFileLeavesTheFirstAlone) {
         std::error_code ec;
         part_after = fs::file_size(drive / "Film" / "dest.mkv.wayfold-part", ec);
     });
-    EXPECT_EQ(second,
-              Events{result(Outcome::failed, "Another copy is writing " + (drive / "Film" / "dest.mkv").string())});
+    EXPECT_EQ(second, Events{result(Outcome::failed, "Another copy is writing " + job("Film/dest.mkv").dest)});
     EXPECT_GE(part_before, static_cast<std::uintmax_t>(MiB));
     EXPECT_GE(part_after, part_before);
     EXPECT_EQ(outcome_of(first), result(Outcome::copied));
@@ -413,11 +412,11 @@ TEST_F(CopyServiceTest, ANameEndingLikeAPartFileIsRefused) {
     write_file(src(), pattern(MiB));
     for (const char* name : {"x.mkv.wayfold-part", "x.mkv.WAYFOLD-Part", ".wayfold-part"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(run(job(std::string("Film/") + name)),
-                  Events{result(Outcome::failed,
-                                "The name ends in \".wayfold-part\", which is kept for unfinished "
-                                "copies: " +
-                                    (drive / "Film" / name).string())});
+        const CopyJob refused = job(std::string("Film/") + name);
+        EXPECT_EQ(run(refused), Events{result(Outcome::failed,
+                                              "The name ends in \".wayfold-part\", which is kept for "
+                                              "unfinished copies: " +
+                                                  refused.dest)});
         EXPECT_FALSE(fs::exists(drive));
     }
     EXPECT_EQ(outcome_of(run(job("Film/x.mkv.wayfold-parts"))), result(Outcome::copied));
