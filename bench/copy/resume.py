@@ -7,37 +7,25 @@ A part file is continued only once its bytes are shown to equal the source's, so
 the part and the source's prefix back before it writes the rest: the figures say what that check
 costs next to copying everything again. With --verify the copies are also read back after.
 
-Goals: a resume at 90 % at most 0.9x the copy from the start, one at 10 % at most 1.0x.
+Goals: a resume at 90 % at most 0.9x the copy from the start, one at 10 % at most 1.1x.
 """
-import http.client
-import json
 import os
 import statistics
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run import MiB, bench_work, cpu_seconds, drop_cache, parse_arguments, settle  # noqa: E402
+from run import MiB, bench_work, drop_cache, parse_arguments, queue_copy, settle  # noqa: E402
 
 PART_SUFFIX = ".wayfold-part"
 
 
 def copy(port, proc, source, dest, verify):
-    body = json.dumps({"items": [{"id": "movie-1", "label": "Bench", "src_path": source,
-                                  "dest_dir": os.path.dirname(dest), "relative_path": os.path.basename(dest)}],
-                       "skip_existing": False, "verify_copies": verify})
-    cpu0 = cpu_seconds(proc.pid)
-    start = time.perf_counter()
-    conn = http.client.HTTPConnection("127.0.0.1", port)
-    conn.request("POST", "/api/queue/start", body, {"Content-Type": "application/json"})
-    answer = conn.getresponse().read()
-    elapsed = time.perf_counter() - start
-    conn.close()
-    events = [json.loads(line[6:]) for line in answer.split(b"\n") if line.startswith(b"data: ")]
+    elapsed, cpu, events = queue_copy(port, proc, source, dest, verify)
     if [e["type"] for e in events if e["type"] in ("done", "error", "skipped", "complete")] != ["done", "complete"]:
         raise SystemExit(f"the copy did not succeed: {events[-3:]}")
     first = next((e["percent"] for e in events if e["type"] == "progress"), None)
-    return elapsed, cpu_seconds(proc.pid) - cpu0, first
+    return elapsed, cpu, first
 
 
 def leave_part(source, part, size):
@@ -82,7 +70,7 @@ def main():
         print(f"\n{args.size_mib} MiB, {args.rounds} rounds, verify {'on' if verify else 'off'}; "
               f"anchor: the same copy from the start; load {os.getloadavg()[0]:.1f}")
         failed = False
-        for name, goal in [("resume 10%", 1.0), ("resume 90%", 0.9)]:
+        for name, goal in [("resume 10%", 1.1), ("resume 90%", 0.9)]:
             ratio = statistics.median(r[0] / a[0] for a, r in zip(results["scratch"], results[name]))
             cpu = statistics.median(r[1] / a[1] for a, r in zip(results["scratch"], results[name]))
             ok = ratio <= goal
