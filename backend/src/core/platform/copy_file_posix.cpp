@@ -53,14 +53,20 @@ int open_destination(const DestinationFolder& folder, const std::string& name, c
             ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EINTR) continue;
         if (fd < 0 && errno != ELOOP) fail(errno, shown);
+        struct stat at_name {};
+        const auto name_is = [&](auto holds) {
+            return ::fstatat(folder.fd(), name.c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0 && holds(at_name);
+        };
+        // No copy holds a link or a special file: only what is still one at the name is removed.
         if (fd < 0) {
-            folder.remove(name);
+            if (name_is([](const struct stat& at) { return S_ISLNK(at.st_mode); })) folder.remove(name);
             continue;
         }
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
-            folder.remove(name);
+            if (name_is([&](const struct stat& at) { return same_file(at, st) && !S_ISREG(at.st_mode); }))
+                folder.remove(name);
             continue;
         }
         // Two copies appending to one file would interleave their chunks.
@@ -68,9 +74,8 @@ int open_destination(const DestinationFolder& folder, const std::string& name, c
             ::close(fd);
             throw std::runtime_error("Another copy is writing " + shown.string());
         }
-        struct stat at_name {};
-        const bool still_there = ::fstatat(folder.fd(), name.c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                 same_file(at_name, st) && ::fstat(fd, &st) == 0;
+        const bool still_there =
+            name_is([&](const struct stat& at) { return same_file(at, st); }) && ::fstat(fd, &st) == 0;
         if (still_there && st.st_nlink == 1) return fd;
         if (still_there) folder.remove(name);
         ::close(fd);
