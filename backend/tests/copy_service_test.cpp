@@ -4,6 +4,7 @@
 #include "services/copy_service.hpp"
 
 #include "posix_only.hpp"
+#include "real_drives.hpp"
 #include "temp_dir.hpp"
 
 #include <boost/asio.hpp>
@@ -11,8 +12,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <thread>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +39,19 @@ std::string pattern(std::int64_t size) {
 
 CopyProgress progress(std::int64_t copied, std::int64_t total) { return {copied, total}; }
 ItemResult result(Outcome outcome, std::string message = {}) { return {outcome, std::move(message)}; }
+
+}  // namespace
+
+// Failures name the events, not their bytes.
+namespace wayfold::services {
+void PrintTo(const CopyProgress& p, std::ostream* out) { *out << "progress(" << p.copied << ", " << p.total << ")"; }
+void PrintTo(const Verifying&, std::ostream* out) { *out << "verifying"; }
+void PrintTo(const ItemResult& r, std::ostream* out) {
+    *out << "result(" << static_cast<int>(r.outcome) << ", \"" << r.message << "\")";
+}
+}  // namespace wayfold::services
+
+namespace {
 
 class CopyServiceTest : public ::testing::Test {
 protected:
@@ -57,7 +75,7 @@ protected:
                const std::function<void(const ItemFeed::Event&)>& on_event = {}) {
         asio::io_context loop;
         options.loop = loop.get_executor();
-        options.files = pool.get_executor();
+        options.files = pool().get_executor();
         Events events;
         std::exception_ptr failure;
         asio::co_spawn(
@@ -80,9 +98,27 @@ protected:
     fs::path dest() const { return drive / "dest.mkv"; }
     fs::path part() const { return drive / "dest.mkv.wayfold-part"; }
 
+    // Made on first use, so that a test may first enter a mount namespace of its own.
+    asio::thread_pool& pool() {
+        if (!pool_) pool_.emplace(2);
+        return *pool_;
+    }
+
     TempDir dir;
     fs::path drive = dir.path() / "drive";
-    asio::thread_pool pool{2};
+    std::optional<asio::thread_pool> pool_;
+};
+
+// On a real drive, a tmpfs in a mount namespace of the test's own, pulled under the copy.
+class CopyServiceDriveTest : public CopyServiceTest {
+protected:
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "POSIX mounts";
+#else
+        if (auto why = enter_private_mounts()) GTEST_SKIP() << *why;
+#endif
+    }
 };
 
 TEST_F(CopyServiceTest, CopiesInChunksWithOneReportPerChunk) {
@@ -260,39 +296,130 @@ TEST_F(CopyServiceTest, UncreatableFolderIsTheItemsFailure) {
     EXPECT_NE(outcome.message.find((drive / "Movies").string()), std::string::npos) << outcome.message;
 }
 
-// A part file left by an interrupted copy is continued when its last MiB matches the source at the
-// same offset; otherwise the copy starts over. Either way the file ends whole.
-TEST_F(CopyServiceTest, ResumesAnInterruptedCopyOnlyWhenItsEndMatches) {
+// A part file at the temporary name: kept only as far as it equals the source, never written
+// through when it is no plain file of its own, never touched when another copy holds it. `kept` is
+// what survives of it: the part is never cut below it, and is cut there before the copy has gone
+// three chunks further (the copy runs at most two chunks ahead of its reader).
+TEST_F(CopyServiceTest, APartFileIsKeptOnlyAsFarAsItEqualsTheSource) {
+    constexpr std::int64_t size = 12 * MiB;
+    const std::string content = pattern(size);
+    const fs::path outside = dir.path() / "outside.mkv";
+    std::optional<int> held;  // a lock another copy holds on the part
+    const auto with_byte = [&](std::string text, std::int64_t at) {
+        text[static_cast<std::size_t>(at)] ^= 0x5a;
+        return text;
+    };
+    const auto prefix = [&](std::int64_t n) { return content.substr(0, static_cast<std::size_t>(n)); };
     struct Case {
         const char* name;
-        std::int64_t part_size;
-        bool same;
-        bool verify;
-        std::int64_t first_report;
+        std::function<void()> plant;
+        std::int64_t kept;
+        bool verify = false;
+        std::string error = {};  // empty: copied
     };
-    const Case cases[] = {
-        {"same content", 6 * MiB + 5, true, false, 6 * MiB + 5},
-        {"same content, read back", 6 * MiB + 5, true, true, 6 * MiB + 5},
-        {"shorter than a MiB", 1000, true, false, 1000},
-        {"different content", 6 * MiB, false, false, MiB},
-        {"as long as the source", 8 * MiB, true, false, MiB},
+    const std::vector<Case> cases{
+        {"a good prefix", [&] { write_file(part(), prefix(6 * MiB + 5)); }, 6 * MiB + 5},
+        {"a good prefix, read back", [&] { write_file(part(), prefix(6 * MiB + 5)); }, 6 * MiB + 5, true},
+        {"a good prefix shorter than a chunk", [&] { write_file(part(), prefix(1000)); }, 1000},
+        {"the first byte changed", [&] { write_file(part(), with_byte(prefix(5 * MiB), 0)); }, 0},
+        {"a byte changed mid-file, read back", [&] { write_file(part(), with_byte(prefix(9 * MiB), 4 * MiB + 9)); },
+         4 * MiB + 9, true},
+        {"garbage ending in the source's true last MiB",
+         [&] { write_file(part(), std::string(10 * MiB, 'g') + content.substr(10 * MiB, MiB)); }, 0},
+        {"a prefix of another version of the file",
+         [&] { write_file(part(), prefix(2 * MiB + 3) + std::string(4 * MiB, 'v')); }, 2 * MiB + 3},
+        {"as long as the source", [&] { write_file(part(), content); }, 0},
+        {"a hard link to a file outside",
+         [&] {
+             SKIP_ON_WINDOWS("hard links, which mingw's library does not make");
+             write_file(outside, prefix(3 * MiB));
+             fs::create_hard_link(outside, part());
+         },
+         0},
+#ifndef _WIN32
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(part().c_str(), 0600), 0); }, 0},
+        {"held by another copy",
+         [&] {
+             write_file(part(), prefix(3 * MiB));
+             held = ::open(part().c_str(), O_RDWR);
+             ASSERT_EQ(::flock(*held, LOCK_EX | LOCK_NB), 0);
+         },
+         3 * MiB, false, "Another copy is writing " + job("dest.mkv").dest},
+#endif
     };
-    const std::string content = pattern(8 * MiB);
     write_file(src(), content);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(drive);
-        std::string earlier = content.substr(0, static_cast<std::size_t>(c.part_size));
-        if (!c.same) earlier.back() ^= 1;
-        write_file(part(), earlier);
-        const Events events = run(job("dest.mkv"), {.verify = c.verify});
+        fs::remove(outside);
+        fs::create_directories(drive);
+        c.plant();
+        if (testing::Test::IsSkipped()) return;
+        std::int64_t smallest = std::numeric_limits<std::int64_t>::max();
+        const Events events = run(job("dest.mkv"), {.verify = c.verify}, [&](const ItemFeed::Event&) {
+            std::error_code ec;
+            const auto there = fs::file_size(part(), ec);
+            if (!ec) smallest = std::min(smallest, static_cast<std::int64_t>(there));
+        });
+        if (!c.error.empty()) {
+            EXPECT_EQ(events, Events{result(Outcome::failed, c.error)});
+            EXPECT_TRUE(read_file(part()) == prefix(c.kept));
+            EXPECT_FALSE(fs::exists(dest()));
+            if (held) ::close(*std::exchange(held, std::nullopt));
+            continue;
+        }
         ASSERT_GE(events.size(), 2u);
-        EXPECT_EQ(events.front(), ItemFeed::Event(progress(c.first_report, 8 * MiB)));
+        // Nothing is claimed before it is shown to be right: the first report is one chunk.
+        EXPECT_EQ(events.front(), ItemFeed::Event(progress(MiB, size)));
         EXPECT_EQ(outcome_of(events), result(Outcome::copied));
         EXPECT_EQ(std::count(events.begin(), events.end(), ItemFeed::Event(Verifying{})), c.verify ? 1 : 0);
+        EXPECT_GE(smallest, c.kept);
+        EXPECT_LE(smallest, c.kept + 3 * MiB);
         EXPECT_TRUE(read_file(dest()) == content);
         EXPECT_FALSE(fs::exists(part()));
+        if (fs::exists(outside)) {
+            EXPECT_TRUE(read_file(outside) == prefix(3 * MiB));
+        }
     }
+}
+
+// Two copies of one file at once: the second is refused and leaves the first's part file alone;
+// the first ends whole.
+TEST_F(CopyServiceTest, ASecondCopyOfTheSameFileLeavesTheFirstAlone) {
+    const std::string content = pattern(8 * MiB);
+    write_file(src(), content);
+    write_file(dir.path() / "other.mkv", pattern(3 * MiB));
+    Events second;
+    std::uintmax_t part_before = 0, part_after = 0;
+    const Events first = run(job("Film/dest.mkv"), {}, [&](const ItemFeed::Event& event) {
+        if (!second.empty() || !std::holds_alternative<CopyProgress>(event)) return;
+        part_before = fs::file_size(drive / "Film" / "dest.mkv.wayfold-part");
+        second = run(job("Film/dest.mkv", dir.path() / "other.mkv"));
+        std::error_code ec;
+        part_after = fs::file_size(drive / "Film" / "dest.mkv.wayfold-part", ec);
+    });
+    EXPECT_EQ(second, Events{result(Outcome::failed, "Another copy is writing " + job("Film/dest.mkv").dest)});
+    EXPECT_GE(part_before, static_cast<std::uintmax_t>(MiB));
+    EXPECT_GE(part_after, part_before);
+    EXPECT_EQ(outcome_of(first), result(Outcome::copied));
+    EXPECT_TRUE(read_file(drive / "Film" / "dest.mkv") == content);
+    EXPECT_FALSE(fs::exists(drive / "Film" / "dest.mkv.wayfold-part"));
+}
+
+// A name that ends like a part file would be taken for another's unfinished copy: it is refused
+// before anything is made, in any case of the suffix.
+TEST_F(CopyServiceTest, ANameEndingLikeAPartFileIsRefused) {
+    write_file(src(), pattern(MiB));
+    for (const char* name : {"x.mkv.wayfold-part", "x.mkv.WAYFOLD-Part", ".wayfold-part"}) {
+        SCOPED_TRACE(name);
+        const CopyJob refused = job(std::string("Film/") + name);
+        EXPECT_EQ(run(refused), Events{result(Outcome::failed,
+                                              "The name ends in \".wayfold-part\", which is kept for "
+                                              "unfinished copies: " +
+                                                  refused.dest)});
+        EXPECT_FALSE(fs::exists(drive));
+    }
+    EXPECT_EQ(outcome_of(run(job("Film/x.mkv.wayfold-parts"))), result(Outcome::copied));
 }
 
 // "now" stops the copy between two chunks and removes what it wrote; "after_current" lets it end.
@@ -312,6 +439,24 @@ TEST_F(CopyServiceTest, StopNowRemovesTheUnfinishedCopyAfterCurrentLetsItEnd) {
         EXPECT_EQ(fs::exists(dest()), !now);
         EXPECT_FALSE(fs::exists(part()));
     }
+}
+
+// A stop that comes once the video is in place, while its subtitles wait: the video stays, and the
+// message says so. (The stop is asked for as the read-back begins: the copy is whole by then.)
+TEST_F(CopyServiceTest, AStopWhileSubtitlesWaitSaysTheVideoStayed) {
+    const std::string content = pattern(3 * MiB);
+    write_file(src(), content);
+    write_file(dir.path() / "src.en.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+    const auto stop = std::make_shared<BatchStop>();
+    const Events events =
+        run(job("dest.mkv"), {.verify = true, .copy_subtitles = true, .stop = stop}, [&](const ItemFeed::Event& event) {
+            if (std::holds_alternative<Verifying>(event)) stop->request(BatchStop::When::now);
+        });
+    EXPECT_EQ(outcome_of(events),
+              result(Outcome::stopped, "Stopped: the video is on the drive; its subtitles were not all copied"));
+    EXPECT_TRUE(read_file(dest()) == content);
+    EXPECT_FALSE(fs::exists(drive / "dest.en.srt"));
+    EXPECT_FALSE(fs::exists(drive / "dest.en.srt.wayfold-part"));
 }
 
 // Each copy in flight is listed with its bytes, watched or not, until it ends.
@@ -370,7 +515,7 @@ TEST_F(CopyServiceTest, WatcherThatLeavesDoesNotHoldTheCopyBack) {
     asio::co_spawn(
         loop,
         [&]() -> asio::awaitable<void> {
-            ItemFeed feed = copy_item(job("dest.mkv"), {loop.get_executor(), pool.get_executor()});
+            ItemFeed feed = copy_item(job("dest.mkv"), {loop.get_executor(), pool().get_executor()});
             co_await feed.next();
         },
         asio::detached);
@@ -386,7 +531,7 @@ TEST_F(CopyServiceTest, ShutdownDuringACopyNobodyReadsRemovesTheUnfinishedFile) 
     const auto shutdown = std::make_shared<wayfold::Shutdown>();
     asio::io_context loop;
     ItemFeed feed =
-        copy_item(job("dest.mkv"), {loop.get_executor(), pool.get_executor(), false, false, false, shutdown});
+        copy_item(job("dest.mkv"), {loop.get_executor(), pool().get_executor(), false, false, false, shutdown});
     asio::co_spawn(
         loop,
         [&]() -> asio::awaitable<void> {
@@ -424,6 +569,33 @@ TEST_F(CopyServiceTest, CopiesWhereTheKernelPathIsRefused) {
     fs::remove_all(shm, ec);
     EXPECT_TRUE(copied);
     EXPECT_TRUE(arrived == content);
+}
+
+// A drive pulled while its copy is read back: the read-back fails because the drive went, which is
+// the drive's going (the batch stops there), not a failure of this item alone.
+TEST_F(CopyServiceDriveTest, ADrivePulledDuringTheReadBackIsADriveGone) {
+#ifndef _WIN32
+    write_file(src(), pattern(8 * MiB));
+    for (const bool keep_mount_point : {true, false}) {
+        SCOPED_TRACE(keep_mount_point);
+        mount_tmpfs(drive, "32m");
+        const auto drives = std::make_shared<const DriveWatch>(std::vector<std::string>{drive.string()});
+        const Events events =
+            run(job("dest.mkv"), {.verify = true, .drives = drives}, [&](const ItemFeed::Event& event) {
+                // The read-back waits until this report is taken and one more has room: the drive goes
+                // before it begins.
+                if (event == ItemFeed::Event(progress(7 * MiB, 8 * MiB))) pull_drive(drive, keep_mount_point);
+            });
+        EXPECT_EQ(std::count(events.begin(), events.end(), ItemFeed::Event(Verifying{})), 1);
+        EXPECT_EQ(outcome_of(events),
+                  result(Outcome::drive_gone, "The drive that held " + drive.string() + " is no longer there"));
+        EXPECT_EQ(fs::exists(drive), keep_mount_point);
+        if (keep_mount_point) {
+            EXPECT_TRUE(fs::is_empty(drive));
+        }
+        fs::remove_all(drive);
+    }
+#endif
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST_F(QueueDriveTest, StopsOnRequestAndOutlivesADepartedClient) {
 }
 
 // A copy killed mid-file leaves its part file; the same batch, started again by a new backend,
-// continues it from where it ended: the first report is already above 0 %, and the file ends
+// continues it from where it ended once its bytes are shown to be the source's, and the file ends
 // whole, byte for byte. The source lies on a drive paused under the copy, so that the kill comes
 // mid-file.
 TEST_F(QueueDriveTest, ACopyKilledMidFileIsResumedByTheNextBackend) {
@@ -272,9 +272,9 @@ TEST_F(QueueDriveTest, ACopyKilledMidFileIsResumedByTheNextBackend) {
     const auto at = received.find(first);
     ASSERT_NE(at, std::string::npos) << received;
     const int percent = std::stoi(received.substr(at + first.size()));
-    EXPECT_GT(percent, 0);
-    // Where it resumed, rounded to the nearest (a part file of exactly 2 MiB is a tie at 12.5).
-    EXPECT_NEAR(percent, static_cast<double>(left) * 100 / static_cast<double>(content.size()), 0.5);
+    // The part file is compared with the source a chunk at a time before the copy goes on: the
+    // first report is one chunk, never the whole part before it is shown to be right.
+    EXPECT_EQ(percent, 6);
     EXPECT_EQ(without_progress(received), start_event("movie-1") + done_event("movie-1") + complete_event());
     EXPECT_TRUE(read_file(drive / "Film" / "a.mkv") == content);
     EXPECT_FALSE(fs::exists(part));

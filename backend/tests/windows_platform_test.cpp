@@ -243,8 +243,10 @@ TEST(WindowsFiles, RemovalRefusesDrivesStreamsAndBackslashes) {
     EXPECT_TRUE(fs::exists(dir.path() / "x.mkv"));
 }
 
-// A copy goes to its temporary name, is renamed over the final one (replacing what was there),
-// continues a temporary file whose end matches the source, and is refused to a second writer.
+// A copy goes to its temporary name and, still held, is renamed over the final one (replacing what
+// was there). A temporary file left before is kept as far as it equals the source and cut at the
+// first byte that differs; a second writer is refused and leaves it alone; one with a second name
+// elsewhere (a hard link) is made anew, never written through.
 TEST(WindowsFiles, ACopyIsWrittenBesideItsNameRenamedOverItAndResumed) {
     TempDir dir;
     write_file(dir.path() / "a.mkv", "new content");
@@ -255,33 +257,48 @@ TEST(WindowsFiles, ACopyIsWrittenBesideItsNameRenamedOverItAndResumed) {
     ASSERT_TRUE(folder.complete());
     {
         platform::FileCopy copy(dir.path() / "a.mkv", folder, "a.mkv.wayfold-part", true, final_path);
-        EXPECT_EQ(copy.resumed_from(), 0);
         while (copy.copy_chunk(4) > 0) {
         }
         copy.finish();
+        EXPECT_EQ(read_file(final_path), "old");
+        copy.rename_to("a.mkv");
     }
-    EXPECT_EQ(read_file(final_path), "old");
-    folder.rename("a.mkv.wayfold-part", "a.mkv");
     EXPECT_EQ(read_file(final_path), "new content");
     EXPECT_FALSE(fs::exists(part));
 
-    write_file(part, "new ");
+    write_file(part, "new cXXX");
     {
         platform::FileCopy copy(dir.path() / "a.mkv", folder, "a.mkv.wayfold-part", true, final_path);
-        EXPECT_EQ(copy.resumed_from(), 4);
         try {
             platform::FileCopy second(dir.path() / "a.mkv", folder, "a.mkv.wayfold-part", true, final_path);
             ADD_FAILURE() << "a second writer was let in";
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), "Another copy is writing " + platform::utf8_text(final_path));
         }
+        EXPECT_EQ(read_file(part), "new cXXX");
+        EXPECT_EQ(copy.copy_chunk(3), 3u);
+        EXPECT_EQ(read_file(part), "new cXXX");
+        EXPECT_EQ(copy.copy_chunk(4), 4u);
+        EXPECT_EQ(read_file(part), "new con");
         while (copy.copy_chunk(4) > 0) {
         }
         copy.finish();
+        EXPECT_EQ(read_file(part), "new content");
+        copy.discard();
     }
-    EXPECT_EQ(read_file(part), "new content");
-    folder.remove("a.mkv.wayfold-part");
     EXPECT_FALSE(fs::exists(part));
+
+    write_file(dir.path() / "outside.mkv", "new");
+    ASSERT_TRUE(::CreateHardLinkW(part.c_str(), (dir.path() / "outside.mkv").c_str(), nullptr));
+    {
+        platform::FileCopy copy(dir.path() / "a.mkv", folder, "a.mkv.wayfold-part", true, final_path);
+        while (copy.copy_chunk(4) > 0) {
+        }
+        copy.finish();
+        copy.rename_to("a.mkv");
+    }
+    EXPECT_EQ(read_file(final_path), "new content");
+    EXPECT_EQ(read_file(dir.path() / "outside.mkv"), "new");
 }
 
 TEST(WindowsFiles, DrivesAreToldApartByTheirVolumeSerial) {

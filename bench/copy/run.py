@@ -87,6 +87,23 @@ def settle(path, source):
     time.sleep(0.5)
 
 
+def queue_copy(port, proc, source, dest, verify):
+    """One item through POST /api/queue/start, its stream read to the end: the wall time, the
+    backend's CPU time, and the events."""
+    body = json.dumps({"items": [{"id": "movie-1", "label": "Bench", "src_path": source,
+                                  "dest_dir": os.path.dirname(dest), "relative_path": os.path.basename(dest)}],
+                       "skip_existing": False, "verify_copies": verify})
+    cpu0 = cpu_seconds(proc.pid)
+    start = time.perf_counter()
+    conn = http.client.HTTPConnection("127.0.0.1", port)
+    conn.request("POST", "/api/queue/start", body, {"Content-Type": "application/json"})
+    answer = conn.getresponse().read()
+    elapsed = time.perf_counter() - start
+    conn.close()
+    events = [json.loads(line[6:]) for line in answer.split(b"\n") if line.startswith(b"data: ")]
+    return elapsed, cpu_seconds(proc.pid) - cpu0, events
+
+
 def run_anchor(source, dest):
     cpu0 = children_cpu()
     start = time.perf_counter()

@@ -9,8 +9,6 @@ Goals: wall time at most 1.3x the copy without verify, and at most 1.0x the chec
 in memory: the backend drops the copy's cached pages before reading it back, so a file smaller
 than the page cache measures the same work as one that would not fit in it.
 """
-import http.client
-import json
 import os
 import statistics
 import subprocess
@@ -18,26 +16,16 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run import bench_work, children_cpu, cpu_seconds, drop_cache, interleaved_rounds, parse_arguments, settle  # noqa: E402
+from run import bench_work, children_cpu, drop_cache, interleaved_rounds, parse_arguments, queue_copy, settle  # noqa: E402
 
 
 def copy(port, proc, source, dest, verify):
-    body = json.dumps({"items": [{"id": "movie-1", "label": "Bench", "src_path": source,
-                                  "dest_dir": os.path.dirname(dest), "relative_path": os.path.basename(dest)}],
-                       "skip_existing": False, "verify_copies": verify})
-    cpu0 = cpu_seconds(proc.pid)
-    start = time.perf_counter()
-    conn = http.client.HTTPConnection("127.0.0.1", port)
-    conn.request("POST", "/api/queue/start", body, {"Content-Type": "application/json"})
-    answer = conn.getresponse().read()
-    elapsed = time.perf_counter() - start
-    conn.close()
-    events = [json.loads(line[6:]) for line in answer.split(b"\n") if line.startswith(b"data: ")]
+    elapsed, cpu, events = queue_copy(port, proc, source, dest, verify)
     types = [e["type"] for e in events]
     expected = ["verify", "done", "complete"] if verify else ["done", "complete"]
     if [t for t in types if t in ("verify", "done", "error", "skipped", "complete")] != expected:
         raise SystemExit(f"the copy did not go as expected: {events[-3:]}")
-    return elapsed, cpu_seconds(proc.pid) - cpu0
+    return elapsed, cpu
 
 
 def by_hand(source, dest):

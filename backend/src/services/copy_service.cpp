@@ -13,6 +13,7 @@
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -59,6 +60,15 @@ using Channel = ItemFeed::Channel;
 
 ItemResult failed(std::string message) { return {Outcome::failed, std::move(message)}; }
 
+// A file of that name would be taken for the unfinished copy of another (in any case, as the
+// drive's file system may ignore it).
+bool is_part_name(std::string_view name) {
+    if (name.size() < PART_SUFFIX.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(name.substr(name.size() - PART_SUFFIX.size()), PART_SUFFIX,
+                              [&](char a, char b) { return lower(a) == lower(b); });
+}
+
 // One file of an item (the video, or a subtitle beside it) on its way. The file and the counts
 // belong to whichever side holds the turn: the worker while a chunk run goes, the loop between runs.
 struct Transfer {
@@ -75,10 +85,11 @@ struct Transfer {
     std::int64_t total = 0;
     std::int64_t copied = 0;
 
-    // Closes the file and removes what it wrote. Blocking.
+    // Closes the file and removes what it wrote; a part file this transfer never held (another
+    // copy's) is left alone. Blocking.
     void discard() {
+        if (file) file->discard();
         file.reset();
-        if (folder) folder->remove(part);
     }
 };
 
@@ -101,6 +112,9 @@ struct Item {
 // On the worker: an outcome reached before any byte moved, or the file open and ready to copy.
 std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_existing) {
     if (item.shutting_down()) throw ShutdownError();
+    if (is_part_name(t.name))
+        return failed("The name ends in \"" + std::string(PART_SUFFIX) +
+                      "\", which is kept for unfinished copies: " + t.shown);
     const auto source = platform::path_info(t.source);
     if (!source) return failed("Source file not found: " + platform::utf8_text(t.source));
     // Before the size comparison: a FIFO or a device has no size that says anything. A folder is
@@ -137,10 +151,8 @@ std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_exist
     }
     t.file = std::make_unique<platform::FileCopy>(t.source, *t.folder, t.part, true, platform::utf8_path(t.shown));
     t.total = source->size;
-    t.copied = t.file->resumed_from();
     if (item.options.verify) {
         t.hash = std::make_unique<ContentHash>();
-        t.file->read_resumed([hash = t.hash.get()](const char* data, std::size_t size) { hash->update(data, size); });
         t.file->observe([hash = t.hash.get()](const char* data, std::size_t size) { hash->update(data, size); });
     }
     if (item.options.activity) {
@@ -194,9 +206,8 @@ asio::awaitable<ItemResult> transfer(Item& item, Transfer& t, bool skip_existing
     try {
         outcome = co_await run_blocking(files, [&] { return open_transfer(item, t, skip_existing); });
         if (outcome) co_return std::move(*outcome);
-        // A copy continued from an earlier one starts where that one ended.
-        if (t.reported && t.copied > 0) co_await report(item, CopyProgress{t.copied, t.total});
-
+        // A part file kept from an earlier copy is compared with the source chunk by chunk before
+        // the copy goes on: the reports climb through it as it is shown to be right.
         std::optional<CopyProgress> pending;
         Pause pause = Pause::hand_back;
         while (pause == Pause::hand_back || pause == Pause::reader_behind) {
@@ -206,7 +217,8 @@ asio::awaitable<ItemResult> transfer(Item& item, Transfer& t, bool skip_existing
         if (pause == Pause::shutdown) throw ShutdownError();
         if (pause == Pause::stop) {
             co_await run_blocking(files, [&] { t.discard(); });
-            co_return ItemResult{Outcome::stopped, std::string(STOPPED_MESSAGE)};
+            co_return ItemResult{Outcome::stopped,
+                                 std::string(t.reported ? STOPPED_MESSAGE : SUBTITLES_STOPPED_MESSAGE)};
         }
         co_await run_blocking(files, [&] { t.file->finish(); });
         if (t.hash) {
@@ -219,7 +231,8 @@ asio::awaitable<ItemResult> transfer(Item& item, Transfer& t, bool skip_existing
             outcome = co_await run_blocking(files, [&]() -> std::optional<ItemResult> {
                 // The drive may have gone while the file was written to it.
                 if (auto gone = item.drive_gone()) return gone;
-                t.folder->rename(t.part, t.name);
+                t.file->rename_to(t.name);
+                t.file.reset();
                 t.folder->sync();
                 return std::nullopt;
             });
@@ -230,8 +243,11 @@ asio::awaitable<ItemResult> transfer(Item& item, Transfer& t, bool skip_existing
         outcome = failed(error.what());
     }
     // A file never renamed into place must not stay behind; closing may wait on the drive as well.
-    co_await run_blocking(files, [&] { t.discard(); });
-    co_return std::move(*outcome);
+    // A failure of a drive that has gone (a write, the read-back) is the drive's going.
+    co_return co_await run_blocking(files, [&] {
+        t.discard();
+        return item.drive_gone().value_or(std::move(*outcome));
+    });
 }
 
 std::string file_name_of(const std::string& path) { return std::string(platform::last_name(path)); }
@@ -269,7 +285,7 @@ asio::awaitable<ItemResult> run_item(Item& item) {
     const auto subtitles =
         co_await run_blocking(item.options.files, [&] { return find_subtitles(item.job.src, item.job.dest); });
     for (const SubtitleFile& subtitle : subtitles) {
-        if (item.stop_now()) co_return ItemResult{Outcome::stopped, std::string(STOPPED_MESSAGE)};
+        if (item.stop_now()) co_return ItemResult{Outcome::stopped, std::string(SUBTITLES_STOPPED_MESSAGE)};
         Transfer t = transfer_of(subtitle.source, file_name_of(subtitle.destination), subtitle.destination);
         t.folder = std::move(video.folder);
         const ItemResult one = co_await transfer_or_clear(item, t, item.options.skip_existing);

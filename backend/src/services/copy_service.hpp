@@ -36,10 +36,13 @@ struct ItemResult {
 };
 
 inline constexpr std::string_view STOPPED_MESSAGE = "Stopped: the unfinished copy was removed";
+// A stop that comes once the video is in place, before its subtitles are.
+inline constexpr std::string_view SUBTITLES_STOPPED_MESSAGE =
+    "Stopped: the video is on the drive; its subtitles were not all copied";
 
 // Sent after each chunk: the bytes in place so far and the total (the source's size when the copy
-// began, so a source that changes meanwhile gives counts above it or a last count below it). A
-// resumed copy first reports the bytes it found in place.
+// began, so a source that changes meanwhile gives counts above it or a last count below it). The
+// bytes a part file kept from an earlier copy holds count only once compared with the source's.
 struct CopyProgress {
     std::int64_t copied = 0;
     std::int64_t total = 0;

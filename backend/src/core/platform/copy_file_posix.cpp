@@ -40,36 +40,65 @@ void close_quietly(int& fd) {
     fd = -1;
 }
 
-// The file a copy writes: a link or a special file in its place is removed rather than followed
-// or written into.
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The file a copy writes, locked: nothing but a regular file of one name is written into. A link, a
+// special file or a file of several names in its place is removed and the name made anew; a file of
+// several names only once locked, so that no copy under way loses its file. The lock comes after
+// the open, so the name may meanwhile have been renamed or removed by the copy that held it: the
+// file is then no longer at the name, and the name is opened again.
 int open_destination(const DestinationFolder& folder, const std::string& name, const fs::path& shown) {
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd =
             ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EINTR) continue;
         if (fd < 0 && errno != ELOOP) fail(errno, shown);
-        if (fd >= 0) {
-            struct stat st {};
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
-            ::close(fd);
+        struct stat at_name {};
+        const auto name_is = [&](auto holds) {
+            return ::fstatat(folder.fd(), name.c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0 && holds(at_name);
+        };
+        // No copy holds a link or a special file: only what is still one at the name is removed.
+        if (fd < 0) {
+            if (name_is([](const struct stat& at) { return S_ISLNK(at.st_mode); })) folder.remove(name);
+            continue;
         }
-        if (attempt > 0) fail(EEXIST, shown);
-        folder.remove(name);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            if (name_is([&](const struct stat& at) { return same_file(at, st) && !S_ISREG(at.st_mode); }))
+                folder.remove(name);
+            continue;
+        }
+        // Two copies appending to one file would interleave their chunks.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            throw std::runtime_error("Another copy is writing " + shown.string());
+        }
+        const bool still_there =
+            name_is([&](const struct stat& at) { return same_file(at, st); }) && ::fstat(fd, &st) == 0;
+        if (still_there && st.st_nlink == 1) return fd;
+        if (still_there) folder.remove(name);
+        ::close(fd);
     }
+    fail(EEXIST, shown);
 }
 
-// Reads exactly `size` bytes at `offset`; false when the file is shorter or cannot be read.
-bool read_at(int fd, char* buffer, std::size_t size, std::int64_t offset) {
-    for (std::size_t got = 0; got < size;) {
-        const ssize_t n = ::pread(fd, buffer + got, size - got, offset + static_cast<std::int64_t>(got));
+// Reads up to `size` bytes at `offset`, or at the file's own offset when it is negative; fewer
+// only at the end or on a fault, which sets errno.
+std::size_t read_up_to(int fd, char* buffer, std::size_t size, std::int64_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = offset < 0 ? ::read(fd, buffer + got, size - got)
+                                     : ::pread(fd, buffer + got, size - got, offset + static_cast<std::int64_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = 0;
+            break;
+        }
         got += static_cast<std::size_t>(n);
     }
-    return true;
+    return got;
 }
-
-constexpr std::int64_t RESUME_CHECK = 1 << 20;
 
 }  // namespace
 
@@ -86,7 +115,7 @@ std::string os_error_text(int code, const fs::path& path) {
 
 FileCopy::FileCopy(const fs::path& source, const DestinationFolder& folder, const std::string& name, bool resume,
                    const fs::path& shown)
-    : source_path_(source), destination_path_(shown) {
+    : source_path_(source), destination_path_(shown), folder_(folder), name_(name) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     source_ = open_or_fail(source, O_RDONLY | O_NONBLOCK);
     try {
@@ -97,48 +126,29 @@ FileCopy::FileCopy(const fs::path& source, const DestinationFolder& folder, cons
         if (::fcntl(source_, F_SETFL, ::fcntl(source_, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno, source);
         destination_ = open_destination(folder, name, shown);
         if (::fcntl(destination_, F_SETFL, ::fcntl(destination_, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno, shown);
-        // Two copies appending to one file would interleave their chunks.
-        if (::flock(destination_, LOCK_EX | LOCK_NB) != 0)
-            throw std::runtime_error("Another copy is writing " + shown.string());
         const struct stat to = stat_or_fail(destination_, shown);
-        if (to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+        if (same_file(to, from))
             throw std::runtime_error("Source and destination are the same file: " + shown.string());
-        if (resume && to.st_size > 0 && to.st_size < from.st_size) {
-            const std::int64_t length = std::min<std::int64_t>(to.st_size, RESUME_CHECK);
-            const std::int64_t offset = to.st_size - length;
-            char* const ours = buffer_of(2 * static_cast<std::size_t>(length));
-            char* const theirs = ours + length;
-            if (read_at(destination_, ours, length, offset) && read_at(source_, theirs, length, offset) &&
-                std::equal(ours, ours + length, theirs))
-                resumed_from_ = to.st_size;
-        }
-        if (resumed_from_ == 0 && to.st_size != 0 && ::ftruncate(destination_, 0) != 0) fail(errno, shown);
-        if (::lseek(source_, resumed_from_, SEEK_SET) < 0) fail(errno, source);
-        if (::lseek(destination_, resumed_from_, SEEK_SET) < 0) fail(errno, shown);
+        if (resume && to.st_size > 0 && to.st_size < from.st_size) kept_ = to.st_size;
+        if (kept_ == 0 && to.st_size != 0 && ::ftruncate(destination_, 0) != 0) fail(errno, shown);
+        if (::lseek(destination_, kept_, SEEK_SET) < 0) fail(errno, shown);
         ::posix_fadvise(source_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        // The kept file is read back from its start to be compared with the source.
+        if (kept_ > 0) ::posix_fadvise(destination_, 0, kept_, POSIX_FADV_SEQUENTIAL);
     } catch (...) {
-        close_quietly(source_);
-        close_quietly(destination_);
+        close_files();
         throw;
     }
 }
 
-void FileCopy::read_resumed(const std::function<void(const char*, std::size_t)>& on_bytes) {
-    char* const buffer = buffer_of(RESUME_CHECK);
-    for (std::int64_t at = 0; at < resumed_from_;) {
-        const std::size_t size = static_cast<std::size_t>(std::min(RESUME_CHECK, resumed_from_ - at));
-        if (!read_at(source_, buffer, size, at)) fail(errno ? errno : EIO, source_path_);
-        on_bytes(buffer, size);
-        at += static_cast<std::int64_t>(size);
-    }
-}
+FileCopy::~FileCopy() { close_files(); }
 
-FileCopy::~FileCopy() {
+void FileCopy::close_files() noexcept {
     close_quietly(source_);
     close_quietly(destination_);
 }
 
-std::size_t FileCopy::copy_chunk(std::size_t limit) {
+std::size_t FileCopy::copy_fresh(std::size_t limit) {
     std::size_t copied = 0;
     while (copied < limit && !plain_ && !on_bytes_) {
         const ssize_t n = ::copy_file_range(source_, nullptr, destination_, nullptr, limit - copied, 0);
@@ -158,31 +168,44 @@ std::size_t FileCopy::copy_chunk(std::size_t limit) {
     return copied;
 }
 
-std::size_t FileCopy::copy_plain(std::size_t limit) {
-    char* const buffer = buffer_of(limit);
-    std::size_t filled = 0;
-    while (filled < limit) {
-        const ssize_t n = ::read(source_, buffer + filled, limit - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(errno, source_path_);
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    if (on_bytes_ && filled > 0) on_bytes_(buffer, filled);
-    for (std::size_t written = 0; written < filled;) {
-        const ssize_t n = ::write(destination_, buffer + written, filled - written);
+std::size_t FileCopy::read_source(char* buffer, std::size_t size) {
+    const std::size_t got = read_up_to(source_, buffer, size, -1);
+    if (got < size && errno != 0) fail(errno, source_path_);
+    return got;
+}
+
+std::size_t FileCopy::read_destination_at(char* buffer, std::size_t size, std::int64_t offset) {
+    return read_up_to(destination_, buffer, size, offset);
+}
+
+void FileCopy::write_destination(const char* buffer, std::size_t size) {
+    for (std::size_t written = 0; written < size;) {
+        const ssize_t n = ::write(destination_, buffer + written, size - written);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail(errno, destination_path_);
         written += static_cast<std::size_t>(n);
     }
-    return filled;
+}
+
+void FileCopy::place_destination(std::int64_t at, bool cut) {
+    if (cut && ::ftruncate(destination_, at) != 0) fail(errno, destination_path_);
+    if (::lseek(destination_, at, SEEK_SET) < 0) fail(errno, destination_path_);
 }
 
 void FileCopy::finish() {
     // EINVAL: a special file (a device, a pipe) that has nothing to flush.
     if (::fsync(destination_) != 0 && errno != EINVAL) fail(errno, destination_path_);
-    if (::close(std::exchange(destination_, -1)) != 0 && errno != EINTR) fail(errno, destination_path_);
     close_quietly(source_);
+}
+
+void FileCopy::rename_to(std::string_view to) {
+    folder_.rename(name_, to);
+    if (::close(std::exchange(destination_, -1)) != 0 && errno != EINTR) fail(errno, destination_path_);
+}
+
+void FileCopy::discard() noexcept {
+    if (destination_ >= 0) folder_.remove(name_);
+    close_files();
 }
 
 }  // namespace wayfold::platform

@@ -35,35 +35,26 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// The file a copy writes: a link or a folder in its place is removed rather than followed. Readers
-// of the unfinished copy are let in; writers are not, so a second copy of the same file is refused.
+// The file a copy writes. Readers of the unfinished copy are let in; writers are not, so a second
+// copy of the same file is refused, and the handle is the copy's hold on it. A link or a folder in
+// its place is removed rather than followed; a file of several names (a hard link to a file
+// elsewhere) is removed while held, and the name made anew.
 os::Handle open_destination(const DestinationFolder& folder, const std::string& name, const fs::path& shown) {
     const fs::path path = folder.path_of(name);
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         os::Handle to = os::open_file(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
         if (!to.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION)
             throw std::runtime_error("Another copy is writing " + utf8_text(shown));
         if (!to.valid()) fail(::GetLastError(), shown);
-        const DWORD attributes = info_or_fail(to.get(), shown).dwFileAttributes;
-        if (!(attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) return to;
-        if (attempt > 0) fail(ERROR_ALREADY_EXISTS, shown);
-        to.reset();
+        const auto info = info_or_fail(to.get(), shown);
+        const bool foreign = info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY);
+        if (!foreign && info.nNumberOfLinks == 1) return to;
+        if (foreign) to.reset();
+        // A file held here is deleted once the handle closes.
         folder.remove(name);
     }
-}
-
-// Reads exactly `size` bytes at `offset`; false when the file is shorter or cannot be read.
-bool read_at(HANDLE file, char* buffer, std::size_t size, std::int64_t offset) {
-    LARGE_INTEGER at;
-    at.QuadPart = offset;
-    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
-    for (std::size_t got = 0; got < size;) {
-        DWORD n = 0;
-        if (!::ReadFile(file, buffer + got, static_cast<DWORD>(size - got), &n, nullptr) || n == 0) return false;
-        got += n;
-    }
-    return true;
+    fail(ERROR_ALREADY_EXISTS, shown);
 }
 
 bool seek(HANDLE file, std::int64_t offset) {
@@ -71,8 +62,6 @@ bool seek(HANDLE file, std::int64_t offset) {
     at.QuadPart = offset;
     return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
 }
-
-constexpr std::int64_t RESUME_CHECK = 1 << 20;
 
 }  // namespace
 
@@ -91,7 +80,7 @@ std::string os_error_text(int code, const fs::path& path) {
 
 FileCopy::FileCopy(const fs::path& source, const DestinationFolder& folder, const std::string& name, bool resume,
                    const fs::path& shown)
-    : source_path_(source), destination_path_(shown) {
+    : source_path_(source), destination_path_(shown), folder_(folder), name_(name) {
     // Others may go on reading, writing or renaming the source while it is copied.
     os::Handle from = os::open_file(source, GENERIC_READ, os::SHARE_ALL, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS);
@@ -108,66 +97,77 @@ FileCopy::FileCopy(const fs::path& source, const DestinationFolder& folder, cons
     const auto size_of = [](const BY_HANDLE_FILE_INFORMATION& info) {
         return static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
     };
-    const std::int64_t there = size_of(to_info), total = size_of(from_info);
-    if (resume && there > 0 && there < total) {
-        const std::int64_t length = std::min(there, RESUME_CHECK);
-        char* const ours = buffer_of(2 * static_cast<std::size_t>(length));
-        char* const theirs = ours + length;
-        if (read_at(to.get(), ours, length, there - length) && read_at(from.get(), theirs, length, there - length) &&
-            std::equal(ours, ours + length, theirs))
-            resumed_from_ = there;
-    }
-    if (resumed_from_ == 0 && (!seek(to.get(), 0) || !::SetEndOfFile(to.get()))) fail(::GetLastError(), shown);
-    if (!seek(from.get(), resumed_from_)) fail(::GetLastError(), source);
-    if (!seek(to.get(), resumed_from_)) fail(::GetLastError(), shown);
+    const std::int64_t there = size_of(to_info);
+    if (resume && there > 0 && there < size_of(from_info)) kept_ = there;
+    if (kept_ == 0 && (!seek(to.get(), 0) || !::SetEndOfFile(to.get()))) fail(::GetLastError(), shown);
+    if (!seek(to.get(), kept_)) fail(::GetLastError(), shown);
     source_ = from.release();
     destination_ = to.release();
 }
 
-void FileCopy::read_resumed(const std::function<void(const char*, std::size_t)>& on_bytes) {
-    char* const buffer = buffer_of(RESUME_CHECK);
-    for (std::int64_t at = 0; at < resumed_from_;) {
-        const std::size_t size = static_cast<std::size_t>(std::min(RESUME_CHECK, resumed_from_ - at));
-        if (!read_at(as_handle(source_), buffer, size, at)) fail(::GetLastError(), source_path_);
-        on_bytes(buffer, size);
-        at += static_cast<std::int64_t>(size);
-    }
-    if (!seek(as_handle(source_), resumed_from_)) fail(::GetLastError(), source_path_);
-}
+FileCopy::~FileCopy() { close_files(); }
 
-FileCopy::~FileCopy() {
+void FileCopy::close_files() noexcept {
     close_quietly(source_);
     close_quietly(destination_);
 }
 
-std::size_t FileCopy::copy_chunk(std::size_t limit) { return copy_plain(limit); }
+std::size_t FileCopy::copy_fresh(std::size_t limit) { return copy_plain(limit); }
 
-std::size_t FileCopy::copy_plain(std::size_t limit) {
-    char* const buffer = buffer_of(limit);
+std::size_t FileCopy::read_source(char* buffer, std::size_t size) {
     std::size_t filled = 0;
-    while (filled < limit) {
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(limit - filled, 1u << 30));
+    while (filled < size) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - filled, 1u << 30));
         DWORD n = 0;
         if (!::ReadFile(as_handle(source_), buffer + filled, wanted, &n, nullptr)) fail(::GetLastError(), source_path_);
         if (n == 0) break;
         filled += n;
     }
-    if (on_bytes_ && filled > 0) on_bytes_(buffer, filled);
-    for (std::size_t written = 0; written < filled;) {
+    return filled;
+}
+
+std::size_t FileCopy::read_destination_at(char* buffer, std::size_t size, std::int64_t offset) {
+    if (!seek(as_handle(destination_), offset)) return 0;
+    std::size_t got = 0;
+    while (got < size) {
         DWORD n = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(filled - written, 1u << 30));
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+        if (!::ReadFile(as_handle(destination_), buffer + got, wanted, &n, nullptr) || n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+void FileCopy::write_destination(const char* buffer, std::size_t size) {
+    for (std::size_t written = 0; written < size;) {
+        DWORD n = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - written, 1u << 30));
         if (!::WriteFile(as_handle(destination_), buffer + written, wanted, &n, nullptr))
             fail(::GetLastError(), destination_path_);
         written += n;
     }
-    return filled;
+}
+
+void FileCopy::place_destination(std::int64_t at, bool cut) {
+    if (!seek(as_handle(destination_), at) || (cut && !::SetEndOfFile(as_handle(destination_))))
+        fail(::GetLastError(), destination_path_);
 }
 
 void FileCopy::finish() {
     if (!::FlushFileBuffers(as_handle(destination_))) fail(::GetLastError(), destination_path_);
-    os::Handle to(std::exchange(destination_, nullptr));
-    if (!to.reset()) fail(::GetLastError(), destination_path_);
     close_quietly(source_);
+}
+
+// The handle shares deletion, which is what a rename of an open file asks of it.
+void FileCopy::rename_to(std::string_view to) {
+    folder_.rename(name_, to);
+    os::Handle held(std::exchange(destination_, nullptr));
+    if (!held.reset()) fail(::GetLastError(), destination_path_);
+}
+
+void FileCopy::discard() noexcept {
+    if (destination_) folder_.remove(name_);
+    close_files();
 }
 
 }  // namespace wayfold::platform
