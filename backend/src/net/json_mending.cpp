@@ -1,0 +1,196 @@
+#include "net/json_mending.hpp"
+
+#include <array>
+
+namespace wayfold::net {
+
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr std::string_view REPLACEMENT = "\\ufffd";  // U+FFFD, as an escape the parser decodes
+constexpr std::size_t ESCAPE_SIZE = 6;               // "\uXXXX"
+
+using Stops = std::array<bool, 256>;
+
+// The bytes that end a run of plain text: the rest is copied as it is, in one go.
+constexpr Stops stops(std::string_view bytes) {
+    Stops table{};
+    for (const char c : bytes) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+constexpr Stops BETWEEN_STRINGS = stops("\"[]{}");
+constexpr Stops IN_STRING = stops("\"\\");
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_high(std::uint32_t code) { return code >= 0xD800 && code <= 0xDBFF; }
+bool is_low(std::uint32_t code) { return code >= 0xDC00 && code <= 0xDFFF; }
+
+}  // namespace
+
+void JsonMender::mend(std::string_view piece, std::string& out) {
+    const char* at = piece.data();
+    const char* const end = at + piece.size();
+    while (at < end) {
+        const bool between = state_ == State::outside || state_ == State::swallow;
+        if (between || state_ == State::in_string || state_ == State::swallow_string) {
+            const Stops& table = between ? BETWEEN_STRINGS : IN_STRING;
+            const char* run = at;
+            while (at < end && !table[static_cast<unsigned char>(*at)]) ++at;
+            if (state_ == State::outside || state_ == State::in_string) out.append(run, at);
+            if (at == end) break;
+        }
+        if (step(*at, out)) ++at;
+    }
+}
+
+void JsonMender::finish(std::string& out) {
+    // Only a mark's first bytes go out; a text that ends inside a string is cut short anyway.
+    if (state_ == State::start) out += held_;
+    held_.clear();
+}
+
+bool JsonMender::step(char c, std::string& out) {
+    switch (state_) {
+        case State::start:
+            if (held_.size() < BYTE_ORDER_MARK.size() && c == BYTE_ORDER_MARK[held_.size()]) {
+                held_ += c;
+                if (held_.size() == BYTE_ORDER_MARK.size()) {
+                    held_.clear();
+                    state_ = State::outside;
+                }
+                return true;
+            }
+            out += held_;
+            held_.clear();
+            state_ = State::outside;
+            return false;
+        case State::outside:
+            if (c == '"') {
+                state_ = State::in_string;
+            } else if (c == '[' || c == '{') {
+                if (depth_ == MAX_DEPTH) {
+                    state_ = State::swallow;
+                    swallowed_ = 1;
+                    return true;
+                }
+                ++depth_;
+            } else if ((c == ']' || c == '}') && depth_ > 0) {
+                --depth_;
+            }
+            out += c;
+            return true;
+        case State::in_string:
+            if (c == '\\') {
+                held_ = c;
+                state_ = State::escape;
+                return true;
+            }
+            if (c == '"') state_ = State::outside;
+            out += c;
+            return true;
+        case State::escape:
+            if (c == 'u') {
+                held_ += c;
+                code_ = 0;
+                state_ = State::hex;
+                return true;
+            }
+            state_ = State::in_string;
+            if (std::string_view("\"\\/bfnrt").find(c) != std::string_view::npos) {
+                out += held_;
+                out += c;
+                held_.clear();
+                return true;
+            }
+            // An escape JSON does not have: the letter after it stays text.
+            out += REPLACEMENT;
+            held_.clear();
+            return false;
+        case State::hex:
+        case State::high_hex: {
+            const int digit = hex_digit(c);
+            if (digit < 0) {
+                // Too few digits: the escape, and a high surrogate before it, are no character.
+                if (state_ == State::high_hex) out += REPLACEMENT;
+                out += REPLACEMENT;
+                held_.clear();
+                state_ = State::in_string;
+                return false;
+            }
+            held_ += c;
+            code_ = code_ * 16 + static_cast<std::uint32_t>(digit);
+            if (held_.size() % ESCAPE_SIZE == 0) escape_complete(out);
+            return true;
+        }
+        case State::after_high:
+            if (c == '\\') {
+                held_ += c;
+                state_ = State::high_backslash;
+                return true;
+            }
+            out += REPLACEMENT;
+            held_.clear();
+            state_ = State::in_string;
+            return false;
+        case State::high_backslash:
+            if (c == 'u') {
+                held_ += c;
+                code_ = 0;
+                state_ = State::high_hex;
+                return true;
+            }
+            out += REPLACEMENT;
+            held_ = "\\";
+            state_ = State::escape;
+            return false;
+        case State::swallow:
+            if (c == '"')
+                state_ = State::swallow_string;
+            else if (c == '[' || c == '{')
+                ++swallowed_;
+            else if ((c == ']' || c == '}') && --swallowed_ == 0) {
+                out += "null";
+                state_ = State::outside;
+            }
+            return true;
+        case State::swallow_string:
+            if (c == '"') state_ = State::swallow;
+            if (c == '\\') state_ = State::swallow_escape;
+            return true;
+        case State::swallow_escape: state_ = State::swallow_string; return true;
+    }
+    return true;
+}
+
+// The last four digits of a \u escape are in: a character goes out as it came, a surrogate
+// without its other half as U+FFFD, and a high one waits for what follows it.
+void JsonMender::escape_complete(std::string& out) {
+    const bool after_high = state_ == State::high_hex;
+    state_ = State::in_string;
+    if (after_high && is_low(code_)) {
+        out += held_;
+        held_.clear();
+        return;
+    }
+    if (after_high) {
+        out += REPLACEMENT;
+        held_.erase(0, ESCAPE_SIZE);
+    }
+    if (is_low(code_)) {
+        out += REPLACEMENT;
+        held_.clear();
+    } else if (is_high(code_)) {
+        state_ = State::after_high;
+    } else {
+        out += held_;
+        held_.clear();
+    }
+}
+
+}  // namespace wayfold::net
