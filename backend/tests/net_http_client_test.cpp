@@ -188,6 +188,43 @@ TEST_F(HttpClientTest, TransportFailuresAreClientErrorsThatSayWhatHappened) {
     }
 }
 
+// Each read of these answers is quick: what runs out is the pace the body must keep, or the time
+// the whole answer may take.
+TEST_F(HttpClientTest, AnAnswerTooSlowAsAWholeTimesOutWhateverEachReadTakes) {
+    struct Case {
+        const char* name;
+        fake::Fault fault;
+        net::Timeouts timeouts;
+        std::string text;
+    };
+    const std::string address = radarr().base_url() + "/api/v3/movie";
+    net::Timeouts paced = net::Timeouts::all(5s);
+    paced.pace_window = 200ms;
+    paced.pace_bytes = 1024;
+    net::Timeouts bounded = net::Timeouts::all(5s);
+    bounded.answer = 300ms;
+    const Case cases[] = {
+        {"a byte now and then",
+         {.drip = 20ms},
+         paced,
+         "Timed out: the answer from " + address + " brought less than 1 KiB in 200 ms"},
+        {"a slow link",
+         {.bytes_per_second = 20 * 1024},
+         bounded,
+         "Timed out after 300 ms reading the answer from " + address},
+    };
+    for (const auto& c : cases) {
+        radarr().set_fault("/api/v3/movie", c.fault);
+        auto http = client(c.timeouts);
+        EXPECT_EQ(failure_text<net::TimeoutError>([&] { loop_.run(http.get("/api/v3/movie")); }), c.text) << c.name;
+        loop_.run(http.aclose());
+    }
+    radarr().clear_faults();
+    auto http = client(paced);
+    EXPECT_EQ(loop_.run(http.get("/api/v3/movie")).status, 200u) << "a body that keeps the pace is read whole";
+    loop_.run(http.aclose());
+}
+
 TEST_F(HttpClientTest, AKeptConnectionClosedByTheServerIsReplacedOnce) {
     auto http = client();
     loop_.run(http.get("/api/v3/tag"));
