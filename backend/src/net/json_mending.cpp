@@ -1,6 +1,6 @@
 #include "net/json_mending.hpp"
 
-#include <array>
+#include <cstring>
 
 namespace wayfold::net {
 
@@ -10,16 +10,29 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::string_view REPLACEMENT = "\\ufffd";  // U+FFFD, as an escape the parser decodes
 constexpr std::size_t ESCAPE_SIZE = 6;               // "\uXXXX"
 
-using Stops = std::array<bool, 256>;
+constexpr std::uint64_t ONES = 0x0101010101010101;
 
-// The bytes that end a run of plain text: the rest is copied as it is, in one go.
-constexpr Stops stops(std::string_view bytes) {
-    Stops table{};
-    for (const char c : bytes) table[static_cast<unsigned char>(c)] = true;
-    return table;
+// A high bit in each byte of `word` that is `stop`.
+template <char stop>
+constexpr std::uint64_t bytes_of(std::uint64_t word) {
+    const std::uint64_t x = word ^ (ONES * static_cast<unsigned char>(stop));
+    return (x - ONES) & ~x & 0x8080808080808080;
 }
-constexpr Stops BETWEEN_STRINGS = stops("\"[]{}");
-constexpr Stops IN_STRING = stops("\"\\");
+
+// The first of the bytes `stops` that end a run of plain text from `at` on, or `end`: the run is
+// copied as it is, in one go. Plain text runs long (blank space, long texts), and is looked at
+// eight bytes at a time.
+template <char... stops>
+const char* skip_plain(const char* at, const char* end) {
+    while (end - at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        if ((bytes_of<stops>(word) | ...)) break;
+        at += 8;
+    }
+    while (at < end && ((*at != stops) && ...)) ++at;
+    return at;
+}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -39,9 +52,8 @@ void JsonMender::mend(std::string_view piece, std::string& out) {
     while (at < end) {
         const bool between = state_ == State::outside || state_ == State::swallow;
         if (between || state_ == State::in_string || state_ == State::swallow_string) {
-            const Stops& table = between ? BETWEEN_STRINGS : IN_STRING;
             const char* run = at;
-            while (at < end && !table[static_cast<unsigned char>(*at)]) ++at;
+            at = between ? skip_plain<'"', '[', ']', '{', '}'>(at, end) : skip_plain<'"', '\\'>(at, end);
             if (state_ == State::outside || state_ == State::in_string) out.append(run, at);
             if (at == end) break;
         }
