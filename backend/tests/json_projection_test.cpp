@@ -50,14 +50,17 @@ std::string dump(const net::KeptValue& value) {
 
 // What a parser hands on of `text` written in pieces of `piece` bytes (0: whole), ending with
 // the failure's text if it raises one. An element with a member "fail" fails.
-std::vector<std::string> read(std::string_view text, std::size_t piece) {
+std::vector<std::string> read(std::string_view text, std::size_t piece, net::KeptLimits limits = {}) {
     std::vector<std::string> out;
     try {
-        net::ListParser parser(ITEM_SHAPE, "The list", [&out](const net::KeptValue& element, std::size_t index) {
-            if (element.is_object() && element.member("fail"))
-                throw net::UnexpectedAnswer("element " + std::to_string(index) + " failed");
-            out.push_back(dump(element));
-        });
+        net::ListParser parser(
+            ITEM_SHAPE, "The list",
+            [&out](const net::KeptValue& element, std::size_t index) {
+                if (element.is_object() && element.member("fail"))
+                    throw net::UnexpectedAnswer("element " + std::to_string(index) + " failed");
+                out.push_back(dump(element));
+            },
+            limits);
         for (std::size_t at = 0; at < text.size(); at += piece ? piece : text.size())
             parser.write(text.substr(at, piece ? piece : text.size()));
         parser.finish();
@@ -181,20 +184,6 @@ TEST(ListParser, ReadsLenientlyWhatCostsNothingInAnyPieces) {
 // a long key of a dropped member included.
 TEST(ListParser, KeptValuesBeyondTheirLimitsFailTheList) {
     const net::KeptLimits limits{.element = 200, .list = 600};
-    const auto read_limited = [&](const std::string& text, std::size_t piece) {
-        std::vector<std::string> out;
-        try {
-            net::ListParser parser(
-                ITEM_SHAPE, "The list",
-                [&](const net::KeptValue& element, std::size_t) { out.push_back(dump(element)); }, limits);
-            for (std::size_t at = 0; at < text.size(); at += piece ? piece : text.size())
-                parser.write(text.substr(at, piece ? piece : text.size()));
-            parser.finish();
-        } catch (const net::UnexpectedAnswer& failure) {
-            out.push_back(failure.what());
-        }
-        return out;
-    };
     const std::string dropped(5000, 'x');
     const std::string small = R"({"id": 1, "tags": [1, 2]})";
     const ReadCase cases[] = {
@@ -211,7 +200,7 @@ TEST(ListParser, KeptValuesBeyondTheirLimitsFailTheList) {
           "The list, the elements keep more than 600 bytes, the most one list may"}},
     };
     for (const auto& c : cases)
-        for (const std::size_t piece : {0, 1, 7}) EXPECT_EQ(read_limited(c.text, piece), c.expected) << c.name;
+        for (const std::size_t piece : {0, 1, 7}) EXPECT_EQ(read(c.text, piece, limits), c.expected) << c.name;
 }
 
 TEST(ListParser, RecordedAnswersReadTheSameInAnyPieces) {

@@ -78,10 +78,7 @@ bool JsonMender::step(char c, std::string& out) {
                 }
                 return true;
             }
-            out += held_;
-            held_.clear();
-            state_ = State::outside;
-            return false;
+            return let_go(held_, State::outside, out);
         case State::outside:
             if (c == '"') {
                 state_ = State::in_string;
@@ -107,12 +104,7 @@ bool JsonMender::step(char c, std::string& out) {
             out += c;
             return true;
         case State::escape:
-            if (c == 'u') {
-                held_ += c;
-                code_ = 0;
-                state_ = State::hex;
-                return true;
-            }
+            if (c == 'u') return hold(c, State::hex);
             state_ = State::in_string;
             if (std::string_view("\"\\/bfnrt").find(c) != std::string_view::npos) {
                 out += held_;
@@ -121,19 +113,14 @@ bool JsonMender::step(char c, std::string& out) {
                 return true;
             }
             // An escape JSON does not have: the letter after it stays text.
-            out += REPLACEMENT;
-            held_.clear();
-            return false;
+            return let_go(REPLACEMENT, State::in_string, out);
         case State::hex:
         case State::high_hex: {
             const int digit = hex_digit(c);
             if (digit < 0) {
                 // Too few digits: the escape, and a high surrogate before it, are no character.
                 if (state_ == State::high_hex) out += REPLACEMENT;
-                out += REPLACEMENT;
-                held_.clear();
-                state_ = State::in_string;
-                return false;
+                return let_go(REPLACEMENT, State::in_string, out);
             }
             held_ += c;
             code_ = code_ * 16 + static_cast<std::uint32_t>(digit);
@@ -141,22 +128,10 @@ bool JsonMender::step(char c, std::string& out) {
             return true;
         }
         case State::after_high:
-            if (c == '\\') {
-                held_ += c;
-                state_ = State::high_backslash;
-                return true;
-            }
-            out += REPLACEMENT;
-            held_.clear();
-            state_ = State::in_string;
-            return false;
+            if (c == '\\') return hold(c, State::high_backslash);
+            return let_go(REPLACEMENT, State::in_string, out);
         case State::high_backslash:
-            if (c == 'u') {
-                held_ += c;
-                code_ = 0;
-                state_ = State::high_hex;
-                return true;
-            }
+            if (c == 'u') return hold(c, State::high_hex);
             out += REPLACEMENT;
             held_ = "\\";
             state_ = State::escape;
@@ -178,6 +153,22 @@ bool JsonMender::step(char c, std::string& out) {
         case State::swallow_escape: state_ = State::swallow_string; return true;
     }
     return true;
+}
+
+// `c` is held with what was, until `next` decides what they are.
+bool JsonMender::hold(char c, State next) {
+    held_ += c;
+    code_ = 0;
+    state_ = next;
+    return true;
+}
+
+// What is held goes out as `text`, and the byte at hand is looked at again in `next`.
+bool JsonMender::let_go(std::string_view text, State next, std::string& out) {
+    out += text;
+    held_.clear();
+    state_ = next;
+    return false;
 }
 
 // The last four digits of a \u escape are in: a character goes out as it came, a surrogate

@@ -39,6 +39,8 @@ private:
     // Handles one byte that is not plain text in its state; false when the byte is to be looked at
     // again in the state it left.
     bool step(char c, std::string& out);
+    bool hold(char c, State next);
+    bool let_go(std::string_view text, State next, std::string& out);
     void escape_complete(std::string& out);
 
     State state_ = State::start;
