@@ -1,6 +1,6 @@
 // The asynchronous HTTP/1.1 client through which every outside server is reached: a base URL,
-// default headers on every request, a time-out per phase, no redirects followed, kept-alive
-// connections reused until aclose().
+// default headers on every request, time-outs per phase and for the whole transfer, no redirects
+// followed, kept-alive connections reused until aclose().
 #pragma once
 #include "net/url.hpp"
 
