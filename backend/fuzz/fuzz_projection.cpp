@@ -129,10 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     options.max_depth = net::JsonMender::MAX_DEPTH;
     std::string_view plain = text;
     if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
-    std::string mended;
     net::JsonMender mender;
-    mender.mend(text, mended);
-    mender.finish(mended);
+    std::string mended(mender.mend(text));
+    mended += mender.finish();
     boost::system::error_code ec;
     bj::parse(plain, ec, {}, options);
     fuzz::require(ec || mended == plain, "a text that needs no mending mended");

@@ -39,8 +39,8 @@ public:
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
 
-    bool on_object_begin(error_code& ec) { return begin(Kind::object) && within_limits(ec); }
-    bool on_array_begin(error_code& ec) { return begin(Kind::array) && within_limits(ec); }
+    bool on_object_begin(error_code& ec) { return !begin(Kind::object) || within_limits(ec); }
+    bool on_array_begin(error_code& ec) { return !begin(Kind::array) || within_limits(ec); }
     bool on_object_end(std::size_t, error_code&) { return end(); }
     bool on_array_end(std::size_t, error_code&) { return end(); }
 
@@ -49,7 +49,8 @@ public:
         // A key longer than every member the shape keeps names none of them: the rest of it
         // need not be held to know.
         const Frame& frame = frames_.back();
-        if (frame.keep_all || key_.size() <= frame.shape->longest_key()) key_.append(part.data(), part.size());
+        if (!frame.keep_all && key_.size() > frame.shape->longest_key()) return true;
+        key_.append(part.data(), part.size());
         return within_limits(ec);
     }
     bool on_key(bj::string_view part, std::size_t, error_code& ec) {
@@ -71,7 +72,7 @@ public:
             kept_.chars.append(key);
         }
         key_.clear();
-        return within_limits(ec);
+        return !key_target_.keep || within_limits(ec);
     }
 
     bool on_string_part(bj::string_view part, std::size_t, error_code& ec) {
@@ -94,23 +95,28 @@ public:
     }
     bool on_number_part(bj::string_view, error_code&) { return true; }
     bool on_int64(std::int64_t i, bj::string_view, error_code& ec) {
-        if (scalar_begins()) scalar(Kind::int64, std::bit_cast<std::uint64_t>(i));
+        if (!scalar_begins()) return true;
+        scalar(Kind::int64, std::bit_cast<std::uint64_t>(i));
         return within_limits(ec);
     }
     bool on_uint64(std::uint64_t u, bj::string_view, error_code& ec) {
-        if (scalar_begins()) scalar(Kind::uint64, u);
+        if (!scalar_begins()) return true;
+        scalar(Kind::uint64, u);
         return within_limits(ec);
     }
     bool on_double(double d, bj::string_view, error_code& ec) {
-        if (scalar_begins()) scalar(Kind::real, std::bit_cast<std::uint64_t>(d));
+        if (!scalar_begins()) return true;
+        scalar(Kind::real, std::bit_cast<std::uint64_t>(d));
         return within_limits(ec);
     }
     bool on_bool(bool b, error_code& ec) {
-        if (scalar_begins()) scalar(Kind::boolean, b);
+        if (!scalar_begins()) return true;
+        scalar(Kind::boolean, b);
         return within_limits(ec);
     }
     bool on_null(error_code& ec) {
-        if (scalar_begins()) scalar(Kind::null, 0);
+        if (!scalar_begins()) return true;
+        scalar(Kind::null, 0);
         return within_limits(ec);
     }
     bool on_comment_part(bj::string_view, error_code&) { return true; }
@@ -200,20 +206,21 @@ private:
         if (between_elements()) hand_on();
     }
 
+    // Whether the container opening now is kept.
     bool begin(Kind kind) {
         if (skip_depth_ > 0) {
             ++skip_depth_;
-            return true;
+            return false;
         }
         if (root_ == Root::none) {
             root_ = kind == Kind::array ? Root::list : Root::other;
             if (root_ == Root::other) skip_depth_ = 1;
-            return true;
+            return false;
         }
         const Target where = target();
         if (!where.keep) {
             skip_depth_ = 1;
-            return true;
+            return false;
         }
         if (between_elements()) clear();
         add(kind);
@@ -314,12 +321,11 @@ struct ListParser::Impl {
     Impl(const Shape& shape, std::string what, Element element, KeptLimits limits)
         : parser(mended_options(), shape, std::move(element), limits), what(std::move(what)) {}
 
-    // Hands the text mended so far to the parser; `more` is false at the end.
-    void parse(bool more) {
+    // Hands mended text to the parser; `more` is false at the end.
+    void parse(std::string_view mended, bool more) {
         error_code ec;
         const std::size_t used = parser.write_some(more, mended.data(), mended.size(), ec);
         if (!ec && used < mended.size()) ec = bj::error::extra_data;
-        mended.clear();
         if (!ec) return;
         if (const auto limit = parser.handler().past_limit()) throw UnexpectedAnswer(what + ", " + *limit);
         throw UnexpectedAnswer(what + " is not valid JSON: " + json_failure_text(ec));
@@ -328,7 +334,6 @@ struct ListParser::Impl {
     bj::basic_parser<Projector> parser;
     std::string what;
     JsonMender mender;
-    std::string mended;  // of the latest piece; its storage serves the next
 };
 
 ListParser::ListParser(const Shape& element_shape, std::string what, Element element, KeptLimits limits)
@@ -336,14 +341,10 @@ ListParser::ListParser(const Shape& element_shape, std::string what, Element ele
 
 ListParser::~ListParser() = default;
 
-void ListParser::write(std::string_view piece) {
-    impl_->mender.mend(piece, impl_->mended);
-    impl_->parse(true);
-}
+void ListParser::write(std::string_view piece) { impl_->parse(impl_->mender.mend(piece), true); }
 
 void ListParser::finish() {
-    impl_->mender.finish(impl_->mended);
-    impl_->parse(false);
+    impl_->parse(impl_->mender.finish(), false);
     const Projector& projector = impl_->parser.handler();
     if (projector.not_a_list()) throw UnexpectedAnswer(impl_->what + " is not a JSON array");
     if (projector.failure()) std::rethrow_exception(projector.failure());
