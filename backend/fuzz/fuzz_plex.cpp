@@ -38,13 +38,15 @@ Read read_all(std::string_view body, std::size_t piece) {
     services::SectionListReader sections("sections");
     read.refused = refused(sections, body, piece) ? 1u : 0u;
     read.sections = std::move(sections.sections);
-    services::WatchedMoviesReader movies("movies", read.movies);
+    // Small, so that fuzzed bodies run out of it too.
+    services::IdBudget budget(8);
+    services::WatchedMoviesReader movies("movies", read.movies, budget);
     read.refused |= refused(movies, body, piece) ? 2u : 0u;
     read.without_id = movies.without_id();
-    services::SeriesIdsReader series("series");
+    services::SeriesIdsReader series("series", budget);
     read.refused |= refused(series, body, piece) ? 4u : 0u;
     read.series = std::move(series.tvdb_of);
-    services::WatchedEpisodesReader episodes("episodes", read.series, read.episodes);
+    services::WatchedEpisodesReader episodes("episodes", read.series, read.episodes, budget);
     read.refused |= refused(episodes, body, piece) ? 8u : 0u;
     return read;
 }

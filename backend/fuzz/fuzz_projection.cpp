@@ -1,10 +1,12 @@
-// Text into the list parser, against Boost.JSON's whole parse of the same text: the parser fails
-// with the same text where that parse fails, refuses a document that is not an array, and
-// otherwise hands on each element as the shape cuts it out of the parsed element; written in any
-// pieces, it hands on the same. Each element is also read through AnswerObject.
+// Text into the list parser, against Boost.JSON's whole parse of the text as JsonMender mends it:
+// the parser fails with the same text where that parse fails, refuses a document that is not an
+// array, and otherwise hands on each element as the shape cuts it out of the parsed element;
+// written in any pieces, it hands on the same. A text Boost.JSON reads as it is (but for a
+// byte-order mark) the mender leaves alone. Each element is also read through AnswerObject.
 #include "fuzz_support.hpp"
 #include "net/answer_object.hpp"
 #include "net/errors.hpp"
+#include "net/json_mending.hpp"
 #include "net/json_projection.hpp"
 
 #include <boost/json.hpp>
@@ -123,8 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto whole = read(text, std::max<std::size_t>(size, 1), true);
 
+    bj::parse_options options;
+    options.max_depth = net::JsonMender::MAX_DEPTH;
+    std::string_view plain = text;
+    if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
+    net::JsonMender mender;
+    std::string mended(mender.mend(text));
+    mended += mender.finish();
     boost::system::error_code ec;
-    const bj::value parsed = bj::parse(text, ec);
+    bj::parse(plain, ec, {}, options);
+    fuzz::require(ec || mended == plain, "a text that needs no mending mended");
+
+    const bj::value parsed = bj::parse(mended, ec, {}, options);
     std::vector<bj::value> expected;
     if (ec) {
         expected.push_back(bj::string("list is not valid JSON: " + net::json_failure_text(ec)));

@@ -3,6 +3,7 @@
 #include "net/json_projection.hpp"
 
 #include "net/errors.hpp"
+#include "net/json_mending.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -49,14 +50,17 @@ std::string dump(const net::KeptValue& value) {
 
 // What a parser hands on of `text` written in pieces of `piece` bytes (0: whole), ending with
 // the failure's text if it raises one. An element with a member "fail" fails.
-std::vector<std::string> read(std::string_view text, std::size_t piece) {
+std::vector<std::string> read(std::string_view text, std::size_t piece, net::KeptLimits limits = {}) {
     std::vector<std::string> out;
     try {
-        net::ListParser parser(ITEM_SHAPE, "The list", [&out](const net::KeptValue& element, std::size_t index) {
-            if (element.is_object() && element.member("fail"))
-                throw net::UnexpectedAnswer("element " + std::to_string(index) + " failed");
-            out.push_back(dump(element));
-        });
+        net::ListParser parser(
+            ITEM_SHAPE, "The list",
+            [&out](const net::KeptValue& element, std::size_t index) {
+                if (element.is_object() && element.member("fail"))
+                    throw net::UnexpectedAnswer("element " + std::to_string(index) + " failed");
+                out.push_back(dump(element));
+            },
+            limits);
         for (std::size_t at = 0; at < text.size(); at += piece ? piece : text.size())
             parser.write(text.substr(at, piece ? piece : text.size()));
         parser.finish();
@@ -129,18 +133,74 @@ TEST(ListParser, FailuresComeInTheOrderOfAWholeReading) {
     expect_reads(cases);
 }
 
-// Boost.JSON's own texts for these depend on where the pieces are cut.
-TEST(ListParser, BadUnicodeEscapesFailAlikeInAnyPieces) {
-    const std::string escape = "The list is not valid JSON: invalid \\u escape";
+// What Boost.JSON refuses but a reading can take: an escape that is no UTF-16 reads as U+FFFD
+// (the letter after an escape JSON has not stays), a byte-order mark is passed over, a container
+// nested deeper than any shape goes reads as null. Each read in pieces of every size to 12 bytes,
+// as an escape is held across pieces.
+TEST(ListParser, ReadsLenientlyWhatCostsNothingInAnyPieces) {
+    const std::string ffd = "\xEF\xBF\xBD";
+    const auto title = [](const std::string& text) { return "{title:" + text + "}+"; };
+    const auto deep = [](std::size_t levels, const std::string& inside) {
+        return std::string(levels, '[') + inside + std::string(levels, ']');
+    };
+    // Kept tags as deep as the parser goes: the root list and the element are two levels.
+    const std::size_t kept_levels = net::JsonMender::MAX_DEPTH - 2;
     const ReadCase cases[] = {
-        {"a lone low surrogate", R"([1, "s\udddd and more text after it"])", {"1", escape}},
-        {"a high surrogate before a letter escape", R"([1, "s\ud800\u0041 and more text after it"])", {"1", escape}},
-        {"a high surrogate before a high one", R"([1, "s\ud800\ud800 and more text after it"])", {"1", escape}},
-        {"a hex digit missing", R"([1, "s\u00g9 and more text after it"])", {"1", escape}},
+        {"a lone low surrogate", R"([{"title": "s\udddd!"}])", {title("\"s" + ffd + "!\"")}},
+        {"a high surrogate at the end", R"([{"title": "s\ud800"}])", {title("\"s" + ffd + "\"")}},
+        {"a high surrogate before a text", R"([{"title": "\ud800x"}])", {title("\"" + ffd + "x\"")}},
+        {"a high surrogate before a letter escape", R"([{"title": "\ud800\u0041"}])", {title("\"" + ffd + "A\"")}},
+        {"a high surrogate before a pair",
+         R"([{"title": "\ud800\ud83c\udfac"}])",
+         {title("\"" + ffd + "\xF0\x9F\x8E\xAC\"")}},
+        {"a high surrogate before a line break", R"([{"title": "\ud800\n"}])", {title("\"" + ffd + "\\n\"")}},
+        {"a hex digit missing", R"([{"title": "s\u00g9"}])", {title("\"s" + ffd + "g9\"")}},
+        {"too few digits at the end", R"([{"title": "s\u12"}])", {title("\"s" + ffd + "\"")}},
+        {"a high surrogate before too few digits", R"([{"title": "\ud800\u12x"}])", {title("\"" + ffd + ffd + "x\"")}},
+        {"an escape JSON has not", R"([{"title": "a\qb"}])", {title("\"a" + ffd + "qb\"")}},
+        {"every good escape as it came",
+         R"([{"title": "\"\\\/\b\f\n\r\t\u00e9\ud83c\udfac"}])",
+         {title(R"("\"\\/\b\f\n\r\t)"
+                "\xC3\xA9\xF0\x9F\x8E\xAC\"")}},
+        {"a lone surrogate in a dropped key and value", R"([{"\udddd": "\ud800", "id": 2}])", {"{id:2}+"}},
+        {"a byte-order mark", "\xEF\xBB\xBF[1]", {"1"}},
+        {"a byte-order mark's start alone", "\xEF[1]", {"The list is not valid JSON: syntax error"}},
+        {"a dropped member far deeper than the parser goes",
+         "[{\"overview\": " + deep(200, R"("]}\"[", {"a": "{"}, 1e400)") + ", \"id\": 1}, 2]",
+         {"{id:1}+", "2"}},
+        {"a kept member deeper than the parser goes",
+         "[{\"tags\": " + deep(kept_levels + 1, "1") + "}]",
+         {"{tags:" + deep(kept_levels, "null") + "}+"}},
+        {"numbers past every range in dropped members",
+         R"([{"a": 1e400, "b": 9223372036854775808, "c": -1e400, "d": 123456789012345678901234567890, "id": 1}])",
+         {"{id:1}+"}},
     };
     for (const auto& c : cases)
         for (std::size_t piece = 0; piece <= 12; ++piece)
             EXPECT_EQ(read(c.text, piece), c.expected) << c.name << " in " << piece;
+}
+
+// What the elements keep is bounded, one element and the list; what is dropped costs nothing,
+// a long key of a dropped member included.
+TEST(ListParser, KeptValuesBeyondTheirLimitsFailTheList) {
+    const net::KeptLimits limits{.element = 200, .list = 600};
+    const std::string dropped(5000, 'x');
+    const std::string small = R"({"id": 1, "tags": [1, 2]})";
+    const ReadCase cases[] = {
+        {"dropped members of any size", "[{\"" + dropped + "\": \"" + dropped + "\", \"id\": 1}]", {"{id:1}+"}},
+        {"a kept text too long",
+         "[" + small + ", {\"title\": \"" + dropped + "\"}]",
+         {"{id:1,tags:[1,2]}+", "The list, element 1 keeps more than 200 bytes, the most one element may"}},
+        {"a kept list too long",
+         R"([{"tags": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]}])",
+         {"The list, element 0 keeps more than 200 bytes, the most one element may"}},
+        {"elements too many together",
+         "[" + small + "," + small + "," + small + "," + small + "," + small + "]",
+         {"{id:1,tags:[1,2]}+", "{id:1,tags:[1,2]}+", "{id:1,tags:[1,2]}+",
+          "The list, the elements keep more than 600 bytes, the most one list may"}},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t piece : {0, 1, 7}) EXPECT_EQ(read(c.text, piece, limits), c.expected) << c.name;
 }
 
 TEST(ListParser, RecordedAnswersReadTheSameInAnyPieces) {

@@ -79,16 +79,187 @@ TEST_F(LibraryApi, TheMovieListIsCachedUntilARefresh) {
 
 TEST_F(LibraryApi, AFailedRefreshAnswers502AndKeepsTheCachedList) {
     const std::string first = http_get(app_.port(), "/api/movies").body();
-    for (fake::Fault fault : {fake::Fault{.status = 503}, fake::Fault{.drop = true}}) {
+    for (fake::Fault fault : {fake::Fault{.status = 503}, fake::Fault{.drop = true},
+                              fake::Fault{.body_fault = fake::BodyFault::malformed}}) {
         fake_.radarr().set_fault("/api/v3/movie", fault);
         const auto r = http_get(app_.port(), "/api/movies?refresh=1");
         EXPECT_EQ(r.result_int(), 502);
         EXPECT_TRUE(bj::parse(r.body()).at("detail").as_string().starts_with("Radarr unavailable: ")) << r.body();
         EXPECT_EQ(http_get(app_.port(), "/api/movies").body(), first);
     }
-    fake_.radarr().set_fault("/api/v3/movie", {.body_fault = fake::BodyFault::malformed});
-    EXPECT_EQ(http_get(app_.port(), "/api/movies?refresh=true").result_int(), 500) << "a broken body is no 502";
-    EXPECT_EQ(http_get(app_.port(), "/api/movies").body(), first);
+}
+
+namespace {
+
+// A list route and the one element its server answers, to which a case adds a member: a key given
+// twice counts as its last, so an added member replaces the element's own.
+struct ListRoute {
+    const char* target;
+    fake::Kind kind;
+    const char* path;
+    std::string list;     // as failures name it
+    std::string element;  // without its closing brace
+    std::string sized;    // a member holding a size read, "@" for the size
+};
+
+std::string replace_at(std::string text, const std::string& by) { return text.replace(text.find('@'), 1, by); }
+
+}  // namespace
+
+// What an element of a catalogue list may hold: a member the route does not read never fails the
+// list, a broken one it reads answers 502 naming the server, the list and the element, and never
+// a bare 500.
+TEST_F(LibraryApi, HostileMembersFailOnlyWhereTheyAreRead) {
+    const ListRoute routes[] = {
+        {"/api/movies?refresh=true", fake::Kind::radarr, "/api/v3/movie", "Radarr movie list",
+         R"({"id": 1, "title": "T", "year": 2020, "hasFile": true, "movieFile": {"path": "/m.mkv", "size": 5})",
+         R"("movieFile": {"path": "/m.mkv", "size": @})"},
+        {"/api/shows?refresh=true", fake::Kind::sonarr, "/api/v3/series", "Sonarr series list",
+         R"({"id": 1, "title": "T", "year": 2020, "seasons": [{"seasonNumber": 1, "statistics": {"episodeFileCount": 1}}])",
+         R"("statistics": {"sizeOnDisk": @})"},
+        {"/api/shows/15/episodes", fake::Kind::sonarr, "/api/v3/episode", "Sonarr episode list",
+         R"({"id": 1, "seriesId": 15, "seasonNumber": 1, "episodeNumber": 1, "title": "T", "hasFile": true,)"
+         R"( "episodeFile": {"path": "/e.mkv", "size": 5})",
+         R"("episodeFile": {"path": "/e.mkv", "size": @})"},
+    };
+    enum class Place { member, before_list, instead_of_list };
+    struct Case {
+        const char* name;
+        std::string text;  // "@" in a member: the route's sized member, this size in it
+        // Per route, the detail after the list's name; empty when the route answers 200.
+        std::string failures[std::size(routes)];
+        Place place = Place::member;
+    };
+    const std::string not_int = " is not a 64-bit integer";
+    const std::string size_failures[] = {", element 0.movieFile: 'size'" + not_int,
+                                         ", element 0.statistics: 'sizeOnDisk'" + not_int,
+                                         ", element 0.episodeFile: 'size'" + not_int};
+    const auto sized = [&](const char* name, const char* size) {
+        return Case{name, std::string("@") + size, {size_failures[0], size_failures[1], size_failures[2]}};
+    };
+    const Case cases[] = {
+        {"a lone surrogate in an unread text", R"("overview": "x\udddd")"},
+        {"escapes JSON has not in an unread text", R"("overview": "a\q \u00g9 \ud800\u0041")"},
+        {"a lone surrogate in a read text", R"("title": "x\udddd")"},
+        {"depth 40 in an unread member", "\"ratings\": " + std::string(40, '[') + std::string(40, ']')},
+        {"1e400 in an unread member", R"("popularity": 1e400)"},
+        {"2^63 in an unread member", R"("popularity": 9223372036854775808)"},
+        sized("1e400 as a size", "1e400"),
+        sized("2^63 as a size", "9223372036854775808"),
+        {"an id of 1.0",
+         R"("id": 1.0)",
+         {", element 0: 'id'" + not_int, ", element 0: 'id'" + not_int, ", element 0: 'id'" + not_int}},
+        {"a year as a text",
+         R"("year": "2020")",
+         {", element 0: 'year'" + not_int, ", element 0: 'year'" + not_int, ""}},
+        {"a null title",
+         R"("title": null)",
+         {", element 0: 'title' is not a text", ", element 0: 'title' is not a text", ""}},
+        {"a byte-order mark", "\xEF\xBB\xBF", {}, Place::before_list},
+        {"an object instead of a list",
+         "",
+         {" is not a JSON array", " is not a JSON array", " is not a JSON array"},
+         Place::instead_of_list},
+    };
+    for (std::size_t route = 0; route < std::size(routes); ++route) {
+        const ListRoute& r = routes[route];
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(r.target) + ": " + c.name);
+            std::string member = c.text;
+            if (member.starts_with('@')) member = replace_at(r.sized, member.substr(1));
+            const std::string element = r.element + (c.place == Place::member ? ", " + member : "") + "}";
+            const std::string body = c.place == Place::before_list       ? c.text + "[" + element + "]"
+                                     : c.place == Place::instead_of_list ? element
+                                                                         : "[" + element + "]";
+            (r.kind == fake::Kind::radarr ? fake_.radarr() : fake_.sonarr()).answer(r.path, body);
+            const auto answer = http_get(app_.port(), r.target);
+            const std::string& failure = c.failures[route];
+            if (failure.empty()) {
+                ASSERT_EQ(answer.result_int(), 200) << answer.body();
+                const bj::value list = bj::parse(answer.body());
+                ASSERT_EQ(list.as_array().size(), 1u) << answer.body();
+                // A null title is no title to an episode; a lone surrogate reads as U+FFFD.
+                const char* title = member.starts_with(R"("title": ")") ? "x\xEF\xBF\xBD"
+                                    : member.starts_with(R"("title")")  ? ""
+                                                                        : "T";
+                EXPECT_EQ(list.at(0).at("title"), title);
+            } else {
+                EXPECT_EQ(answer.result_int(), 502);
+                const std::string service = r.kind == fake::Kind::radarr ? "Radarr" : "Sonarr";
+                EXPECT_EQ(answer.body(),
+                          bj::serialize(bj::object{{"detail", service + " unavailable: " + r.list + failure}}));
+            }
+        }
+    }
+}
+
+// A kept member of any size would be held many times over as records: past its bound, the list
+// fails instead, and a dropped member of the same size costs nothing.
+TEST_F(LibraryApi, AKeptMemberPastItsBoundFailsTheListNamingTheBound) {
+    std::string genres;
+    while (genres.size() < (2u << 20)) genres += R"("Drama",)";
+    genres.pop_back();
+    const std::string movie = R"({"id": 1, "title": "T", "year": 2020, "hasFile": true,)"
+                              R"( "movieFile": {"path": "/m.mkv", "size": 5}, ")";
+    fake_.radarr().answer("/api/v3/movie", "[" + movie + "genres\": [" + genres + "]}]");
+    const auto r = http_get(app_.port(), "/api/movies?refresh=true");
+    EXPECT_EQ(r.result_int(), 502);
+    EXPECT_EQ(r.body(), R"({"detail":"Radarr unavailable: Radarr movie list, element 0 keeps more than 1 MiB,)"
+                        R"( the most one element may"})");
+
+    fake_.radarr().answer("/api/v3/movie", "[" + movie + "ratings\": [" + genres + "]}]");
+    EXPECT_EQ(get_json("/api/movies?refresh=true").as_array().size(), 1u);
+}
+
+// Settings saved before they were checked may make no address: each route that needs the server
+// answers 502 naming the server and the setting, and nothing is sent anywhere.
+TEST_F(LibraryApi, StoredSettingsThatMakeNoAddressFailClearlyBeforeAnyRequest) {
+    struct Case {
+        const char* name;
+        ArrConfig arr;
+        PlexConfig plex;
+        std::string problem;  // after "<server> unavailable: the saved settings make no address: "
+    };
+    const Case cases[] = {
+        {"a host with a space",
+         {"a b", 1, API_KEY, ""},
+         {"a b", 1, PLEX_TOKEN},
+         "Invalid host 'a b': a bare name or address is needed"},
+        {"port 0",
+         {"127.0.0.1", 0, API_KEY, ""},
+         {"127.0.0.1", 0, PLEX_TOKEN},
+         "Invalid port 0: it must lie between 1 and 65535"},
+        {"a base_url naming a host",
+         {"127.0.0.1", 1, API_KEY, "//x.invalid"},
+         {},
+         "Invalid base_url '//x.invalid': it must be empty or a path that begins with \"/\""},
+    };
+    const std::pair<const char*, const char*> targets[] = {
+        {"/api/movies?refresh=true", "Radarr"}, {"/api/movies/tags", "Radarr"}, {"/api/movies/multi-file", "Radarr"},
+        {"/api/shows?refresh=true", "Sonarr"},  {"/api/shows/tags", "Sonarr"},  {"/api/shows/15/episodes", "Sonarr"},
+        {"/api/plex/watched", "Plex"},
+    };
+    for (const Case& c : cases) {
+        AppConfig config;
+        config.radarr = c.arr;
+        config.sonarr = c.arr;
+        config.plex = c.plex;
+        save_config(dir_.path() / "config.json", config);
+        for (const auto& [target, server] : targets) {
+            SCOPED_TRACE(std::string(c.name) + ": " + target);
+            const auto r = http_get(app_.port(), target);
+            if (std::string_view(server) == "Plex" && c.plex.host.empty()) {
+                EXPECT_EQ(r.result_int(), 200) << "no Plex configured: nothing watched";
+                continue;
+            }
+            EXPECT_EQ(r.result_int(), 502);
+            EXPECT_EQ(r.body(), bj::serialize(bj::object{
+                                    {"detail", std::string(server) +
+                                                   " unavailable: the saved settings make no address: " + c.problem}}));
+        }
+    }
+    for (auto* service : {&fake_.radarr(), &fake_.sonarr(), &fake_.plex()})
+        EXPECT_EQ(service->connections_accepted(), 0u);
 }
 
 TEST_F(LibraryApi, RadarrTagsAreNeverCachedAndARefusalGivesNone) {

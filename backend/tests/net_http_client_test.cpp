@@ -6,10 +6,13 @@
 #include "net/http_client.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <sstream>
+#include <thread>
 
 using namespace wayfold;
 using namespace std::chrono_literals;
@@ -186,6 +189,73 @@ TEST_F(HttpClientTest, TransportFailuresAreClientErrorsThatSayWhatHappened) {
     } catch (const net::TimeoutError& error) {
         EXPECT_EQ(error.phase(), net::Phase::read);
     }
+}
+
+// Each read of these answers is quick: what runs out is the pace the body must keep, or the time
+// the whole answer may take.
+TEST_F(HttpClientTest, AnAnswerTooSlowAsAWholeTimesOutWhateverEachReadTakes) {
+    struct Case {
+        const char* name;
+        fake::Fault fault;
+        net::Timeouts timeouts;
+        std::string text;
+    };
+    const std::string address = radarr().base_url() + "/api/v3/movie";
+    net::Timeouts paced = net::Timeouts::all(5s);
+    paced.pace_window = 200ms;
+    paced.pace_bytes = 1024;
+    net::Timeouts bounded = net::Timeouts::all(5s);
+    bounded.answer = 300ms;
+    const Case cases[] = {
+        {"a byte now and then",
+         {.drip = 20ms},
+         paced,
+         "Timed out: the answer from " + address + " brought less than 1 KiB in 200 ms"},
+        {"a slow link",
+         {.bytes_per_second = 20 * 1024},
+         bounded,
+         "Timed out after 300 ms reading the answer from " + address},
+    };
+    for (const auto& c : cases) {
+        radarr().set_fault("/api/v3/movie", c.fault);
+        auto http = client(c.timeouts);
+        EXPECT_EQ(failure_text<net::TimeoutError>([&] { loop_.run(http.get("/api/v3/movie")); }), c.text) << c.name;
+        loop_.run(http.aclose());
+    }
+    radarr().clear_faults();
+    auto http = client(paced);
+    EXPECT_EQ(loop_.run(http.get("/api/v3/movie")).status, 200u) << "a body that keeps the pace is read whole";
+    loop_.run(http.aclose());
+}
+
+// Headers a byte at a time: each byte comes well within a read's limit, all of them not.
+TEST(HttpClientHeaders, HeadersDrippedInTimeOutAsOneRead) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const std::string address = "http://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
+    std::thread server([&] {
+        asio::ip::tcp::socket socket = acceptor.accept();
+        std::string request;
+        boost::system::error_code ec;
+        asio::read_until(socket, asio::dynamic_buffer(request), "\r\n\r\n", ec);
+        // Ends on its own if the client waits for all of it.
+        const std::string head = "HTTP/1.1 200 OK\r\nX-Padding: " + std::string(100, 'x');
+        for (const char& byte : head) {
+            std::this_thread::sleep_for(30ms);
+            if (asio::write(socket, asio::buffer(&byte, 1), ec) == 0) break;
+        }
+    });
+    Loop loop;
+    HttpClient http({address, {}, net::Timeouts::all(300ms)});
+    try {
+        loop.run(http.get("/"));
+        ADD_FAILURE() << "no time-out";
+    } catch (const net::TimeoutError& error) {
+        EXPECT_EQ(error.phase(), net::Phase::read);
+        EXPECT_EQ(std::string(error.what()), "Timed out after 300 ms waiting for the answer from " + address + "/");
+    }
+    loop.run(http.aclose());
+    server.join();
 }
 
 TEST_F(HttpClientTest, AKeptConnectionClosedByTheServerIsReplacedOnce) {

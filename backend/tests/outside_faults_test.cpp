@@ -50,8 +50,10 @@ struct Row {
     bool refused = false;
 };
 
-// The outside servers' time-out in these tests; a slow server takes far longer.
+// The outside servers' time-out in these tests; a slow server takes far longer. A server that
+// drips its answer keeps each read far shorter, but brings too little in the window.
 constexpr auto TIMEOUT = 300ms;
+constexpr auto WINDOW = 600ms;
 
 std::vector<Row> rows(const std::string& elsewhere) {
     return {
@@ -68,6 +70,10 @@ std::vector<Row> rows(const std::string& elsewhere) {
         {"reset", {.body_fault = fake::BodyFault::reset}, Seen::failure, "Connection reset"},
 #endif
         {"redirect", {.redirect = elsewhere}, Seen::status, "302"},
+        {"drip",
+         {.drip = 20ms},
+         Seen::failure,
+         "brought less than 64 KiB in " + std::to_string(WINDOW.count()) + " ms"},
     };
 }
 
@@ -98,13 +104,19 @@ void expect_answer(const Endpoint& endpoint, const Row& row, const TestResponse&
             else
                 EXPECT_NE(error.find(row.detail), std::string::npos) << error;
         }
-    } else if (endpoint.server == Server::plex) {
+    } else if (endpoint.server == Server::plex && row.fault.redirect.empty()) {
         // The fault is on every path: the section list fails first, so there is nothing to read.
         EXPECT_EQ(r.result_int(), 200);
         EXPECT_EQ(r.body(), R"({"movies":[],"episodes":[]})");
+    } else if (endpoint.server == Server::plex) {
+        // But a Plex that answers elsewhere may well have watched something there.
+        EXPECT_EQ(r.result_int(), 502);
+        EXPECT_EQ(detail(),
+                  "Plex unavailable: the section list redirects to " + row.fault.redirect + "/library/sections");
     } else if (row.seen == Seen::broken_body) {
-        EXPECT_EQ(r.result_int(), 500);
-        EXPECT_EQ(r.body(), "Internal Server Error");
+        ASSERT_EQ(r.result_int(), 502) << r.body();
+        EXPECT_TRUE(detail().starts_with(unavailable)) << r.body();
+        EXPECT_NE(detail().find(" is not valid JSON: "), std::string::npos) << r.body();
     } else if (row.seen == Seen::status && tags) {
         EXPECT_EQ(r.result_int(), 200);
         EXPECT_EQ(r.body(), "[]");
@@ -186,6 +198,7 @@ protected:
 
     static AppContext with_short_timeouts(AppContext context) {
         context.outside_timeouts = net::Timeouts::all(TIMEOUT);
+        context.outside_timeouts->pace_window = WINDOW;
         return context;
     }
 
@@ -219,7 +232,8 @@ TEST_F(OutsideFaults, EachEndpointJudgesItsServersStatusByItsOwnRule) {
         not_connected,  // the connection test fails
         unavailable,    // 502 "<server> unavailable: " and the client's text naming the status
         status_error,   // 502 "<server> error: <status>"
-        broken,         // 500: no body is no list
+        broken,         // 502 "<server> unavailable: ": no body is no list
+        elsewhere,      // 502 "<server> unavailable: ", naming where the redirect points
     };
     const unsigned statuses[] = {200, 203, 204, 301, 401, 500};
     struct Case {
@@ -237,7 +251,7 @@ TEST_F(OutsideFaults, EachEndpointJudgesItsServersStatusByItsOwnRule) {
         {ENDPOINTS[6], {answer, answer, broken, un, un, un}},
         {ENDPOINTS[7], {answer, empty, empty, empty, empty, empty}},
         {ENDPOINTS[8], {answer, answer, broken, un, un, un}},
-        {ENDPOINTS[9], {answer, empty, empty, empty, empty, empty}},
+        {ENDPOINTS[9], {answer, empty, empty, elsewhere, empty, empty}},
     };
     static_assert(std::size(cases) == std::size(ENDPOINTS));
     save_settings();
@@ -287,8 +301,14 @@ TEST_F(OutsideFaults, EachEndpointJudgesItsServersStatusByItsOwnRule) {
                     EXPECT_EQ(detail(), name + " error: " + code);
                     break;
                 case broken:
-                    EXPECT_EQ(r.result_int(), 500);
-                    EXPECT_EQ(r.body(), "Internal Server Error");
+                    ASSERT_EQ(r.result_int(), 502) << r.body();
+                    EXPECT_TRUE(detail().starts_with(name + " unavailable: ")) << r.body();
+                    EXPECT_TRUE(detail().ends_with(" is not valid JSON: incomplete JSON")) << r.body();
+                    break;
+                case elsewhere:
+                    ASSERT_EQ(r.result_int(), 502) << r.body();
+                    EXPECT_EQ(detail(), name + " unavailable: the section list redirects to " +
+                                            elsewhere_.radarr().base_url() + "/library/sections");
                     break;
             }
         }

@@ -17,8 +17,12 @@ namespace {
 
 class PlexTest : public ::testing::Test {
 protected:
-    PlexClient client(const std::string& token = PLEX_TOKEN, unsigned short port = 0) {
-        return PlexClient("127.0.0.1", port ? port : fake_.plex().port(), token, net::Timeouts::all(2s));
+    // A body must bring 64 KiB in every half second here: these answers are in at once.
+    PlexClient client(const std::string& token = PLEX_TOKEN, unsigned short port = 0,
+                      std::size_t id_budget = services::PLEX_ID_BUDGET) {
+        net::Timeouts timeouts = net::Timeouts::all(2s);
+        timeouts.pace_window = 500ms;
+        return PlexClient("127.0.0.1", port ? port : fake_.plex().port(), token, timeouts, id_budget);
     }
     WatchedSets watched(const std::string& token = PLEX_TOKEN) {
         auto plex = client(token);
@@ -161,6 +165,16 @@ TEST_F(PlexTest, ASectionThatCannotBeReadToItsEndFailsTheAnswer) {
          .section = "2",
          .episodes = "<MediaContainer><Video",
          .says = "episode list of section 2 is not XML"},
+        {.name = "a redirect, told without its user information and query",
+         .fault = {.redirect = "http://user:secret@127.0.0.1:9"},
+         .says = "movie section 1 redirects to http://127.0.0.1:9/library/sections/1/all"},
+        {.name = "the series request redirected",
+         .section = "2",
+         .fault = {.status = 301, .redirect = "http://127.0.0.1:9"},
+         .says = "show section 2 redirects to http://127.0.0.1:9/library/sections/2/all"},
+        {.name = "a byte now and then",
+         .fault = {.drip = 20ms},
+         .says = "movie section 1: Timed out: the answer from http://127.0.0.1:"},
         {.name = "a season that is not an integer",
          .section = "2",
          .episodes = container(R"(<Video viewCount="1" grandparentRatingKey="10" parentIndex="one" index="1"/>)"),
@@ -195,6 +209,39 @@ TEST_F(PlexTest, ASectionThatCannotBeReadToItsEndFailsTheAnswer) {
         }
         loop_.run(plex.aclose());
     }
+}
+
+// The ids of all sections together are bounded: an id read twice costs one.
+TEST_F(PlexTest, TheWatchedIdsOfAllSectionsCountAgainstOneBudget) {
+    struct Case {
+        std::size_t budget;
+        std::string failure;  // none: the recorded watched state
+    };
+    const std::string passes = " ids, the most it may hold";
+    const Case cases[] = {
+        {2, "Plex: movie section 1: the watched state passes 2" + passes},
+        {3, "Plex: show section 2: the watched state passes 3" + passes},
+        {services::PLEX_ID_BUDGET, ""},
+    };
+    for (const Case& c : cases) {
+        auto plex = client(PLEX_TOKEN, 0, c.budget);
+        try {
+            const WatchedSets result = loop_.run(plex.get_watched());
+            EXPECT_EQ(c.failure, "") << "no failure";
+            EXPECT_EQ(result.movies.size(), 3u);
+        } catch (const OutsideError& error) {
+            EXPECT_EQ(error.service() + ": " + error.text(), c.failure);
+        }
+        loop_.run(plex.aclose());
+    }
+
+    sections(R"(<Directory key="1" type="movie"/>)");
+    fake_.plex().answer("/library/sections/1/all",
+                        container(R"(<Video viewCount="2"><Guid id="tmdb://7"/><Guid id="tmdb://7"/></Video>)"
+                                  R"(<Video viewCount="1" guid="com.plexapp.agents.themoviedb://7"/>)"));
+    auto plex = client(PLEX_TOKEN, 0, 1);
+    EXPECT_EQ(loop_.run(plex.get_watched()).movies, (std::set<std::int64_t>{7}));
+    loop_.run(plex.aclose());
 }
 
 // Another status than 200 says there is no listing: nothing is cut short.

@@ -179,13 +179,13 @@ TEST_F(RadarrTest, AMissingRequiredKeyFailsTheWholeListOutsideTheClientErrors) {
     for (const auto& c : cases) {
         fake_.radarr().answer("/api/v3/movie", c.body);
         auto radarr = client();
-        EXPECT_EQ(failure_text<net::UnexpectedAnswer>([&] { loop_.run(radarr.get_movies()); }), c.text) << c.name;
+        EXPECT_EQ(failure_text<OutsideError>([&] { loop_.run(radarr.get_movies()); }), c.text) << c.name;
         loop_.run(radarr.aclose());
     }
 
     fake_.radarr().answer("/api/v3/tag", R"([{"id": 1, "label": "a"}, {"id": 2}])");
     auto radarr = client();
-    EXPECT_EQ(failure_text<net::UnexpectedAnswer>([&] { loop_.run(radarr.get_tags()); }),
+    EXPECT_EQ(failure_text<OutsideError>([&] { loop_.run(radarr.get_tags()); }),
               "Radarr tag list, element 1: 'label' is missing");
     loop_.run(radarr.aclose());
 }

@@ -175,7 +175,7 @@ TEST_F(SonarrTest, AMissingRequiredKeyFailsTheWholeAnswer) {
         fake_.sonarr().answer(c.path, c.body);
         auto sonarr = client();
         const bool series = std::string(c.path) == "/api/v3/series";
-        EXPECT_EQ(failure_text<net::UnexpectedAnswer>([&] {
+        EXPECT_EQ(failure_text<OutsideError>([&] {
                       if (series)
                           loop_.run(sonarr.get_series());
                       else

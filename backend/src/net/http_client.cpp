@@ -11,6 +11,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <optional>
 
 namespace wayfold::net {
@@ -144,24 +145,89 @@ namespace {
     throw ProtocolError("Could not read the answer from " + address + ": " + ec.message());
 }
 
+// When the next read of an answer must end: a read's own limit, the end of the window the body
+// must bring its least in, or the end of the whole answer, whichever comes first.
+class AnswerClock {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    AnswerClock(const Timeouts& timeouts, const std::string& address)
+        : timeouts_(timeouts), address_(address), answer_end_(Clock::now() + timeouts.answer) {}
+
+    // For the headers: one read's limit for all of them.
+    Clock::time_point headers_expiry() {
+        headers_end_ = std::min(Clock::now() + timeouts_.read, answer_end_);
+        return headers_end_;
+    }
+    void headers_done() { window_start_ = Clock::now(); }
+
+    Clock::time_point body_expiry() {
+        const auto now = Clock::now();
+        const auto window_end = window_start_ + timeouts_.pace_window;
+        const auto read_end = now + timeouts_.read;
+        bound_ = read_end <= window_end && read_end <= answer_end_ ? Bound::read
+                 : window_end <= answer_end_                       ? Bound::window
+                                                                   : Bound::answer;
+        return std::min({read_end, window_end, answer_end_});
+    }
+    // `bytes` more of the body came in: a window that brought enough starts a new one.
+    void got(std::uint64_t bytes) {
+        window_bytes_ += bytes;
+        if (window_bytes_ < timeouts_.pace_bytes) return;
+        window_start_ = Clock::now();
+        window_bytes_ = 0;
+    }
+
+    // The read failed; as a time-out, for the bound that was reached.
+    [[noreturn]] void fail_read(error_code ec, bool in_body) const;
+
+private:
+    enum class Bound { read, window, answer };
+
+    const Timeouts& timeouts_;
+    const std::string& address_;
+    Clock::time_point answer_end_;
+    Clock::time_point headers_end_{};
+    Clock::time_point window_start_{};
+    std::uint64_t window_bytes_ = 0;
+    Bound bound_ = Bound::read;
+};
+
+std::string bytes_text(std::uint64_t bytes) {
+    return bytes % 1024 == 0 ? std::to_string(bytes / 1024) + " KiB" : std::to_string(bytes) + " bytes";
+}
+
+void AnswerClock::fail_read(error_code ec, bool in_body) const {
+    const bool answer_over = in_body ? bound_ == Bound::answer : headers_end_ == answer_end_;
+    if (ec == beast::error::timeout && answer_over)
+        throw TimeoutError(
+            Phase::read, "Timed out after " + duration_text(timeouts_.answer) + " reading the answer from " + address_);
+    if (ec == beast::error::timeout && in_body && bound_ == Bound::window)
+        throw TimeoutError(Phase::read, "Timed out: the answer from " + address_ + " brought less than " +
+                                            bytes_text(timeouts_.pace_bytes) + " in " +
+                                            duration_text(timeouts_.pace_window));
+    fail(ec, Phase::read, timeouts_.read, address_, true);
+}
+
 // A body of known length, read in large pieces straight to the sink (Beast's parser takes at
 // most 64 KiB a read and copies each piece once more).
 asio::awaitable<void> read_sized_body(beast::tcp_stream& stream, beast::flat_buffer& buffer, std::uint64_t length,
-                                      std::chrono::milliseconds limit, const std::string& address,
-                                      const BodySink& sink) {
+                                      AnswerClock& clock, const BodySink& sink) {
     const auto buffered = buffer.data();  // a flat buffer: one piece
     std::uint64_t got = std::min<std::uint64_t>(buffered.size(), length);
     sink(std::string_view(static_cast<const char*>(buffered.data()), got));
     buffer.consume(got);
+    clock.got(got);
     std::vector<char> chunk(std::min<std::uint64_t>(length - got, 256 * 1024));
     while (got < length) {
-        stream.expires_after(limit);
+        stream.expires_at(clock.body_expiry());
         const auto wanted = std::min<std::uint64_t>(chunk.size(), length - got);
         auto [ec, n] = co_await stream.async_read_some(asio::buffer(chunk.data(), wanted), nothrow);
         if (ec == asio::error::eof) ec = bhttp::error::partial_message;
-        if (ec) fail(ec, Phase::read, limit, address, true);
+        if (ec) clock.fail_read(ec, true);
         sink(std::string_view(chunk.data(), n));
         got += n;
+        clock.got(n);
     }
 }
 
@@ -180,15 +246,18 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     auto [write_ec, written] = co_await bhttp::async_write(connection.stream, request, nothrow);
     if (write_ec) fail(write_ec, Phase::write, timeouts_.write, address, false);
 
+    AnswerClock clock(timeouts_, address);
     bhttp::response_parser<bhttp::string_body> parser;
     parser.header_limit(64 * 1024);
     parser.body_limit(boost::none);  // the limits below, with a text that says which
+    connection.stream.expires_at(clock.headers_expiry());
     while (!parser.is_header_done()) {
-        connection.stream.expires_after(timeouts_.read);
         auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
         received_any = received_any || parser.got_some();
-        if (ec) fail(ec, Phase::read, timeouts_.read, address, parser.got_some());
+        if (ec && ec != beast::error::timeout) fail(ec, Phase::read, timeouts_.read, address, parser.got_some());
+        if (ec) clock.fail_read(ec, false);
     }
+    clock.headers_done();
     std::string body;
     const unsigned status = parser.get().result_int();
     const bool streamed = sink && carries_document(rule, status);
@@ -202,16 +271,16 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     if (!parser.is_done() && length) {
         if (*length > limit) too_large();
         if (!streamed) body.reserve(*length);
-        co_await read_sized_body(connection.stream, connection.buffer, *length, timeouts_.read, address,
-                                 streamed ? sink : keep_whole);
+        co_await read_sized_body(connection.stream, connection.buffer, *length, clock, streamed ? sink : keep_whole);
     } else {
         // A chunked body, or one that ends with the connection: a streamed one goes to the sink
         // read by read, so that it is never held whole.
         std::uint64_t total = 0;
         while (!parser.is_done()) {
-            connection.stream.expires_after(timeouts_.read);
+            connection.stream.expires_at(clock.body_expiry());
             auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
-            if (ec) fail(ec, Phase::read, timeouts_.read, address, true);
+            if (ec) clock.fail_read(ec, true);
+            clock.got(n);
             std::string& piece = parser.get().body();
             if (total + piece.size() > limit) too_large();
             if (!streamed) continue;

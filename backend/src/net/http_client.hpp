@@ -1,6 +1,6 @@
 // The asynchronous HTTP/1.1 client through which every outside server is reached: a base URL,
-// default headers on every request, a time-out per phase, no redirects followed, kept-alive
-// connections reused until aclose().
+// default headers on every request, time-outs per phase and for the whole transfer, no redirects
+// followed, kept-alive connections reused until aclose().
 #pragma once
 #include "net/url.hpp"
 
@@ -9,6 +9,7 @@
 #include <boost/beast/http/fields.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,13 +27,20 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // Takes the pieces of an answer's body as they arrive.
 using BodySink = std::function<void(std::string_view)>;
 
-// Each bounds one step of an exchange, not the whole transfer: connecting (name resolution
-// included), writing the request, and each read of the answer. No request ever waits for a
-// pooled connection (a busy client opens another), so there is no time-out for that.
+// The first three each bound one step of an exchange: connecting (name resolution included),
+// writing the request, and each read of the answer, its headers also together. The rest bound the
+// transfer, which a server that sends a byte now and then would otherwise keep open as long as
+// it likes: after the headers, every `pace_window` must bring `pace_bytes` of the body at least,
+// and the whole answer must be in within `answer` of the request being sent (enough for a GiB at
+// little more than 1 Mbit/s). No request ever waits for a pooled connection (a busy client opens
+// another), so there is no time-out for that.
 struct Timeouts {
     std::chrono::milliseconds connect;
     std::chrono::milliseconds write;
     std::chrono::milliseconds read;
+    std::chrono::milliseconds pace_window = std::chrono::seconds(30);
+    std::uint64_t pace_bytes = 64 * 1024;
+    std::chrono::milliseconds answer = std::chrono::hours(2);
 
     static constexpr Timeouts all(std::chrono::milliseconds each) { return {each, each, each}; }
 };

@@ -1,11 +1,15 @@
 #include "net/json_projection.hpp"
 
 #include "net/errors.hpp"
+#include "net/json_mending.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <exception>
+#include <optional>
+#include <string>
 
 namespace wayfold::net {
 
@@ -24,25 +28,32 @@ public:
     static constexpr std::size_t max_key_size = std::size_t(-1);
     static constexpr std::size_t max_string_size = std::size_t(-1);
 
-    Projector(const Shape& element_shape, ListParser::Element element)
-        : element_shape_(element_shape), hand_to_(std::move(element)) {}
+    Projector(const Shape& element_shape, ListParser::Element element, KeptLimits limits)
+        : element_shape_(element_shape), hand_to_(std::move(element)), limits_(limits) {}
 
     bool not_a_list() const { return root_ == Root::other; }
     const std::exception_ptr& failure() const { return failure_; }
+    // The limit that kept values went past, which stopped the parser; none if they did not.
+    std::optional<std::string> past_limit() const { return past_limit_; }
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
 
-    bool on_object_begin(error_code&) { return begin(Kind::object); }
-    bool on_array_begin(error_code&) { return begin(Kind::array); }
+    bool on_object_begin(error_code& ec) { return !begin(Kind::object) || within_limits(ec); }
+    bool on_array_begin(error_code& ec) { return !begin(Kind::array) || within_limits(ec); }
     bool on_object_end(std::size_t, error_code&) { return end(); }
     bool on_array_end(std::size_t, error_code&) { return end(); }
 
-    bool on_key_part(bj::string_view part, std::size_t, error_code&) {
-        if (skip_depth_ == 0) key_.append(part.data(), part.size());
-        return true;
+    bool on_key_part(bj::string_view part, std::size_t, error_code& ec) {
+        if (skip_depth_ > 0) return true;
+        // A key longer than every member the shape keeps names none of them: the rest of it
+        // need not be held to know.
+        const Frame& frame = frames_.back();
+        if (!frame.keep_all && key_.size() > frame.shape->longest_key()) return true;
+        key_.append(part.data(), part.size());
+        return within_limits(ec);
     }
-    bool on_key(bj::string_view part, std::size_t, error_code&) {
+    bool on_key(bj::string_view part, std::size_t, error_code& ec) {
         if (skip_depth_ > 0) return true;
         std::string_view key(part.data(), part.size());
         if (!key_.empty()) {
@@ -61,10 +72,10 @@ public:
             kept_.chars.append(key);
         }
         key_.clear();
-        return true;
+        return !key_target_.keep || within_limits(ec);
     }
 
-    bool on_string_part(bj::string_view part, std::size_t, error_code&) {
+    bool on_string_part(bj::string_view part, std::size_t, error_code& ec) {
         if (!keeps_scalar()) return true;
         if (!in_string_) {
             if (between_elements()) clear();
@@ -72,36 +83,41 @@ public:
             in_string_ = true;
         }
         kept_.chars.append(part.data(), part.size());
-        return true;
+        return within_limits(ec);
     }
-    bool on_string(bj::string_view part, std::size_t, error_code&) {
+    bool on_string(bj::string_view part, std::size_t, error_code& ec) {
         if (!scalar_begins()) return true;
         if (!in_string_) string_at_ = kept_.chars.size();
         in_string_ = false;
         kept_.chars.append(part.data(), part.size());
         scalar(Kind::string, string_at_, kept_.chars.size() - string_at_);
-        return true;
+        return within_limits(ec);
     }
     bool on_number_part(bj::string_view, error_code&) { return true; }
-    bool on_int64(std::int64_t i, bj::string_view, error_code&) {
-        if (scalar_begins()) scalar(Kind::int64, std::bit_cast<std::uint64_t>(i));
-        return true;
+    bool on_int64(std::int64_t i, bj::string_view, error_code& ec) {
+        if (!scalar_begins()) return true;
+        scalar(Kind::int64, std::bit_cast<std::uint64_t>(i));
+        return within_limits(ec);
     }
-    bool on_uint64(std::uint64_t u, bj::string_view, error_code&) {
-        if (scalar_begins()) scalar(Kind::uint64, u);
-        return true;
+    bool on_uint64(std::uint64_t u, bj::string_view, error_code& ec) {
+        if (!scalar_begins()) return true;
+        scalar(Kind::uint64, u);
+        return within_limits(ec);
     }
-    bool on_double(double d, bj::string_view, error_code&) {
-        if (scalar_begins()) scalar(Kind::real, std::bit_cast<std::uint64_t>(d));
-        return true;
+    bool on_double(double d, bj::string_view, error_code& ec) {
+        if (!scalar_begins()) return true;
+        scalar(Kind::real, std::bit_cast<std::uint64_t>(d));
+        return within_limits(ec);
     }
-    bool on_bool(bool b, error_code&) {
-        if (scalar_begins()) scalar(Kind::boolean, b);
-        return true;
+    bool on_bool(bool b, error_code& ec) {
+        if (!scalar_begins()) return true;
+        scalar(Kind::boolean, b);
+        return within_limits(ec);
     }
-    bool on_null(error_code&) {
-        if (scalar_begins()) scalar(Kind::null, 0);
-        return true;
+    bool on_null(error_code& ec) {
+        if (!scalar_begins()) return true;
+        scalar(Kind::null, 0);
+        return within_limits(ec);
     }
     bool on_comment_part(bj::string_view, error_code&) { return true; }
     bool on_comment(bj::string_view, error_code&) { return true; }
@@ -139,6 +155,27 @@ private:
         kept_.chars.clear();
     }
 
+    // What the element being read keeps, a key still in parts included.
+    std::size_t kept_size() const { return kept_.nodes.size() * sizeof(KeptNode) + kept_.chars.size() + key_.size(); }
+
+    // Stops the parser once kept values go past a limit: holding them is what a limit prevents.
+    bool within_limits(error_code& ec) {
+        const std::size_t size = kept_size();
+        if (size > limits_.element)
+            past_limit_ = "element " + std::to_string(index_) + " keeps more than " + size_text(limits_.element) +
+                          ", the most one element may";
+        else if (list_kept_ + size > limits_.list)
+            past_limit_ = "the elements keep more than " + size_text(limits_.list) + ", the most one list may";
+        else
+            return true;
+        ec = bj::error::exception;
+        return false;
+    }
+
+    static std::string size_text(std::uint64_t bytes) {
+        return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+    }
+
     // A scalar value begins: whether it is kept. The root itself is not an array when it is one.
     bool scalar_begins() {
         if (root_ == Root::none) root_ = Root::other;
@@ -169,20 +206,21 @@ private:
         if (between_elements()) hand_on();
     }
 
+    // Whether the container opening now is kept.
     bool begin(Kind kind) {
         if (skip_depth_ > 0) {
             ++skip_depth_;
-            return true;
+            return false;
         }
         if (root_ == Root::none) {
             root_ = kind == Kind::array ? Root::list : Root::other;
             if (root_ == Root::other) skip_depth_ = 1;
-            return true;
+            return false;
         }
         const Target where = target();
         if (!where.keep) {
             skip_depth_ = 1;
-            return true;
+            return false;
         }
         if (between_elements()) clear();
         add(kind);
@@ -210,16 +248,21 @@ private:
     // The element is complete. A failure is kept for finish(), which raises it only once the
     // whole text has proved to be JSON.
     void hand_on() {
+        list_kept_ += kept_size();
         try {
             hand_to_(KeptValue(kept_, 0), index_);
         } catch (...) {
             failure_ = std::current_exception();
         }
+        clear();
         ++index_;
     }
 
     const Shape& element_shape_;
     ListParser::Element hand_to_;
+    KeptLimits limits_;
+    std::uint64_t list_kept_ = 0;  // by the elements handed on
+    std::optional<std::string> past_limit_;
     KeptElement kept_;
     std::vector<Frame> frames_;  // the open containers of the element being read
     Root root_ = Root::none;
@@ -240,6 +283,7 @@ Shape::Shape(std::initializer_list<std::pair<std::string_view, Shape>> members) 
     for (const auto& [key, shape] : members) {
         members_.emplace_back(std::string(key), shape);
         if (key.size() < 64) lengths_ |= std::uint64_t(1) << key.size();
+        longest_key_ = std::max(longest_key_, key.size());
     }
 }
 
@@ -262,33 +306,45 @@ std::string json_failure_text(error_code ec) {
     return ec.message();
 }
 
+namespace {
+
+// The mender never lets the parser see more than its depth.
+bj::parse_options mended_options() {
+    bj::parse_options options;
+    options.max_depth = JsonMender::MAX_DEPTH + 1;
+    return options;
+}
+
+}  // namespace
+
 struct ListParser::Impl {
-    Impl(const Shape& shape, std::string what, Element element)
-        : parser(bj::parse_options{}, shape, std::move(element)), what(std::move(what)) {}
-    [[noreturn]] void fail(error_code ec) const {
+    Impl(const Shape& shape, std::string what, Element element, KeptLimits limits)
+        : parser(mended_options(), shape, std::move(element), limits), what(std::move(what)) {}
+
+    // Hands mended text to the parser; `more` is false at the end.
+    void parse(std::string_view mended, bool more) {
+        error_code ec;
+        const std::size_t used = parser.write_some(more, mended.data(), mended.size(), ec);
+        if (!ec && used < mended.size()) ec = bj::error::extra_data;
+        if (!ec) return;
+        if (const auto limit = parser.handler().past_limit()) throw UnexpectedAnswer(what + ", " + *limit);
         throw UnexpectedAnswer(what + " is not valid JSON: " + json_failure_text(ec));
     }
 
     bj::basic_parser<Projector> parser;
     std::string what;
+    JsonMender mender;
 };
 
-ListParser::ListParser(const Shape& element_shape, std::string what, Element element)
-    : impl_(std::make_unique<Impl>(element_shape, std::move(what), std::move(element))) {}
+ListParser::ListParser(const Shape& element_shape, std::string what, Element element, KeptLimits limits)
+    : impl_(std::make_unique<Impl>(element_shape, std::move(what), std::move(element), limits)) {}
 
 ListParser::~ListParser() = default;
 
-void ListParser::write(std::string_view piece) {
-    error_code ec;
-    const std::size_t used = impl_->parser.write_some(true, piece.data(), piece.size(), ec);
-    if (!ec && used < piece.size()) ec = bj::error::extra_data;
-    if (ec) impl_->fail(ec);
-}
+void ListParser::write(std::string_view piece) { impl_->parse(impl_->mender.mend(piece), true); }
 
 void ListParser::finish() {
-    error_code ec;
-    impl_->parser.write_some(false, nullptr, 0, ec);
-    if (ec) impl_->fail(ec);
+    impl_->parse(impl_->mender.finish(), false);
     const Projector& projector = impl_->parser.handler();
     if (projector.not_a_list()) throw UnexpectedAnswer(impl_->what + " is not a JSON array");
     if (projector.failure()) std::rethrow_exception(projector.failure());

@@ -36,12 +36,14 @@ public:
     }
 
     const Shape* member(std::string_view key) const;
+    std::size_t longest_key() const { return longest_key_; }
     bool keeps_all() const { return members_.empty(); }
     bool notes_size() const { return note_size_; }
 
 private:
     std::vector<std::pair<std::string, Shape>> members_;
     std::uint64_t lengths_ = 0;  // bit n set: a member's key is n bytes long (n < 64)
+    std::size_t longest_key_ = 0;
     bool note_size_ = false;
 };
 
@@ -138,17 +140,29 @@ inline std::optional<KeptValue> KeptValue::member(std::string_view key) const {
     return found;
 }
 
+// The most a ListParser keeps, counted in the bytes its kept values take (their nodes and
+// characters): of one element, and of all the elements of a list together. A real element keeps
+// a few KiB; without a bound, one hostile member kept whole (a list of millions of short texts)
+// would cost many times its size.
+struct KeptLimits {
+    std::size_t element = std::size_t(1) << 20;
+    std::uint64_t list = std::uint64_t(256) << 20;
+};
+
 // Parses a document given in pieces that must be a JSON array, and hands each element, kept as
 // far as `element_shape` reaches, to `element` as soon as the element is complete. The element
-// lives only during the call. Failures keep the order a reading of the whole document would give
-// them: a text that is not JSON raises UnexpectedAnswer naming `what` from write() at once, or
-// from finish() when it ends early; then a document that is not an array; then the first
-// exception `element` threw, after which no element is handed on but the text is still checked.
+// lives only during the call. The text is read leniently where that costs nothing (JsonMender):
+// a byte-order mark, \u escapes that are no UTF-16 (read as U+FFFD), containers nested deeper
+// than JsonMender::MAX_DEPTH (read as null). Failures keep the order a reading of the whole
+// document would give them: a text that is not JSON raises UnexpectedAnswer naming `what` from
+// write() at once, or from finish() when it ends early, and so do kept values beyond `limits`;
+// then a document that is not an array; then the first exception `element` threw, after which no
+// element is handed on but the text is still checked.
 class ListParser {
 public:
     using Element = std::function<void(const KeptValue& element, std::size_t index)>;
 
-    ListParser(const Shape& element_shape, std::string what, Element element);
+    ListParser(const Shape& element_shape, std::string what, Element element, KeptLimits limits = {});
     ~ListParser();
     void write(std::string_view piece);
     void finish();

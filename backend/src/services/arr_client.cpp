@@ -31,18 +31,26 @@ asio::awaitable<std::vector<TagRecord>> ArrClient::get_tags() {
     if (!response.judge(net::StatusRule::ok_or_none)) co_return std::vector<TagRecord>{};
     const std::string what = service_ + " tag list";
     std::vector<TagRecord> tags;
-    net::ListParser parser(TAG_SHAPE, what, record_maker(what, read_tag, tags));
-    parser.write(response.body);
-    parser.finish();
+    try {
+        net::ListParser parser(TAG_SHAPE, what, record_maker(what, read_tag, tags));
+        parser.write(response.body);
+        parser.finish();
+    } catch (const net::UnexpectedAnswer& error) {
+        throw OutsideError(service_, error.what());  // the text names the list and the element
+    }
     co_return tags;
 }
 
 asio::awaitable<void> ArrClient::read_list(std::string path, net::ListParser& parser, net::StatusRule rule) {
     const net::BodySink sink = [&parser](std::string_view piece) { parser.write(piece); };
     const net::Query no_query;
-    const auto response = co_await http_.get(path, no_query, sink, net::LIST_ANSWER_LIMIT, rule);
-    response.judge(rule);
-    parser.finish();
+    try {
+        const auto response = co_await http_.get(path, no_query, sink, net::LIST_ANSWER_LIMIT, rule);
+        response.judge(rule);
+        parser.finish();
+    } catch (const net::UnexpectedAnswer& error) {
+        throw OutsideError(service_, error.what());  // the text names the list and the element
+    }
 }
 
 asio::awaitable<ConnectionResult> ArrClient::test_connection() {

@@ -46,7 +46,8 @@ net::ListParser::Element record_maker(const std::string& what, Read& read, std::
 
 class ArrClient {
 public:
-    // An answer other than 200 gives an empty list.
+    // An answer other than 200 gives an empty list. A list that is not what the API promises
+    // (see get_list) raises OutsideError naming the server, the list and the element.
     boost::asio::awaitable<std::vector<TagRecord>> get_tags();
     // GET /api/v3/system/status: connected on 200; otherwise why not (the status and the start of
     // the body, or the failure's text). Never throws for a failed exchange.
@@ -66,7 +67,8 @@ protected:
     // `read` as soon as it is complete, and the records it makes are kept in order (an element it
     // gives none for is left out). `what` names the list in failures ("Radarr movie list,
     // element 3: ..."). An answer that `rule` does not take as the list raises; ok_or_none has no
-    // list to give and is no rule for this.
+    // list to give and is no rule for this. A body that is not the list, or an element that `read`
+    // refuses (net::UnexpectedAnswer), raises OutsideError naming the server with that text.
     template <class Read>
     boost::asio::awaitable<std::vector<RecordOf<Read>>> get_list(std::string path, const net::Shape& shape,
                                                                  std::string what, Read read,

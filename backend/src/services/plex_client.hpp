@@ -18,16 +18,21 @@ inline constexpr net::Timeouts PLEX_TIMEOUTS = net::Timeouts::all(std::chrono::s
 
 class PlexClient {
 public:
+    static constexpr const char* SERVICE = "Plex";
+
     // Sends nothing; a host or port that makes the base URL invalid throws net::InvalidUrlError.
+    // `id_budget` is the most ids the watched state may hold (see IdBudget).
     PlexClient(const std::string& host, std::int64_t port, const std::string& token,
-               net::Timeouts timeouts = PLEX_TIMEOUTS);
+               net::Timeouts timeouts = PLEX_TIMEOUTS, std::size_t id_budget = PLEX_ID_BUDGET);
 
     // A Plex that cannot be reached, rejects the token, or answers the section list with anything
-    // but its XML gives empty sets: nothing to read, nothing cut short. Once the sections are
-    // known, a section that cannot be read to its end (the exchange fails, the XML is broken, a
-    // count is not an integer) fails the whole answer with OutsideError naming Plex and the
-    // section: sets missing its watched items would read as nothing watched there. A section
-    // answered with another status than 200 has no listing and is passed over.
+    // but its XML gives empty sets: nothing to read, nothing cut short. A redirect is another
+    // matter: this Plex answers elsewhere, so it fails the answer with OutsideError naming where
+    // it points, also for a section's listing. Once the sections are known, a section that cannot
+    // be read to its end (the exchange fails, the XML is broken, a count is not an integer, the
+    // ids pass the budget) fails the whole answer with OutsideError naming Plex and the section:
+    // sets missing its watched items would read as nothing watched there. A section answered
+    // with another status than 200 has no listing and is passed over.
     boost::asio::awaitable<WatchedSets> get_watched();
 
     // True when the server answers /identity and also accepts the token: /identity answers
@@ -41,13 +46,15 @@ private:
     // failures (get_watched catches them).
     boost::asio::awaitable<std::vector<PlexSection>> get_sections();
     // One listing of a section, streamed into `reader` as it arrives; false when the server
-    // answered another status than 200. Every failure is thrown as OutsideError naming `what`.
+    // answered another status than 200 (but a redirect). Every failure is thrown as OutsideError
+    // naming `what`.
     boost::asio::awaitable<bool> read_listing(const std::string& key, const net::Query& query, XmlAnswerReader& reader,
                                               const std::string& what);
-    boost::asio::awaitable<void> read_movie_section(const std::string& key, WatchedSets& watched);
-    boost::asio::awaitable<void> read_show_section(const std::string& key, WatchedSets& watched);
+    boost::asio::awaitable<void> read_movie_section(const std::string& key, WatchedSets& watched, IdBudget& budget);
+    boost::asio::awaitable<void> read_show_section(const std::string& key, WatchedSets& watched, IdBudget& budget);
 
     net::HttpClient http_;
+    std::size_t id_budget_;
 };
 
 }  // namespace wayfold::services

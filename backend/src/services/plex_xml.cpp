@@ -226,6 +226,13 @@ void XmlAnswerReader::write(std::string_view piece) {
 
 void XmlAnswerReader::finish() { parser_->parse(nullptr, 0, true); }
 
+void IdBudget::take() {
+    if (left_ == 0)
+        throw net::UnexpectedAnswer("the watched state passes " + std::to_string(limit_) +
+                                    " ids, the most it may hold");
+    --left_;
+}
+
 void SectionListReader::opened(int depth, std::string_view name, Attributes attributes) {
     if (depth == 1 && name == "Directory")
         sections.push_back({attribute(attributes, "key"), attribute(attributes, "type")});
@@ -236,16 +243,18 @@ void WatchedMoviesReader::opened(int depth, std::string_view name, Attributes at
         in_watched_video_ = name == "Video" && view_count(attributes) >= 1;
         found_ = false;
         if (!in_watched_video_) return;
-        if (const auto id = legacy_id(attribute_text(attributes, "guid"), LEGACY_TMDB)) {
-            movies_.insert(*id);
-            found_ = true;
-        }
+        if (const auto id = legacy_id(attribute_text(attributes, "guid"), LEGACY_TMDB)) add(*id);
     } else if (depth == 2 && in_watched_video_ && name == "Guid") {
-        if (const auto id = prefixed_id(attribute_text(attributes, "id"), "tmdb://")) {
-            movies_.insert(*id);
-            found_ = true;
-        }
+        if (const auto id = prefixed_id(attribute_text(attributes, "id"), "tmdb://")) add(*id);
     }
+}
+
+// Only an id not yet in the set costs one of the budget.
+void WatchedMoviesReader::add(std::int64_t id) {
+    found_ = true;
+    if (movies_.contains(id)) return;
+    budget_.take();
+    movies_.insert(id);
 }
 
 void WatchedMoviesReader::closed(int depth, std::string_view) {
@@ -258,10 +267,18 @@ void SeriesIdsReader::opened(int depth, std::string_view name, Attributes attrib
     if (depth == 1) {
         series_ = name == "Directory" ? attribute(attributes, "ratingKey") : std::nullopt;
         if (!series_) return;
-        if (const auto id = legacy_id(attribute_text(attributes, "guid"), LEGACY_TVDB)) tvdb_of[*series_] = *id;
+        if (series_->size() > MAX_RATING_KEY)
+            throw net::UnexpectedAnswer("a ratingKey of " + std::to_string(series_->size()) + " bytes is longer than " +
+                                        std::to_string(MAX_RATING_KEY) + ", the most one may be");
+        if (const auto id = legacy_id(attribute_text(attributes, "guid"), LEGACY_TVDB)) add(*id);
     } else if (depth == 2 && series_ && name == "Guid") {
-        if (const auto id = prefixed_id(attribute_text(attributes, "id"), "tvdb://")) tvdb_of[*series_] = *id;
+        if (const auto id = prefixed_id(attribute_text(attributes, "id"), "tvdb://")) add(*id);
     }
+}
+
+void SeriesIdsReader::add(std::int64_t id) {
+    if (!tvdb_of.contains(*series_)) budget_.take();
+    tvdb_of[*series_] = id;
 }
 
 void WatchedEpisodesReader::opened(int depth, std::string_view name, Attributes attributes) {
@@ -270,7 +287,10 @@ void WatchedEpisodesReader::opened(int depth, std::string_view name, Attributes 
     const auto found = series_key ? tvdb_of_.find(std::string_view(series_key)) : tvdb_of_.end();
     if (found == tvdb_of_.end() || found->second == 0) return;
     if (attribute_text(attributes, "parentIndex").empty() || attribute_text(attributes, "index").empty()) return;
-    episodes_.emplace(found->second, int_attribute(attributes, "parentIndex"), int_attribute(attributes, "index"));
+    const EpisodeKey key{found->second, int_attribute(attributes, "parentIndex"), int_attribute(attributes, "index")};
+    if (episodes_.contains(key)) return;
+    budget_.take();
+    episodes_.insert(key);
 }
 
 std::vector<PlexSection> read_sections(std::string_view body, std::string_view what) {

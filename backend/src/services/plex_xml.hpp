@@ -37,10 +37,28 @@ using TvdbIds = std::map<std::string, std::int64_t, std::less<>>;
 // answer needs, and what a hostile one (an endless tag, names without end) is cut off at.
 inline constexpr std::size_t XML_MEMORY_LIMIT = 16 * 1024 * 1024;
 
+// The most ids one watched state may hold: the movies' TMDB ids, the episodes, and the TVDB ids
+// of series on the way to them. Far above a real library's, and what a hostile section of
+// distinct ids is cut off at.
+inline constexpr std::size_t PLEX_ID_BUDGET = 2'000'000;
+
+// The ids a watched state may still take, shared by the readers of its sections.
+class IdBudget {
+public:
+    explicit IdBudget(std::size_t ids = PLEX_ID_BUDGET) : left_(ids), limit_(ids) {}
+    // One id more is kept; throws net::UnexpectedAnswer once there is none left.
+    void take();
+
+private:
+    std::size_t left_;
+    std::size_t limit_;
+};
+
 // One XML answer read in pieces. write() and finish() throw net::UnexpectedAnswer, naming `what`,
 // for a body that is not XML, declares a document type (no answer of Plex has one, and its
 // entities are what makes a small answer expand), needs more than XML_MEMORY_LIMIT to be read, or
-// holds an attribute the reader refuses (a viewCount, parentIndex or index that is not an integer).
+// holds an attribute the reader refuses (a viewCount, parentIndex or index that is not an integer),
+// or holds more ids than the reader's budget has left.
 // A reader that adds to a set keeps what it added before the failure. After a failure the reader
 // takes nothing more.
 class XmlAnswerReader {
@@ -81,43 +99,52 @@ private:
 // videos that carry none.
 class WatchedMoviesReader : public XmlAnswerReader {
 public:
-    WatchedMoviesReader(std::string what, std::set<std::int64_t>& movies)
-        : XmlAnswerReader(std::move(what)), movies_(movies) {}
+    WatchedMoviesReader(std::string what, std::set<std::int64_t>& movies, IdBudget& budget)
+        : XmlAnswerReader(std::move(what)), movies_(movies), budget_(budget) {}
     std::size_t without_id() const { return without_id_; }
 
 private:
     void opened(int depth, std::string_view name, Attributes attributes) override;
     void closed(int depth, std::string_view name) override;
 
+    void add(std::int64_t id);
+
     std::set<std::int64_t>& movies_;
+    IdBudget& budget_;
     std::size_t without_id_ = 0;
     bool in_watched_video_ = false;
     bool found_ = false;
 };
 
-// The TVDB id of each series of a show section.
+// The TVDB id of each series of a show section. A rating key longer than MAX_RATING_KEY (Plex's
+// are short numbers) fails the answer: the keys are held for the whole section.
 class SeriesIdsReader : public XmlAnswerReader {
 public:
-    explicit SeriesIdsReader(std::string what) : XmlAnswerReader(std::move(what)) {}
+    static constexpr std::size_t MAX_RATING_KEY = 64;
+
+    SeriesIdsReader(std::string what, IdBudget& budget) : XmlAnswerReader(std::move(what)), budget_(budget) {}
     TvdbIds tvdb_of;
 
 private:
     void opened(int depth, std::string_view name, Attributes attributes) override;
+    void add(std::int64_t id);
 
+    IdBudget& budget_;
     std::optional<std::string> series_;  // the rating key of the Directory being read
 };
 
 // Adds the watched episodes of a show section's episode list, of series found in `tvdb_of`.
 class WatchedEpisodesReader : public XmlAnswerReader {
 public:
-    WatchedEpisodesReader(std::string what, const TvdbIds& tvdb_of, std::set<EpisodeKey>& episodes)
-        : XmlAnswerReader(std::move(what)), tvdb_of_(tvdb_of), episodes_(episodes) {}
+    WatchedEpisodesReader(std::string what, const TvdbIds& tvdb_of, std::set<EpisodeKey>& episodes, IdBudget& budget)
+        : XmlAnswerReader(std::move(what)), tvdb_of_(tvdb_of), episodes_(episodes), budget_(budget) {}
 
 private:
     void opened(int depth, std::string_view name, Attributes attributes) override;
 
     const TvdbIds& tvdb_of_;
     std::set<EpisodeKey>& episodes_;
+    IdBudget& budget_;
 };
 
 // The section list of a body held whole.

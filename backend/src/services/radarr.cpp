@@ -43,7 +43,7 @@ std::optional<MovieRecord> read_movie(const net::AnswerObject& item) {
 
 RadarrClient::RadarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
                            const std::string& base_url, net::Timeouts timeouts)
-    : ArrClient("Radarr", host, port, api_key, base_url, timeouts) {}
+    : ArrClient(SERVICE, host, port, api_key, base_url, timeouts) {}
 
 asio::awaitable<std::vector<MovieRecord>> RadarrClient::get_movies() {
     co_return co_await get_movie_list(MOVIE_SHAPE, read_movie);

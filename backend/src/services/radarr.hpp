@@ -35,6 +35,8 @@ BOOST_DESCRIBE_STRUCT(MovieRecord, (),
 
 class RadarrClient : public ArrClient {
 public:
+    static constexpr const char* SERVICE = "Radarr";
+
     // Sends nothing. The base URL is "http://" + host + ":" + port + base_url, joined as they
     // stand; an invalid one throws net::InvalidUrlError.
     RadarrClient(const std::string& host, std::int64_t port, const std::string& api_key,

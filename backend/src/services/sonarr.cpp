@@ -87,7 +87,7 @@ std::optional<EpisodeRecord> read_episode(const net::AnswerObject& item) {
 
 SonarrClient::SonarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
                            const std::string& base_url, net::Timeouts timeouts)
-    : ArrClient("Sonarr", host, port, api_key, base_url, timeouts) {}
+    : ArrClient(SERVICE, host, port, api_key, base_url, timeouts) {}
 
 asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
     co_return co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list", read_show);

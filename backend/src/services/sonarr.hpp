@@ -59,6 +59,8 @@ BOOST_DESCRIBE_STRUCT(EpisodeRecord, (),
 
 class SonarrClient : public ArrClient {
 public:
+    static constexpr const char* SERVICE = "Sonarr";
+
     // Sends nothing. The base URL is "http://" + host + ":" + port + base_url, joined as they
     // stand; an invalid one throws net::InvalidUrlError.
     SonarrClient(const std::string& host, std::int64_t port, const std::string& api_key,

@@ -118,6 +118,18 @@ asio::awaitable<bool> write_paced(beast::tcp_stream& stream, asio::steady_timer&
     co_return true;
 }
 
+// Writes `body` a byte at a time, `interval` apart.
+asio::awaitable<bool> write_dripped(beast::tcp_stream& stream, asio::steady_timer& timer, std::string_view body,
+                                    std::chrono::milliseconds interval) {
+    for (const char& byte : body) {
+        timer.expires_after(interval);
+        co_await timer.async_wait(nothrow);
+        auto [ec, n] = co_await asio::async_write(stream, asio::buffer(&byte, 1), nothrow);
+        if (ec) co_return false;
+    }
+    co_return true;
+}
+
 }  // namespace
 
 std::string_view kind_name(Kind kind) {
@@ -170,6 +182,7 @@ struct FakeService::Plan {
     std::chrono::milliseconds delay{0};
     BodyFault body_fault = BodyFault::none;
     std::uint64_t bytes_per_second = 0;
+    std::chrono::milliseconds drip{0};
     unsigned status = 200;
     std::string content_type;
     std::string location;
@@ -258,6 +271,7 @@ FakeService::Plan FakeService::plan_for(const std::string& method, const std::st
         plan.delay = fault->delay;
         plan.body_fault = fault->body_fault;
         plan.bytes_per_second = fault->bytes_per_second;
+        plan.drip = fault->drip;
         if (!fault->redirect.empty()) {
             plan.status = fault->status.value_or(302);
             plan.location = fault->redirect + target;
@@ -326,6 +340,8 @@ std::optional<FakeService::Plan> FakeService::control(const std::string& method,
             if (const auto* drop = spec.if_contains("drop")) fault.drop = drop->as_bool();
             if (const auto* keep = spec.if_contains("keep_body")) fault.keep_body = keep->as_bool();
             if (const auto* to = spec.if_contains("redirect")) fault.redirect = bj::value_to<std::string>(*to);
+            if (const auto* drip = spec.if_contains("drip_ms"))
+                fault.drip = std::chrono::milliseconds(bj::value_to<std::int64_t>(*drip));
             if (const auto* pace = spec.if_contains("bytes_per_second"))
                 fault.bytes_per_second = bj::value_to<std::uint64_t>(*pace);
             if (const auto* kind = spec.if_contains("body_fault"))
@@ -416,12 +432,14 @@ asio::awaitable<void> FakeService::session(tcp::socket socket) {
         response.body() = {sent.data(), sent.size()};
         response.keep_alive(request.keep_alive());
         response.prepare_payload();
-        if (plan.bytes_per_second > 0) {
+        if (plan.bytes_per_second > 0 || plan.drip.count() > 0) {
             bhttp::response_serializer<bhttp::span_body<const char>> serializer(response);
             auto [head_ec, head_n] = co_await bhttp::async_write_header(stream, serializer, nothrow);
-            if (head_ec || !co_await write_paced(stream, self.timer, sent, plan.bytes_per_second) ||
-                !response.keep_alive())
-                break;
+            const bool sent_all =
+                !head_ec &&
+                (plan.drip.count() > 0 ? co_await write_dripped(stream, self.timer, sent, plan.drip)
+                                       : co_await write_paced(stream, self.timer, sent, plan.bytes_per_second));
+            if (!sent_all || !response.keep_alive()) break;
             continue;
         }
         auto [write_ec, written] = co_await bhttp::async_write(stream, response, nothrow);

@@ -58,6 +58,9 @@ struct Fault {
     std::string redirect;
     // Send the body no faster than this, as a link of that speed would (0: as fast as it goes).
     std::uint64_t bytes_per_second = 0;
+    // Send the body a byte at a time, this long apart, as a server that only keeps the
+    // connection alive would (0: as fast as it goes).
+    std::chrono::milliseconds drip{0};
 };
 
 struct RecordedRequest {

@@ -1,4 +1,5 @@
 // GET /api/plex/watched: what has been watched on the Plex Media Server, asked afresh each time.
+#include "app/routers/arr_exchange.hpp"
 #include "app/routers/routers.hpp"
 #include "core/async.hpp"
 #include "core/config.hpp"
@@ -44,8 +45,10 @@ void register_plex(http::RouteGroup group, const AppContext& context) {
                    // On the pool: a changed file is read again there, never on the event loop.
                    const PlexConfig plex =
                        co_await run_blocking(context.worker, [&] { return context.settings->current()->plex; });
-                   services::PlexClient client(plex.host, plex.port, plex.token,
-                                               context.outside_timeouts.value_or(services::PLEX_TIMEOUTS));
+                   auto client = stored_client<services::PlexClient>([&] {
+                       return services::PlexClient(plex.host, plex.port, plex.token,
+                                                   context.outside_timeouts.value_or(services::PLEX_TIMEOUTS));
+                   });
                    // An unreachable server gives empty sets; a section that cannot be read to its end
                    // fails the request.
                    const auto watched = co_await net::use_then_close(client, [&] { return client.get_watched(); });
