@@ -333,7 +333,7 @@ export interface paths {
     };
     get?: never;
     put?: never;
-    /** Remove files below the saved TV folder, and from nowhere else */
+    /** Remove files below the saved TV folder, and from nowhere else; the folders below it they leave empty go too */
     post: operations['post_api_storage_delete'];
     delete?: never;
     options?: never;
@@ -401,40 +401,6 @@ export interface paths {
     };
     /** This API's description as a page */
     get: operations['get_docs'];
-    put?: never;
-    post?: never;
-    delete?: never;
-    options?: never;
-    head?: never;
-    patch?: never;
-    trace?: never;
-  };
-  '/assets/{path}': {
-    parameters: {
-      query?: never;
-      header?: never;
-      path?: never;
-      cookie?: never;
-    };
-    /** A file of the web interface */
-    get: operations['get_assets_path'];
-    put?: never;
-    post?: never;
-    delete?: never;
-    options?: never;
-    head?: never;
-    patch?: never;
-    trace?: never;
-  };
-  '/{path}': {
-    parameters: {
-      query?: never;
-      header?: never;
-      path?: never;
-      cookie?: never;
-    };
-    /** The web interface's page, for every other path */
-    get: operations['get_path'];
     put?: never;
     post?: never;
     delete?: never;
@@ -622,6 +588,15 @@ export interface components {
         [key: string]: boolean;
       };
       needed_by_dest: {
+        [key: string]: number;
+      };
+      item_bytes: {
+        [key: string]: number;
+      };
+      missing_sources: {
+        [key: string]: string;
+      };
+      subtitle_count: {
         [key: string]: number;
       };
     };
@@ -2023,86 +1998,6 @@ export interface operations {
         };
         content: {
           'text/html': string;
-        };
-      };
-      /** @description Misdirected Request */
-      421: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-    };
-  };
-  get_assets_path: {
-    parameters: {
-      query?: never;
-      header?: never;
-      path: {
-        path: string;
-      };
-      cookie?: never;
-    };
-    requestBody?: never;
-    responses: {
-      /** @description The file */
-      200: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/octet-stream': string;
-        };
-      };
-      /** @description Not Found */
-      404: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-      /** @description Misdirected Request */
-      421: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-    };
-  };
-  get_path: {
-    parameters: {
-      query?: never;
-      header?: never;
-      path: {
-        path: string;
-      };
-      cookie?: never;
-    };
-    requestBody?: never;
-    responses: {
-      /** @description The page */
-      200: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'text/html': string;
-        };
-      };
-      /** @description Not Found */
-      404: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Misdirected Request */

@@ -23,9 +23,13 @@ export function DriveRow({ icon, path, disk, required }: DriveRowProps) {
       {usable === null ? (
         <span className="text-dim">—</span>
       ) : (
-        <span className={cn('shrink-0', usable < required ? 'font-bold text-danger-text' : 'text-success-text')}>
+        <span
+          className={cn('shrink-0 text-right', usable < required ? 'font-bold text-danger-text' : 'text-success-text')}
+        >
           {formatSize(usable)}
           {isOnDriveC(path) ? ' usable' : ' free'}
+          {/* What the drive keeps once the batch is on it. */}
+          {required > 0 && ` · ${formatSize(usable - required)} after the copy`}
         </span>
       )}
     </div>

@@ -66,7 +66,7 @@ describe('destination folders', () => {
     ]);
     const movies = card('Movies Destination');
     expect(movies.getByRole('group', { name: 'Drive usage' })).toHaveTextContent(
-      '/media/usb: drive400.0 GB free after queueUsed 600.0 GBQueue 0 BFree 400.0 GB',
+      '/media/usb: drive400 GB free after queueUsed 600 GBQueue 0 BFree 400 GB',
     );
     expect(movies.getByText('Files').previousSibling).toHaveTextContent('2');
     expect(movies.getByText('Total').previousSibling).toHaveTextContent('3.5 GB');
