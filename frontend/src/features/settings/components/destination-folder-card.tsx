@@ -11,6 +11,7 @@ import { useAppStore } from '@/stores/app-store';
 import type { ScanRecord } from '@/types/api';
 import type { SettingsFormProps } from '@/types/settings';
 import { formatSize } from '@/utils/format';
+import { byName } from '@/utils/name-order';
 
 interface DestinationFolderCardProps extends SettingsFormProps {
   icon: string;
@@ -46,7 +47,7 @@ function ScanListing({ scan, scanning, onRescan }: { scan: ScanRecord; scanning:
         tabIndex={0}
         className="focus-ring-inset max-h-36 overflow-y-auto text-small"
       >
-        {scan.files.map((file) => (
+        {scan.files.toSorted(byName).map((file) => (
           <li key={file.path} className="flex justify-between gap-3 border-b border-line py-1 last:border-b-0">
             <span className="truncate">{file.name}</span>
             <span className="shrink-0 text-dim">{formatSize(file.sizeBytes)}</span>

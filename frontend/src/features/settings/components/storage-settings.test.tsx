@@ -79,9 +79,10 @@ describe('destination folders', () => {
     );
     expect(movies.getByText('Files').previousSibling).toHaveTextContent('2');
     expect(movies.getByText('Total').previousSibling).toHaveTextContent('3.5 GB');
+    // In name order, whatever order the folder lists them in.
     expect(movies.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
-      'Heat (1995).mkv1.8 GB',
       'Alien (1979).mp41.8 GB',
+      'Heat (1995).mkv1.8 GB',
     ]);
     expect(card('TV Shows Destination').queryByText('Already in this folder')).toBeNull();
   });
