@@ -298,7 +298,11 @@ queueJourney(
   'one set of figures: a missing source is told before the start and counted apart, the progress counts to "to copy", the keyboard start keeps the batch, the summary can go',
   async ({ page, dirs, backend, requests }) => {
     await rm(dirs.sourceOf(HEAT));
+    // At 1280x720 a title the entry cuts off can still be read whole.
+    await page.setViewportSize({ width: 1280, height: 720 });
     await select(page, 'The Dark Knight', 'Heat');
+    const title = entry(page, 'The Dark Knight').getByText('The Dark Knight', { exact: true });
+    assert.equal(await title.getAttribute('title'), 'The Dark Knight');
     // Named as the backend reaches it, on the source drive at the mapped path.
     await entry(page, 'Heat')
       .getByText(/^The file is not there: \/.*\/Heat \(1995\)\/Heat\.mkv$/)
