@@ -101,6 +101,10 @@ function eventStream() {
 const MOVIES = '/mnt/movies';
 const TV = '/mnt/tv';
 
+const unmeasuredDrives = () => {
+  for (const path of [MOVIES, TV]) route(`GET /api/storage/disk?path=${encodeURIComponent(path)}`, json({}, 404));
+};
+
 const panel = () => within(screen.getByRole('region', { name: '📋 Download Queue' }));
 const entry = (name: string) => within(panel().getByRole('listitem', { name }));
 
@@ -109,7 +113,7 @@ describe('QueuePanel', () => {
   beforeEach(() => {
     route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
     route('GET /api/queue/activity', json({ copying: [] }));
-    for (const path of [MOVIES, TV]) route(`GET /api/storage/disk?path=${encodeURIComponent(path)}`, json({}, 404));
+    unmeasuredDrives();
   });
 
   it('shows the queue with its on-disk marks, the drives and the total', async () => {
@@ -475,7 +479,7 @@ describe('QueuePanel at the end of a batch', () => {
   beforeEach(() => {
     route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
     route('GET /api/queue/activity', json({ copying: [] }));
-    for (const path of [MOVIES, TV]) route(`GET /api/storage/disk?path=${encodeURIComponent(path)}`, json({}, 404));
+    unmeasuredDrives();
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     useAppStore.getState().addMovie(movie(2, 'Ran', 1e9));
     useAppStore.getState().addSeason(season);
@@ -783,7 +787,7 @@ describe('QueuePanel with copies still in flight', () => {
       total_bytes: 2,
     };
     route('GET /api/queue/activity', json({ copying: [copying] }));
-    for (const path of [MOVIES, TV]) route(`GET /api/storage/disk?path=${encodeURIComponent(path)}`, json({}, 404));
+    unmeasuredDrives();
     render(<QueuePanel config={config(MOVIES, TV)} />);
     await act(async () => {});
 
