@@ -103,6 +103,9 @@ struct QueueState {
 
 // The item's own failure before anything is looked at on the drive; nullopt when it may go ahead.
 std::optional<ItemResult> refused(const CopyItem& item, bool preserve_structure, const std::string& dest) {
+    // An empty folder is a setting never made, not a path to name.
+    if (item.dest_dir.empty())
+        return ItemResult{Outcome::failed, "No destination folder is set: choose one in Settings"};
     if (const auto fault = destination_folder_fault(item))
         return ItemResult{Outcome::failed, "Destination folder " + *fault + ": " + item.dest_dir};
     if (!destination_stays_inside(item, preserve_structure))
