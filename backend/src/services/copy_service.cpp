@@ -247,6 +247,8 @@ asio::awaitable<ItemResult> transfer(Item& item, Transfer& t, bool skip_existing
         if (pause == Pause::stop) {
             co_await run_blocking(files, [&] {
                 t.discard();
+                // Windows deletes no folder this copy still holds open.
+                t.folder.reset();
                 item.remove_folders_made();
             });
             co_return ItemResult{Outcome::stopped,
