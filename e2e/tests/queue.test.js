@@ -309,7 +309,7 @@ queueJourney(
       .waitFor();
     const footer = queuePanel(page).getByText(/ selected · /);
     await footer.getByText('· 1 file not there').waitFor();
-    assert.equal(await footer.textContent(), '11.5 MB selected · 8.4 MB to copy · 1 file not there');
+    assert.equal(await footer.textContent(), '8.4 MB selected · 8.4 MB to copy · 1 file not there');
     // Each drive row says what the drive keeps once the copy is on it.
     const { bavail, bsize } = await statfs(dirs.seen(dirs.movies));
     await queuePanel(page)

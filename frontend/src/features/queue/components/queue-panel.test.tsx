@@ -58,7 +58,7 @@ const check = (
   itemExists: Record<string, boolean> = {},
   skipped = 0,
   neededByDest: Record<string, number> = {},
-  found: Partial<Pick<QueueCheckResponse, 'item_bytes' | 'missing_sources' | 'subtitle_count'>> = {},
+  found: Partial<QueueCheckResponse> = {},
 ) =>
   json({
     needed_bytes: needed,
@@ -129,7 +129,7 @@ describe('QueuePanel', () => {
         { 'movie-1': true, 'ep-51': true, 'ep-53': true },
         3,
         { 'C:\\Movies': 0, 'E:\\TV\\': 2e6 },
-        { item_bytes: { 'movie-1': 0, 'ep-51': 0, 'ep-52': 2e6, 'ep-53': 0 } },
+        { item_bytes: { 'movie-1': 0, 'ep-51': 0, 'ep-52': 2e6, 'ep-53': 0 }, skipped_bytes: 3e6 },
       ),
     );
     render(<QueuePanel config={config('C:\\Movies', 'E:\\TV\\')} />);
@@ -143,11 +143,13 @@ describe('QueuePanel', () => {
       panel()
         .getAllByRole('definition')
         .map((figure) => figure.textContent),
-    ).toEqual(['1', '1', '6.0 GB']);
+    ).toEqual(['1', '1', '5.0 MB']);
     expect(await panel().findByText('-10.0 GB usable')).toHaveClass('text-danger-text');
     expect(await panel().findByText('500 GB free · 500 GB after the copy')).toHaveClass('text-success-text');
     expect(panel().getByText('E:\\TV\\')).toBeInTheDocument();
-    expect(panel().getByText('6.0 GB selected · 2.0 MB to copy')).toBeInTheDocument();
+    // What is picked, as the files found (those to copy and those already there), not the
+    // servers' 6 GB.
+    expect(panel().getByText('5.0 MB selected · 2.0 MB to copy')).toBeInTheDocument();
   });
 
   it('marks a source that is not there, counts it apart, and counts the progress up to "to copy"', async () => {
@@ -180,7 +182,7 @@ describe('QueuePanel', () => {
     ).toBeInTheDocument();
     expect(entry('Dark season 1').getByText('2 subtitles go along')).toBeInTheDocument();
     expect(panel().getByText(/selected · 7\.0 MB to copy/)).toHaveTextContent(
-      '10.0 GB selected · 7.0 MB to copy · 2 files not there',
+      '7.0 MB selected · 7.0 MB to copy · 2 files not there',
     );
 
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));

@@ -135,8 +135,9 @@ export function QueuePanel({ config }: QueuePanelProps) {
 
   const empty = queue.movies.length === 0 && queue.seasons.length === 0;
   const planned = useMemo(() => planBatch(queue, storage, watchedEpisodes), [queue, storage, watchedEpisodes]);
-  const total = plannedSize(planned);
-  // What the backend found, in place of the servers' figures once it has answered.
+  // What is picked, as the files the backend found (to copy, and already there), in place of the
+  // servers' figures once it has answered.
+  const total = lastCheck ? lastCheck.needed_bytes + lastCheck.skipped_bytes : plannedSize(planned);
   const itemBytes = (id: string) => lastCheck?.item_bytes[id] ?? planned.sizes[id] ?? 0;
   const missing = lastCheck?.missing_sources ?? {};
   const missingCount = Object.keys(missing).length;
