@@ -441,6 +441,37 @@ TEST_F(CopyServiceTest, StopNowRemovesTheUnfinishedCopyAfterCurrentLetsItEnd) {
     }
 }
 
+// A stop leaves none of the folders it made for the copy, and only those: a folder there before
+// stays, though empty, and so does the drive folder itself.
+TEST_F(CopyServiceTest, AStopRemovesTheEmptyFoldersTheCopyMade) {
+    write_file(src(), pattern(8 * MiB));
+    struct Case {
+        const char* name;
+        std::vector<fs::path> there_before;  // empty folders made before the copy
+        std::vector<fs::path> stay, go;
+    };
+    const fs::path show = drive / "Show";
+    const fs::path season = show / "Season 01";
+    const Case cases[] = {
+        {"all made", {}, {drive}, {show}},
+        {"the show there before", {show}, {show}, {season}},
+        {"every folder there before", {season}, {season}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(drive);
+        fs::create_directories(drive);
+        for (const fs::path& folder : c.there_before) fs::create_directories(folder);
+        const auto stop = std::make_shared<BatchStop>();
+        const Events events = run(job("Show/Season 01/e1.mkv"), {.stop = stop}, [&](const ItemFeed::Event& event) {
+            if (std::holds_alternative<CopyProgress>(event)) stop->request(BatchStop::When::now);
+        });
+        EXPECT_EQ(outcome_of(events).outcome, Outcome::stopped);
+        for (const fs::path& folder : c.stay) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+        for (const fs::path& folder : c.go) EXPECT_FALSE(fs::exists(folder)) << folder;
+    }
+}
+
 // A stop that comes once the video is in place, while its subtitles wait: the video stays, and the
 // message says so. (The stop is asked for as the read-back begins: the copy is whole by then.)
 TEST_F(CopyServiceTest, AStopWhileSubtitlesWaitSaysTheVideoStayed) {

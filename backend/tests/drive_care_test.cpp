@@ -4,6 +4,7 @@
 #include "core/json/records.hpp"
 #include "core/json/writer.hpp"
 #include "core/platform/file_system_type.hpp"
+#include "core/platform/remove_below.hpp"
 #include "log_capture.hpp"
 #include "posix_only.hpp"
 #include "services/preflight.hpp"
@@ -221,6 +222,47 @@ TEST_F(DriveCareTest, DeletesFilesInsideTheTvFolderOnly) {
         http_post(server.port(), "/api/storage/delete", R"({"files": ["Show/Season 1/e2.mkv", "notes.txt"]})").body();
     EXPECT_EQ(text, R"({"deleted":["Show/Season 1/e2.mkv"],)"
                     R"("failed":[{"path":"notes.txt","message":"Not a video or subtitle file"}]})");
+}
+
+// A delete takes the folders it leaves empty, from the deepest up: never one that still holds a
+// file or an empty folder of its own, nor the TV folder itself, nor anything through a link.
+TEST_F(DriveCareTest, FoldersLeftEmptyByADeleteGo) {
+    write_file(tv / "Lone" / "Season 01" / "e1.mkv");
+    write_file(tv / "Lone" / "Season 01" / "e1.en.srt");
+    write_file(tv / "Kept" / "Season 01" / "e1.mkv");
+    write_file(tv / "Kept" / "Season 02" / "e1.mkv");
+    write_file(tv / "Notes" / "Season 01" / "e1.mkv");
+    write_file(tv / "Notes" / "Season 01" / "season.nfo");
+    write_file(tv / "Held" / "Season 01" / "e1.mkv");
+    fs::create_directories(tv / "Held" / "Extras");
+    write_file(tv / "top.mkv");
+    const auto answer = remove({"Lone/Season 01/e1.mkv", "Lone/Season 01/e1.en.srt", "Kept/Season 01/e1.mkv",
+                                "Notes/Season 01/e1.mkv", "Held/Season 01/e1.mkv", "top.mkv"});
+    EXPECT_EQ(answer.at("failed").as_array().size(), 0u) << answer;
+    struct Case {
+        fs::path folder;
+        bool stays;
+    };
+    const Case cases[] = {
+        {tv / "Lone", false},
+        {tv / "Kept" / "Season 01", false},
+        {tv / "Kept", true},
+        {tv / "Notes" / "Season 01", true},
+        {tv / "Held" / "Season 01", false},
+        {tv / "Held" / "Extras", true},
+        {tv, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs::is_directory(c.folder), c.stays) << c.folder;
+#ifndef _WIN32
+    // A link in an empty folder's place is not followed: the empty folder it names stays, and so
+    // does the link, and the folders above it.
+    fs::create_directories(outside / "Empty");
+    fs::create_directories(tv / "Linked");
+    fs::create_directory_symlink(outside / "Empty", tv / "Linked" / "Season 09");
+    wayfold::platform::FolderBelow(tv, false).remove_empty_folders("Linked/Season 09");
+    EXPECT_TRUE(fs::is_directory(outside / "Empty"));
+    EXPECT_TRUE(fs::is_symlink(tv / "Linked" / "Season 09"));
+#endif
 }
 
 TEST_F(DriveCareTest, DeleteNeedsATvFolderInTheSettings) {

@@ -9,6 +9,11 @@
 
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace bj = boost::json;
 namespace fs = std::filesystem;
 
@@ -35,7 +40,7 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
     write_file(drive / "same.mkv", 10);
     write_file(local / "short.mkv", 10);
     write_file(drive / "short.mkv", 5);
-    write_file(drive / "orphan.mkv", 7);  // its source is missing: a non-empty destination counts
+    write_file(drive / "orphan.mkv", 7);  // its source is missing: the copy would fail, whatever is there
     write_file(drive / "empty.mkv", 0);
     write_file(local / "new.mkv", 20);
     const bj::array items{
@@ -52,21 +57,29 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
                                         {(drive / "Show" / "Season 1").string(), 20},
                                         {(drive / "elsewhere").string(), 10}});
     };
+    const auto missing =
+        bj::serialize(bj::object{{"ep-3", (local / "orphan.mkv").string()}, {"ep-4", (local / "empty.mkv").string()}});
     struct Case {
         bool skip_existing;
         std::string expected;
     };
     const Case cases[] = {
         {true,
-         R"({"needed_bytes":40,"skipped_bytes":10,"skipped_count":2,)"
+         R"({"needed_bytes":40,"skipped_bytes":10,"skipped_count":1,)"
          R"("item_exists":{"movie-1":true,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false,"movie-6":false},)"
          R"("needed_by_dest":)" +
-             by_dest(10) + "}"},
+             by_dest(10) +
+             R"(,"item_bytes":{"movie-1":0,"movie-2":10,"ep-3":0,"ep-4":0,"ep-5":20,"movie-6":10},)"
+             R"("missing_sources":)" +
+             missing + R"(,"subtitle_count":{}})"},
         {false,
          R"({"needed_bytes":50,"skipped_bytes":0,"skipped_count":0,)"
          R"("item_exists":{"movie-1":true,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false,"movie-6":false},)"
          R"("needed_by_dest":)" +
-             by_dest(20) + "}"},
+             by_dest(20) +
+             R"(,"item_bytes":{"movie-1":10,"movie-2":10,"ep-3":0,"ep-4":0,"ep-5":20,"movie-6":10},)"
+             R"("missing_sources":)" +
+             missing + R"(,"subtitle_count":{}})"},
     };
     for (const Case& c : cases) {
         const bj::object body{{"items", items},
@@ -131,34 +144,40 @@ TEST_F(QueueCheckTest, AnItemQueuedTwiceCountsOnce) {
         const char* name;
         bj::array items;
         std::int64_t needed, skipped_bytes, skipped_count;
+        bj::object item_bytes;  // the entry that writes the file has the bytes, the other 0
     };
     const Case cases[] = {
         {"the same entry twice",
          {item("movie-1", local / "b.mkv", drive, "b.mkv"), item("movie-1", local / "b.mkv", drive, "b.mkv")},
          100,
          0,
-         0},
+         0,
+         {{"movie-1", 100}}},
         {"one id, the last entry counts",
          {item("movie-1", local / "a.mkv", drive, "a.mkv"), item("movie-1", local / "b.mkv", drive, "b.mkv")},
          100,
          0,
-         0},
+         0,
+         {{"movie-1", 100}}},
         {"one id, the last entry skipped",
          {item("movie-1", local / "b.mkv", drive, "b.mkv"), item("movie-1", local / "a.mkv", drive, "a.mkv")},
          0,
          10,
-         1},
+         1,
+         {{"movie-1", 0}}},
         {"two ids, one destination file",
          {item("movie-1", local / "b.mkv", drive, "Film/b.mkv"),
           item("movie-2", local / "b.mkv", drive.string() + "/", "Film//b.mkv")},
          100,
          0,
-         0},
+         0,
+         {{"movie-1", 100}, {"movie-2", 0}}},
         {"two ids, two files",
          {item("movie-1", local / "b.mkv", drive, "b.mkv"), item("movie-2", local / "b.mkv", drive, "c.mkv")},
          200,
          0,
-         0},
+         0,
+         {{"movie-1", 100}, {"movie-2", 100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +186,7 @@ TEST_F(QueueCheckTest, AnItemQueuedTwiceCountsOnce) {
         EXPECT_EQ(answer.at("skipped_bytes"), c.skipped_bytes);
         EXPECT_EQ(answer.at("skipped_count"), c.skipped_count);
         EXPECT_EQ(answer.at("needed_by_dest"), (bj::object{{drive.string(), c.needed}}));
+        EXPECT_EQ(answer.at("item_bytes"), c.item_bytes);
     }
 }
 
@@ -174,7 +194,38 @@ TEST_F(QueueCheckTest, EmptyBatchIsAllZeros) {
     const auto response = http_post(server.port(), "/api/queue/check", R"({"items": []})");
     EXPECT_EQ(response.result_int(), 200);
     EXPECT_EQ(response.body(),
-              R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{},"needed_by_dest":{}})");
+              R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{},"needed_by_dest":{},)"
+              R"("item_bytes":{},"missing_sources":{},"subtitle_count":{}})");
+}
+
+// A source the copy could not read is told before the start, whatever the drive holds, and weighs
+// on no drive: one that is not there, a folder, a FIFO, one without read permission.
+TEST_F(QueueCheckTest, ASourceThatCannotBeReadIsToldApart) {
+    write_file(local / "fine.mkv", 10);
+    fs::create_directories(local / "folder.mkv");
+    write_file(drive / "gone.mkv", 10);  // on the drive already: with its source gone, still told
+    std::vector<std::string> cases{"gone.mkv", "folder.mkv"};
+#ifndef _WIN32
+    ::mkfifo((local / "fifo.mkv").c_str(), 0600);
+    cases.push_back("fifo.mkv");
+    write_file(local / "locked.mkv", 10);
+    fs::permissions(local / "locked.mkv", fs::perms::none);
+    if (::geteuid() != 0) cases.push_back("locked.mkv");  // root reads it all the same
+#endif
+    bj::array items{item("movie-0", local / "fine.mkv", drive, "fine.mkv")};
+    bj::object missing;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = "movie-" + std::to_string(i + 1);
+        items.push_back(item(id, local / cases[i], drive, cases[i]));
+        missing[id] = (local / cases[i]).string();
+    }
+    const auto answer = bj::parse(http_post(server.port(), "/api/queue/check",
+                                            bj::serialize(bj::object{{"items", items}, {"skip_existing", true}}))
+                                      .body());
+    EXPECT_EQ(answer.at("missing_sources"), missing);
+    EXPECT_EQ(answer.at("needed_bytes"), 10);
+    EXPECT_EQ(answer.at("skipped_count"), 0);
+    EXPECT_EQ(answer.at("needed_by_dest"), (bj::object{{drive.string(), 10}}));
 }
 
 TEST_F(QueueCheckTest, RefusesABodyThatIsNoBatch) {
@@ -193,7 +244,8 @@ TEST_F(QueueCheckTest, AnUnfinishedCopyIsNotThere) {
     const auto check = http_post(server.port(), "/api/queue/check", bj::serialize(bj::object{{"items", items}}));
     EXPECT_EQ(check.body(), R"({"needed_bytes":10,"skipped_bytes":0,"skipped_count":0,"item_exists":{"movie-1":false},)"
                             R"("needed_by_dest":)" +
-                                bj::serialize(bj::object{{drive.string(), 10}}) + "}");
+                                bj::serialize(bj::object{{drive.string(), 10}}) +
+                                R"(,"item_bytes":{"movie-1":10},"missing_sources":{},"subtitle_count":{}})");
     const auto scan =
         bj::parse(http_get(server.port(), "/api/storage/scan?path=" +
                                               boost::urls::encode(drive.string(), boost::urls::unreserved_chars))

@@ -229,7 +229,7 @@ TEST_F(QueueStreamTest, AnItemThatCannotBePlacedFailsAloneAndTheBatchGoesOn) {
     const std::vector<Expected> expected{
         {"start", "movie-1", ""}, {"error", "movie-1", not_a_folder},
         {"start", "movie-2", ""}, {"error", "movie-2", too_long},
-        {"start", "movie-3", ""}, {"error", "movie-3", "Destination folder is not an absolute path: "},
+        {"start", "movie-3", ""}, {"error", "movie-3", "No destination folder is set: choose one in Settings"},
         {"start", "movie-4", ""}, {"error", "movie-4", "Destination folder is not an absolute path: relative-drive"},
         {"start", "movie-6", ""}, {"error", "movie-6", "Destination folder is the root of the system disk: " + root},
         {"start", "movie-7", ""}, {"error", "movie-7", "Destination folder holds a \".\" or \"..\" name: " + dotted},

@@ -111,12 +111,42 @@ TEST_F(StorageApi, MissingPathOrFileGivesEmptyListings) {
 }
 
 TEST_F(StorageApi, EveryEndpointRequiresPath) {
-    for (const char* endpoint : {"disk", "library", "scan"}) {
+    for (const char* endpoint : {"disk", "library", "scan", "folder"}) {
         const auto response = http_get(server_.port(), std::string("/api/storage/") + endpoint);
         ASSERT_EQ(response.result_int(), 422u) << endpoint;
         const bj::value detail = bj::parse(response.body()).at("detail").at(0);
         EXPECT_EQ(detail.at("type"), "missing");
         EXPECT_EQ(detail.at("loc"), (bj::array{"query", "path"}));
+    }
+}
+
+// The settings ask of a typed folder before they measure or walk it: the rules' refusal as
+// POST /api/settings words it, or whether the folder is there.
+TEST_F(StorageApi, FolderSaysWhatTheRulesSayAndWhetherItIsThere) {
+    fs::create_directories(root() / "drive" / "Movies");
+    write_file(root() / "file.mkv", 1);
+    struct Case {
+        std::string path;
+        bj::value problem;  // null, or the start of the refusal
+        bool exists;
+    };
+    const Case cases[] = {
+        {(root() / "drive" / "Movies").string(), nullptr, true},
+        {(root() / "drive" / "Unplugged").string(), nullptr, false},
+        {fs::path(root().root_path()).string(), "the folder is the root of the system disk", false},
+        {"relative/Movies", "the folder is not an absolute path", false},
+        {(root() / "file.mkv" / "Movies").string(), "the folder lies below ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto answer = get_json("folder", c.path);
+        EXPECT_EQ(answer.at("path").as_string(), c.path);
+        EXPECT_EQ(answer.at("exists"), c.exists);
+        if (c.problem.is_null()) {
+            EXPECT_TRUE(answer.at("problem").is_null()) << answer;
+        } else {
+            EXPECT_TRUE(answer.at("problem").as_string().starts_with(c.problem.as_string())) << answer;
+        }
     }
 }
 

@@ -65,6 +65,40 @@ TEST(Subtitles, FoundBesideTheSourceAndNamedAfterTheDestination) {
     EXPECT_TRUE(wayfold::services::find_subtitles((dir.path() / "gone" / "x.mkv").string(), "/d/x.mkv").empty());
 }
 
+// Radarr names subtitles after the movie's folder as often as after its file: such a name is taken
+// when the folder holds that one video, and the video's own name wins where both would land on one
+// destination name.
+TEST(Subtitles, NamedAfterTheFolderOfItsOnlyVideo) {
+    TempDir dir;
+    const fs::path lone = dir.path() / "Metropolis (1927)";
+    write_file(lone / "Metropolis (1927) Bluray-2160p.mkv", "video");
+    write_file(lone / "Metropolis (1927).en.srt", "en folder");
+    write_file(lone / "Metropolis (1927).de.srt", "de folder");
+    write_file(lone / "Metropolis (1927) Bluray-2160p.de.srt", "de own");
+    write_file(lone / "Metropolis (1927).nfo", "info");
+    const fs::path shared = dir.path() / "Extras";
+    write_file(shared / "Film.mkv", "video");
+    write_file(shared / "Trailer.mkv", "trailer");
+    write_file(shared / "Extras.en.srt", "whose?");
+    struct Case {
+        fs::path source;
+        std::vector<std::pair<std::string, std::string>> found;  // source name, destination
+    };
+    const Case cases[] = {
+        {lone / "Metropolis (1927) Bluray-2160p.mkv",
+         {{"Metropolis (1927) Bluray-2160p.de.srt", "/d/M/Metropolis.de.srt"},
+          {"Metropolis (1927).en.srt", "/d/M/Metropolis.en.srt"}}},
+        {shared / "Film.mkv", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.string());
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const auto& subtitle : wayfold::services::find_subtitles(c.source.string(), "/d/M/Metropolis.mkv"))
+            found.emplace_back(fs::path(subtitle.source).filename().string(), subtitle.destination);
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 class SubtitleQueueTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -95,6 +129,10 @@ TEST_F(SubtitleQueueTest, CheckCountsSubtitlesOnlyWhenAsked) {
     EXPECT_EQ(needed(body(false)), 100);
     EXPECT_EQ(needed(body(true)), 110);  // the French one is already there
     EXPECT_EQ(needed(body(true, false)), 117);
+    // Both go along, the one already there too: the count says what travels with the video.
+    const auto check = bj::parse(http_post(server.port(), "/api/queue/check", body(true)).body());
+    EXPECT_EQ(check.at("subtitle_count"), (bj::object{{"movie-1", 2}}));
+    EXPECT_EQ(check.at("item_bytes"), (bj::object{{"movie-1", 110}}));
 }
 
 TEST_F(SubtitleQueueTest, CopyPutsSubtitlesBesideTheDestination) {

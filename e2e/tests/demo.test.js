@@ -9,7 +9,7 @@ import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { API_KEY, PLEX_TOKEN, writeDemo } from '../../tools/demo/demo-library.mjs';
-import { freePort, launchBrowser, screenshot, startBackend, startFakeServers } from '../lib/harness.js';
+import { freePort, launchBrowser, saveSettings, screenshot, startBackend, startFakeServers } from '../lib/harness.js';
 
 const DOCS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../docs/screenshots');
 
@@ -37,6 +37,8 @@ test(
     const demo = await writeDemo(path.join(root, 'demo'), ports);
     const servers = await startFakeServers({ data: demo.data, ports, apiKey: API_KEY, plexToken: PLEX_TOKEN });
     const backend = await startBackend({ env: { WAYFOLD_CONFIG_DIR: demo.config, WAYFOLD_DEMO: '1' } });
+    // Subtitles travel: the demo names them as Radarr does, after the movie's file or its folder.
+    await saveSettings(backend, { storage: { copy_subtitles: true } });
     const { page, close } = await launchBrowser();
     try {
       await page.goto(backend.url);
@@ -65,8 +67,14 @@ test(
       for (const title of ['Metropolis', 'The General', 'Carnival of Souls'])
         await grid.getByRole('button', { name: new RegExp(`^${title}, `) }).click();
       await entry(page, 'The General').getByText('✓ on disk').waitFor();
+      await entry(page, 'Metropolis')
+        .getByText(/ · 2 subtitles$/)
+        .waitFor();
+      await entry(page, 'Carnival of Souls')
+        .getByText(/ · 1 subtitle$/)
+        .waitFor();
       await queuePanel(page)
-        .getByText(/ free$/)
+        .getByText(/ free · .+ after the copy$/)
         .first()
         .waitFor();
       await tabScreenshot(page, 'movies');
@@ -80,6 +88,12 @@ test(
         const copied = await stat(path.join(demo.drive, 'Movies', folder, name));
         assert.equal(copied.size, (await stat(path.join(demo.source, 'movies', folder, name))).size, folder);
       }
+      // Named after the folder at the source, after the copied file on the drive.
+      assert.deepEqual((await readdir(path.join(demo.drive, 'Movies', 'Metropolis (1927)'))).sort(), [
+        'Metropolis (1927) Bluray-2160p.de.srt',
+        'Metropolis (1927) Bluray-2160p.en.srt',
+        'Metropolis (1927) Bluray-2160p.mkv',
+      ]);
       await screenshot(page, 'demo-movies-copied');
 
       // TV: the series with their posters, a season already on the drive, one to copy.

@@ -1,6 +1,7 @@
 // Caring for the drive from the TV tab: keeping a show topped up (the next unwatched episodes
-// queued, the watched ones on the drive deleted after a confirmation), subtitles travelling with
-// their episodes, and a season toggle that follows a double click while its episodes load.
+// queued, the watched ones on the drive deleted after a confirmation over the page, the folders
+// they leave empty removed and the On Disk panel listing the drive again), subtitles travelling
+// with their episodes, and a season toggle that follows a double click while its episodes load.
 import assert from 'node:assert/strict';
 import { readFile, readdir, rm } from 'node:fs/promises';
 import path from 'node:path';
@@ -93,12 +94,12 @@ driveJourney(
     // S01E03 is watched: the next two unwatched are S01E02 and S02E01.
     assert.deepEqual(await queuedNames(page), ['Dark season 1', 'Dark season 2']);
     await queuePanel(page).getByRole('listitem', { name: 'Dark season 1' }).getByText('✓ all on disk').waitFor();
-    assert.match(await queuePanel(page).getByRole('listitem', { name: 'Dark season 2' }).textContent(), /1 eps/);
+    assert.match(await queuePanel(page).getByRole('listitem', { name: 'Dark season 2' }).textContent(), /1 ep · /);
     // The season row tells the pick from the whole season.
     assert.match(await card(page).getByRole('group', { name: 'Season 2' }).textContent(), /1 of \d+ episodes picked/);
 
     await topUp.getByRole('button', { name: /^Free / }).click();
-    const dialog = topUp.getByRole('alertdialog', { name: /^Delete these files from / });
+    const dialog = page.getByRole('alertdialog', { name: /^Delete these files from / });
     assert.deepEqual(await dialog.getByRole('listitem').allTextContents(), ['Dark/Season 1/Dark - S01E01.mkv']);
     await screenshot(page, 'drive-care-confirm-delete');
     await expectAccessible(page, 'the delete confirmation');
@@ -119,6 +120,44 @@ driveJourney(
   {
     prepare: async (dirs) => {
       for (const e of EPISODES.slice(0, 2)) await writeFileIn(dirs.destOf(e), await readFile(dirs.sourceOf(e)));
+    },
+  },
+);
+
+const onDisk = (page) => page.getByRole('region', { name: '📺 On Disk' });
+
+driveJourney(
+  'freeing a season asks over the whole page, removes the folder it empties and the On Disk panel follows',
+  async ({ page, dirs }) => {
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await openDark(page);
+    await onDisk(page).getByRole('button', { name: /Dark/ }).click();
+    await onDisk(page).getByText('Season 1', { exact: true }).waitFor();
+    await card(page).getByRole('button').first().click();
+    const topUp = card(page).getByRole('region', { name: 'Keep topped up' });
+    await topUp.getByText('2 watched episodes on the drive: S01E01, S01E03').waitFor();
+    await topUp.getByRole('button', { name: /^Free / }).click();
+
+    // Modal, and in view whatever the card's place: the focus on a Cancel that can be seen.
+    const dialog = page.getByRole('alertdialog', { name: /^Delete these files from / });
+    const box = await dialog.boundingBox();
+    assert.ok(box.y >= 0 && box.y + box.height <= 720, `the dialog at ${box.y}..${box.y + box.height}`);
+    const cancel = dialog.getByRole('button', { name: 'Cancel' });
+    assert.ok(await cancel.evaluate((button) => button === document.activeElement));
+    await screenshot(page, 'drive-care-confirm-over-page');
+    await dialog.getByRole('button', { name: 'Delete 2 files' }).click();
+    await topUp.getByText('Deleted 2 files').waitFor();
+
+    // The season's folder went with its last files; the show's stays for its other season.
+    assert.deepEqual(await readdir(path.join(dirs.dest, 'Dark')), ['Season 2']);
+    // Without a rescan, the panel no longer lists the season.
+    await onDisk(page).getByText('Season 1', { exact: true }).waitFor({ state: 'detached' });
+    await onDisk(page).getByText('Season 2', { exact: true }).waitFor();
+  },
+  {
+    prepare: async (dirs) => {
+      for (const e of [EPISODES[0], EPISODES[2], EPISODES[3]])
+        await writeFileIn(dirs.destOf(e), await readFile(dirs.sourceOf(e)));
     },
   },
 );
@@ -145,6 +184,8 @@ driveJourney(
 
     await season2.click();
     assert.equal(await season2.getAttribute('aria-pressed'), 'true');
+    // The queue says how many subtitles go along before the start.
+    await queuePanel(page).getByRole('listitem', { name: 'Dark season 2' }).getByText('2 subtitles go along').waitFor();
     await queuePanel(page).getByRole('button', { name: '⬇ Start Download' }).click();
     await queuePanel(page).getByRole('listitem', { name: 'Dark season 2' }).getByText('done').nth(1).waitFor();
 

@@ -91,17 +91,19 @@ journeyWithFolders(
     const shownAt = await stopControlsShown(page);
     await held;
     await copyNews(page).getByText('Copy started: 1 file.').waitFor();
-    // The button under the focus turns into the abort button.
-    assert.equal((await focused(page)).name, '✕ Abort');
+    // The focus goes to the batch's progress, not to the abort button in Start's place: a second
+    // Enter stops nothing.
+    assert.equal((await focused(page)).name, 'Batch progress');
     const bar = page.getByRole('progressbar', { name: 'The Dark Knight' });
     await bar.waitFor();
 
     await pastAbortGrace(shownAt);
+    await press(page, 'Tab', '✕ Abort');
     await pressStop(page, () => press(page, 'Enter', '✕ Abort'));
     await copyNews(page).getByText('Stopping the copy.').waitFor();
     dirs.drive.resume();
     await copyNews(page)
-      .getByText(/^Copy stopped: Stopped on request\. 0 of 1 file copied/)
+      .getByText(/^Copy stopped on request\. 0 of 1 file copied/)
       .waitFor();
     assert.equal((await focused(page)).name, '⬇ Start Download');
 

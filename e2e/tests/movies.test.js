@@ -239,7 +239,7 @@ movieJourney(
     assert.equal(await entry(page, 'Heat').getByText('✓ on disk').count(), 0);
     assert.equal(await queuePanel(page).getByText('dest', { exact: true }).count(), 1);
     await queuePanel(page)
-      .getByText(/ free$/)
+      .getByText(/ free( · .+ after the copy)?$/)
       .waitFor();
 
     await startButton(page).click();
@@ -313,7 +313,7 @@ movieJourney(
     await knight.getByText('Stopped: the unfinished copy was removed').waitFor();
     assert.equal(await queuePanel(page).getByText('Copying', { exact: true }).count(), 0);
     assert.equal(await entry(page, 'Heat').getByRole('progressbar').count(), 0);
-    await queuePanel(page).getByText('Stopped: Stopped on request', { exact: true }).waitFor();
+    await queuePanel(page).getByText('Stopped on request', { exact: true }).waitFor();
     for (const file of [dirs.destOf(KNIGHT), `${dirs.destOf(KNIGHT)}.wayfold-part`, dirs.destOf(HEAT)])
       await assert.rejects(stat(file), file);
     await screenshot(page, 'movies-batch-aborted');

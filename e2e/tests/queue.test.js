@@ -110,17 +110,20 @@ const exists = (file) =>
     () => false,
   );
 
-// Free space as the drive row writes it.
+// A figure in MB as the page writes sizes: three significant digits at most.
+const megabytes = (bytes) => (bytes < 99.95e6 ? (bytes / 1e6).toFixed(1) : String(Math.round(bytes / 1e6)));
+
+// Free space as the drive row begins it; what the copy leaves may follow it.
 async function freeFigure(dir) {
   const { bavail, bsize } = await statfs(dir);
-  return `${((bavail * bsize) / 1e6).toFixed(1)} MB free`;
+  return new RegExp(`^${megabytes(bavail * bsize).replace('.', '\\.')} MB free( · |$)`);
 }
 
 queueJourney(
   'a batch runs through: a double-click on Start aborts nothing, the queue is locked, then a summary, fresh figures and marks, kept over a reload',
   async ({ page, dirs, backend, requests }) => {
     await select(page, 'The Dark Knight', 'Heat');
-    const figure = async () => queuePanel(page).getByText(await freeFigure(dirs.seen(dirs.movies)), { exact: true });
+    const figure = async () => queuePanel(page).getByText(await freeFigure(dirs.seen(dirs.movies)));
     await (await figure()).waitFor();
     assert.equal(await entry(page, 'Heat').getByText('✓ on disk').count(), 0);
     await onDisk(page).getByText('No video files found').waitFor();
@@ -231,7 +234,7 @@ queueJourney(
 
     await expectSummary(page, [
       '1 copied · 0 skipped · 0 failed · 1 not copied',
-      `Stopped: ${ON_REQUEST}`,
+      ON_REQUEST,
       'Safe to remove the drive',
     ]);
     await entry(page, 'The Dark Knight').getByText('Done', { exact: true }).waitFor();
@@ -289,6 +292,75 @@ queueJourney(
     assert.ok((await readFile(dirs.destOf(HEAT))).equals(await readFile(dirs.sourceOf(HEAT))));
   },
   { moviesDrive: '6m', tvDrive: '1m' },
+);
+
+queueJourney(
+  'one set of figures: a missing source is told before the start and counted apart, the progress counts to "to copy", the keyboard start keeps the batch, the summary can go',
+  async ({ page, dirs, backend, requests }) => {
+    await rm(dirs.sourceOf(HEAT));
+    // At 1280x720 a title the entry cuts off can still be read whole.
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await select(page, 'The Dark Knight', 'Heat');
+    const title = entry(page, 'The Dark Knight').getByText('The Dark Knight', { exact: true });
+    assert.equal(await title.getAttribute('title'), 'The Dark Knight');
+    // Named as the backend reaches it, on the source drive at the mapped path.
+    await entry(page, 'Heat')
+      .getByText(/^The file is not there: \/.*\/Heat \(1995\)\/Heat\.mkv$/)
+      .waitFor();
+    const footer = queuePanel(page).getByText(/ selected · /);
+    await footer.getByText('· 1 file not there').waitFor();
+    assert.equal(await footer.textContent(), '8.4 MB selected · 8.4 MB to copy · 1 file not there');
+    // Each drive row says what the drive keeps once the copy is on it.
+    const { bavail, bsize } = await statfs(dirs.seen(dirs.movies));
+    await queuePanel(page)
+      .getByText(
+        `${megabytes(bavail * bsize)} MB free · ${megabytes(bavail * bsize - KNIGHT.movieFile.size)} MB after the copy`,
+      )
+      .waitFor();
+
+    // From the keyboard: the focus goes to the progress, so a second Enter stops nothing.
+    const held = holdMidFile(backend, dirs.drive);
+    await startButton(page).focus();
+    await page.keyboard.press('Enter');
+    await held;
+    const progress = queuePanel(page).getByRole('region', { name: 'Batch progress' });
+    assert.ok(await progress.evaluate((region) => region === document.activeElement));
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    assert.match(await progress.textContent(), / of 8\.4 MB/);
+    dirs.drive.resume();
+
+    await expectSummary(page, ['1 copied · 0 skipped · 1 failed', 'The batch ran to its end; 1 file not copied']);
+    assert.ok(!requests.includes('POST /api/queue/stop'), 'no stop was asked for');
+    assert.match(await progress.textContent(), /^1 of 2 files · 1 failed8\.4 MB of 8\.4 MB/);
+    await expectAccessible(page, 'the summary of a batch with a missing file');
+
+    // Dismissed, the summary goes with the progress, and stays gone over a reload.
+    await summary(page).getByRole('button', { name: "Dismiss the last batch's summary" }).click();
+    assert.equal(await summary(page).count(), 0);
+    assert.equal(await progress.count(), 0);
+    await page.reload();
+    await entry(page, 'Heat').waitFor();
+    assert.equal(await summary(page).count(), 0);
+  },
+  { held: true },
+);
+
+queueJourney(
+  'an aborted movie leaves neither its unfinished copy nor the folder made for it',
+  async ({ page, dirs, backend }) => {
+    await select(page, 'The Dark Knight');
+    const shownAt = await startHeld(page, startButton(page), backend, dirs.drive);
+    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
+    await pastAbortGrace(shownAt);
+    await pressStop(page, abortButton(page));
+    dirs.drive.resume();
+    await expectSummary(page, ['0 copied · 0 skipped · 0 failed · 1 not copied', ON_REQUEST]);
+    await entry(page, 'The Dark Knight').getByText('Stopped: the unfinished copy was removed').waitFor();
+    // The movies folder itself stays, empty.
+    assert.deepEqual(await readdir(dirs.seen(dirs.movies)), []);
+  },
+  { held: true },
 );
 
 // The fake servers are stopped before the page first asks, then started again on the same ports.

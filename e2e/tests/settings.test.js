@@ -1,11 +1,12 @@
 // Journeys through the settings forms against the real backend and the stand-in media servers:
-// connection tests, secrets, destination folders with their drive bars and listings, and options.
+// connection tests, secrets, destination folders with their drive bars and listings (a refused
+// folder told at its field and never walked, one not there saved with a warning), and options.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { FAKE_API_KEY, FAKE_PLEX_TOKEN, journey, screenshot } from '../lib/harness.js';
+import { FAKE_API_KEY, FAKE_PLEX_TOKEN, fakeSettings, journey, screenshot } from '../lib/harness.js';
 import { expectAccessible } from '../lib/axe.js';
 
 const CARDS = ['Plex Media Server', 'Sonarr', 'Radarr'];
@@ -116,11 +117,84 @@ journey(
       await expectAccessible(page, 'the Storage settings');
 
       await page.waitForTimeout(500);
-      assert.deepEqual(asked.sort(), [`/api/storage/disk ${folder}`, `/api/storage/scan ${folder}`]);
+      // The rules' look at the path, then its drive and files: once each, for the final path only.
+      assert.deepEqual(asked.sort(), [
+        `/api/storage/disk ${folder}`,
+        `/api/storage/folder ${folder}`,
+        `/api/storage/scan ${folder}`,
+      ]);
     } finally {
       await rm(folder, { recursive: true, force: true });
     }
   },
+);
+
+// The folder fields ask what the storage routes were asked.
+function storageRequests(page) {
+  const asked = [];
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    if (url.pathname.startsWith('/api/storage/')) asked.push(`${url.pathname} ${url.searchParams.get('path')}`);
+  });
+  return asked;
+}
+
+journey('a refused folder is told at its field in plain words, and nothing is walked or measured', async ({ page }) => {
+  const asked = storageRequests(page);
+  await openSettings(page, '📁 Storage');
+  const movies = region(page, 'Movies Destination');
+  const input = movies.getByLabel('Folder Path', { exact: true });
+  // A placeholder for the system the page runs on.
+  assert.equal(await input.getAttribute('placeholder'), 'e.g. /media/usb/Wayfold/Movies');
+  await input.pressSequentially('/', { delay: 20 });
+  await movies.getByRole('alert').getByText('Choose a folder on the drive, not the root of the system disk').waitFor();
+  assert.equal(await input.getAttribute('aria-invalid'), 'true');
+  await screenshot(page, 'settings-folder-refused');
+  await expectAccessible(page, 'a refused folder');
+  await page.waitForTimeout(500);
+  assert.deepEqual(asked, ['/api/storage/folder /']);
+  assert.equal(await movies.getByRole('group', { name: 'Drive usage' }).count(), 0);
+});
+
+journey('a folder that is not there yet is saved with a warning at its field', async ({ page, backend }) => {
+  const root = await mkdtemp(path.join(tmpdir(), 'wayfold-unplugged-'));
+  try {
+    const folder = path.join(root, 'usb', 'Movies');
+    await openSettings(page, '📁 Storage');
+    const movies = region(page, 'Movies Destination');
+    await movies.getByLabel('Folder Path', { exact: true }).fill(folder);
+    await movies.getByText('This folder does not exist yet: is the drive connected?', { exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Save Settings' }).click();
+    await page.getByRole('status').getByText('✓ Saved').waitFor();
+    const { storage } = await (await fetch(`${backend.url}/api/settings`)).json();
+    assert.equal(storage.movies_path, folder);
+    await movies.getByText('This folder does not exist yet: is the drive connected?', { exact: true }).waitFor();
+
+    // Plugged in: the warning goes once the field is looked at again.
+    await mkdir(folder, { recursive: true });
+    await movies.getByLabel('Folder Path', { exact: true }).fill(`${folder}/`);
+    await movies.getByText(`${folder}/: drive`, { exact: true }).waitFor();
+    assert.equal(await movies.getByText(/does not exist yet/).count(), 0);
+  } finally {
+    await rm(root, { recursive: true, force: true });
+  }
+});
+
+journey(
+  '"⬇ Start Download" waits, saying why, while the folder the queue needs is not set',
+  async ({ page }) => {
+    await page.getByRole('region', { name: 'Movie grid' }).getByRole('button').first().click();
+    const queue = page.getByRole('region', { name: '📋 Download Queue' });
+    const start = queue.getByRole('button', { name: '⬇ Start Download', exact: true });
+    assert.equal(await start.getAttribute('aria-disabled'), 'true');
+    await queue.getByText('Set the movies folder in Settings before the start', { exact: true }).waitFor();
+    // Pressed all the same, it starts nothing.
+    await start.focus();
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(300);
+    assert.equal(await queue.getByRole('region', { name: 'Batch progress' }).count(), 0);
+  },
+  { fakeServers: true, settings: (servers) => fakeSettings(servers, { movies_path: '' }) },
 );
 
 journey('the switches and mappings are stored by "Save Settings"', async ({ page, backend }) => {

@@ -184,7 +184,9 @@ function buildMovies(radarrPort) {
       }),
       folder,
       name,
-      extras: extras.map((suffix) => `${folder}.${suffix}`),
+      // As Radarr leaves them: after the movie's file, or after its folder (every other movie, the
+      // first one included).
+      extras: extras.map((suffix) => `${index % 2 === 0 ? folder : path.parse(name).name}.${suffix}`),
       featurette,
     };
   });

@@ -4,6 +4,7 @@
 #include "core/platform/copy_file.hpp"
 #include "core/platform/destination_folder.hpp"
 #include "core/platform/file_system_type.hpp"
+#include "core/platform/remove_below.hpp"
 #include "core/platform/separators.hpp"
 #include "services/preflight.hpp"
 #include "services/subtitles.hpp"
@@ -14,6 +15,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -99,6 +101,21 @@ struct Item {
     ItemCopyOptions options;
     std::shared_ptr<Channel> channel;
     bool watched = true;  // cleared once a report finds nobody reading
+    // The index in job.folders of the first folder this item made; none made: their count.
+    std::size_t made_from = SIZE_MAX;
+
+    // After a stop: the folders this item made go again while empty, deepest first; folders that
+    // were there before, and dest_dir itself, stay. Blocking.
+    void remove_folders_made() const {
+        if (made_from >= job.folders.size()) return;
+        std::string below;
+        for (const std::string& name : job.folders) below += (below.empty() ? "" : "/") + name;
+        try {
+            platform::FolderBelow(platform::utf8_path(job.dest_dir), true).remove_empty_folders(below, made_from);
+        } catch (const std::exception&) {
+            // The destination folder cannot be opened any more: nothing of it to tidy.
+        }
+    }
 
     bool shutting_down() const { return options.shutdown && options.shutdown->requested(); }
     bool stop_now() const { return options.stop && options.stop->now(); }
@@ -108,6 +125,17 @@ struct Item {
         return std::nullopt;
     }
 };
+
+// The index of the first of the job's folders not there yet.
+std::size_t first_missing(const CopyJob& job) {
+    fs::path at = platform::utf8_path(job.dest_dir);
+    for (std::size_t i = 0; i < job.folders.size(); ++i) {
+        at /= platform::utf8_path(job.folders[i]);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(at, ec))) return i;
+    }
+    return job.folders.size();
+}
 
 // On the worker: an outcome reached before any byte moved, or the file open and ready to copy.
 std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_existing) {
@@ -146,6 +174,7 @@ std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_exist
         // The last look before anything is made: a drive pulled meanwhile must not be rebuilt on
         // the system disk.
         if (auto gone = item.drive_gone()) return gone;
+        item.made_from = first_missing(item.job);
         t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
                                                                  item.job.folders, true);
     }
@@ -216,7 +245,12 @@ asio::awaitable<ItemResult> transfer(Item& item, Transfer& t, bool skip_existing
         }
         if (pause == Pause::shutdown) throw ShutdownError();
         if (pause == Pause::stop) {
-            co_await run_blocking(files, [&] { t.discard(); });
+            co_await run_blocking(files, [&] {
+                t.discard();
+                // Windows deletes no folder this copy still holds open.
+                t.folder.reset();
+                item.remove_folders_made();
+            });
             co_return ItemResult{Outcome::stopped,
                                  std::string(t.reported ? STOPPED_MESSAGE : SUBTITLES_STOPPED_MESSAGE)};
         }

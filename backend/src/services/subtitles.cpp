@@ -5,10 +5,13 @@
 #include "core/platform/separators.hpp"
 #include "core/platform/volume_folders.hpp"
 #include "core/text.hpp"
+#include "services/storage_walk.hpp"
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string_view>
+#include <utility>
 
 namespace wayfold::services {
 
@@ -60,24 +63,45 @@ std::vector<SubtitleFile> find_subtitles(const std::string& source, const std::s
     platform::FolderReader folder(from.folder.empty() ? "." : from.folder, true);
     std::vector<platform::FolderEntry> entries;
     if (!folder.is_open() || !folder.read_all(entries)) return found;
+    // Radarr names a movie's subtitles after its folder as often as after its file; such a name
+    // says whose it is only when the folder holds that one video.
+    const std::string folder_base =
+        from.folder.empty()
+            ? std::string()
+            : std::string(platform::last_name(std::string_view(from.folder).substr(0, from.folder.size() - 1)));
+    const bool one_video = std::ranges::count_if(entries, [](const platform::FolderEntry& entry) {
+                               return entry.kind == platform::EntryKind::file && is_video_file(entry.name);
+                           }) == 1;
+    std::vector<std::pair<std::string, std::string>> own, by_folder;  // entry name, tail
     for (const auto& entry : entries) {
         std::string tail;
-        if (entry.kind != platform::EntryKind::file || !is_subtitle_of(entry.name, from.base, tail)) continue;
-        try {
-            found.push_back({from.folder + entry.name, to.folder + to.base + tail, folder.file_size(entry.name)});
-        } catch (const std::exception&) {
-            // A broken link or a file gone since the listing: nothing to copy.
-        }
+        if (entry.kind != platform::EntryKind::file) continue;
+        if (is_subtitle_of(entry.name, from.base, tail))
+            own.emplace_back(entry.name, std::move(tail));
+        else if (one_video && is_subtitle_of(entry.name, folder_base, tail))
+            by_folder.emplace_back(entry.name, std::move(tail));
     }
+    // A folder-named subtitle whose destination name the video's own already takes stays behind.
+    std::set<std::string> tails;
+    for (const auto* list : {&own, &by_folder})
+        for (const auto& [name, tail] : *list) {
+            if (!tails.insert(tail).second) continue;
+            try {
+                found.push_back({from.folder + name, to.folder + to.base + tail, folder.file_size(name)});
+            } catch (const std::exception&) {
+                // A broken link or a file gone since the listing: nothing to copy.
+            }
+        }
     std::ranges::sort(found, {}, &SubtitleFile::source);
     return found;
 }
 
-std::int64_t subtitle_bytes_needed(const std::string& source, const std::string& destination, bool skip_existing) {
-    std::int64_t needed = 0;
+SubtitlesNeeded subtitles_needed(const std::string& source, const std::string& destination, bool skip_existing) {
+    SubtitlesNeeded needed;
     for (const auto& subtitle : find_subtitles(source, destination)) {
+        ++needed.count;
         const auto there = platform::path_info(platform::utf8_path(subtitle.destination));
-        if (!skip_existing || !there || there->size != subtitle.size) needed += subtitle.size;
+        if (!skip_existing || !there || there->size != subtitle.size) needed.bytes += subtitle.size;
     }
     return needed;
 }

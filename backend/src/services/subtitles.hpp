@@ -1,5 +1,6 @@
 // Subtitle files that travel with a video: those beside it sharing its base name, such as
-// "Movie.srt", "Movie.en.srt" or "Movie.en.forced.srt" beside "Movie.mkv".
+// "Movie.srt", "Movie.en.srt" or "Movie.en.forced.srt" beside "Movie.mkv", and those named after
+// its folder ("Movie (1999).en.srt" in "Movie (1999)/") when that folder holds no other video.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,8 @@ struct SubtitleFile {
 };
 
 // The subtitles of the video `source`, in name order, each with the path it takes beside
-// `destination`. A folder that cannot be read has none.
+// `destination`. A folder that cannot be read has none. Where a folder-named subtitle and one of
+// the video's own would take the same destination name, the video's own goes.
 std::vector<SubtitleFile> find_subtitles(const std::string& source, const std::string& destination);
 
 // Whether the name ends in one of the subtitle extensions (".srt", ".ass", ...), in any case.
@@ -28,8 +30,13 @@ bool is_subtitle_file(std::string_view name);
 // `video_base`; on a match, `tail` receives the part after the base name (".en.forced.srt").
 bool is_subtitle_of(const std::string& name, const std::string& video_base, std::string& tail);
 
-// The bytes a batch copies for the subtitles of one video: all of them, or with `skip_existing`
-// those not already at their destination with their source's size.
-std::int64_t subtitle_bytes_needed(const std::string& source, const std::string& destination, bool skip_existing);
+struct SubtitlesNeeded {
+    std::int64_t count = 0;  // the subtitles that go along
+    std::int64_t bytes = 0;  // what they write
+};
+
+// The subtitles of one video a batch takes along, and the bytes they write: all of them, or with
+// `skip_existing` those not already at their destination with their source's size.
+SubtitlesNeeded subtitles_needed(const std::string& source, const std::string& destination, bool skip_existing);
 
 }  // namespace wayfold::services

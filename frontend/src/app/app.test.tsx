@@ -17,6 +17,7 @@ const card = (name: string) => within(screen.getByRole('region', { name }));
 function stubFolders(...paths: string[]) {
   for (const path of paths) {
     const query = `?path=${encodeURIComponent(path)}`;
+    route(`GET /api/storage/folder${query}`, json({ path, problem: null, exists: true }));
     route(`GET /api/storage/disk${query}`, json({ totalBytes: 0, usedBytes: 0, freeBytes: 0, path }));
     route(`GET /api/storage/scan${query}`, json({ fileCount: 0, totalBytes: 0, files: [], path }));
   }

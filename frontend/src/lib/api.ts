@@ -30,6 +30,8 @@ export const api = {
   // Removes files below the saved TV folder; `files` are paths below it, "/" between names.
   deleteTvFiles: (files: string[]) => apiPost('/api/storage/delete', { files }),
   scanDir: (path: string, signal?: AbortSignal) => apiGet('/api/storage/scan', { query: { path }, signal }),
+  // What the settings' rules say of a folder, and whether it is there: asked before it is measured.
+  checkFolder: (path: string, signal?: AbortSignal) => apiGet('/api/storage/folder', { query: { path }, signal }),
 
   checkQueue: (request: QueueRequest) => apiPost('/api/queue/check', request),
   preflightQueue: (request: QueueRequest) => apiPost('/api/queue/preflight', request),

@@ -1,6 +1,13 @@
 import { create } from 'zustand';
 
-import type { CopyInFlight, EpisodeRecord, MovieRecord, ShowRecord, WatchedRecord } from '@/types/api';
+import type {
+  CopyInFlight,
+  EpisodeRecord,
+  MovieRecord,
+  QueueCheckResponse,
+  ShowRecord,
+  WatchedRecord,
+} from '@/types/api';
 
 // One season picked for copying, with the episodes the list held when it was picked.
 export interface SeasonSelection {
@@ -86,6 +93,9 @@ interface AppState {
   driveRevision: number;
   // The copies the backend is still writing, as last asked; null when not known.
   activity: CopyInFlight[] | null;
+  // What the backend last found for the queue (bytes per item, sources not there): the one source
+  // of the figures every view shows of it; null while the queue is empty or not yet checked.
+  queueCheck: QueueCheckResponse | null;
 
   setMovies: (movies: MovieRecord[]) => void;
   setShows: (shows: ShowRecord[]) => void;
@@ -103,6 +113,7 @@ interface AppState {
   updateBatch: (update: Partial<CopyBatch>) => void;
   bumpDriveRevision: () => void;
   setActivity: (activity: CopyInFlight[] | null) => void;
+  setQueueCheck: (check: QueueCheckResponse | null) => void;
 }
 
 const isSeason = (selection: SeasonSelection, seriesId: number, seasonNumber: number) =>
@@ -119,6 +130,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   batch: IDLE_BATCH,
   driveRevision: 0,
   activity: null,
+  queueCheck: null,
 
   setMovies: (movies) => set({ movies }),
   setShows: (shows) => set({ shows }),
@@ -166,4 +178,5 @@ export const useAppStore = create<AppState>()((set, get) => ({
   updateBatch: (update) => set(({ batch }) => ({ batch: { ...batch, ...update } })),
   bumpDriveRevision: () => set(({ driveRevision }) => ({ driveRevision: driveRevision + 1 })),
   setActivity: (activity) => set({ activity }),
+  setQueueCheck: (queueCheck) => set({ queueCheck }),
 }));

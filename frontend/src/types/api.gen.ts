@@ -239,6 +239,23 @@ export interface paths {
     patch?: never;
     trace?: never;
   };
+  '/api/storage/folder': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    /** Whether the settings may save a folder, and whether it is there now */
+    get: operations['get_api_storage_folder'];
+    put?: never;
+    post?: never;
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
   '/api/queue/check': {
     parameters: {
       query?: never;
@@ -333,7 +350,7 @@ export interface paths {
     };
     get?: never;
     put?: never;
-    /** Remove files below the saved TV folder, and from nowhere else */
+    /** Remove files below the saved TV folder, and from nowhere else; the folders below it they leave empty go too */
     post: operations['post_api_storage_delete'];
     delete?: never;
     options?: never;
@@ -611,6 +628,11 @@ export interface components {
       /** Format: int64 */
       sizeBytes: number;
     };
+    FolderCheck: {
+      path: string;
+      problem: string | null;
+      exists: boolean;
+    };
     QueueCheckResponse: {
       /** Format: int64 */
       needed_bytes: number;
@@ -622,6 +644,15 @@ export interface components {
         [key: string]: boolean;
       };
       needed_by_dest: {
+        [key: string]: number;
+      };
+      item_bytes: {
+        [key: string]: number;
+      };
+      missing_sources: {
+        [key: string]: string;
+      };
+      subtitle_count: {
         [key: string]: number;
       };
     };
@@ -1560,6 +1591,55 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['ScanRecord'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+    };
+  };
+  get_api_storage_folder: {
+    parameters: {
+      query: {
+        path: string;
+      };
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody?: never;
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['FolderCheck'];
         };
       };
       /** @description Forbidden */

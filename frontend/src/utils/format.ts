@@ -7,25 +7,34 @@ const UNITS: [number, string][] = [
   [1e3, 'kB'],
 ];
 
-// Tenths of `unit` in `magnitude`, rounded half up; rounding the quotient of the byte count keeps
-// exact halves exact (1.45 GB shows as 1.5 GB).
-const tenths = (magnitude: number, unit: number) => Math.round(magnitude / (unit / 10));
+// The figure of `magnitude` in `unit` at three significant digits at most: tenths below 100,
+// whole units from there. Rounding the quotient of the byte count keeps exact halves exact (1.45 GB
+// shows as 1.5 GB).
+function inUnit(magnitude: number, unit: number): number {
+  const tenths = Math.round(magnitude / (unit / 10));
+  return tenths < 1000 ? tenths / 10 : Math.round(magnitude / unit);
+}
 
-// One rule for every size: whole bytes below 1 kB, otherwise one decimal in the largest unit the
-// size reaches, after rounding (999,960 bytes show as 1.0 MB, not 1000.0 kB). A negative size
-// reads as its magnitude with a minus sign.
+const figure = (value: number) => (value < 100 ? value.toFixed(1) : String(value));
+
+// One rule for every size: whole bytes below 1 kB, otherwise the largest unit the size reaches
+// with three significant digits at most ("600 MB", "7.2 GB", "41.2 GB"); a figure that rounds to
+// 1000 of a unit reads as 1.0 of the next (999,960 bytes show as 1.0 MB, not 1000 kB). A negative
+// size reads as its magnitude with a minus sign.
 export function formatSize(bytes: number): string {
   const sign = bytes < 0 ? '-' : '';
   const magnitude = Math.abs(bytes);
   if (magnitude < 1e3) return `${sign}${Math.round(magnitude)} B`;
-  const [unit, name] = UNITS.find(([unit]) => tenths(magnitude, unit) >= 10) ?? UNITS[UNITS.length - 1];
-  return `${sign}${(tenths(magnitude, unit) / 10).toFixed(1)} ${name}`;
+  let index = UNITS.findIndex(([unit]) => magnitude >= unit);
+  let value = inUnit(magnitude, UNITS[index][0]);
+  if (value >= 1000 && index > 0) value = inUnit(magnitude, UNITS[--index][0]);
+  return `${sign}${figure(value)} ${UNITS[index][1]}`;
 }
 
-// A copy speed: below 1 MB/s in kB/s, so that a slow copy never reads as nothing.
+// A copy speed: below 1 kB/s in kB/s too, so that a slow copy never reads as nothing.
 export function formatSpeed(bytesPerSecond: number): string {
-  if (tenths(bytesPerSecond, 1e6) >= 10) return `${formatSize(bytesPerSecond)}/s`;
-  return `${(tenths(Math.max(0, bytesPerSecond), 1e3) / 10).toFixed(1)} kB/s`;
+  if (bytesPerSecond >= 1e3) return `${formatSize(bytesPerSecond)}/s`;
+  return `${figure(inUnit(Math.max(0, bytesPerSecond), 1e3))} kB/s`;
 }
 
 // One form for every duration: the largest unit and, when not zero, the next one: 45s, 3m 5s,
@@ -53,3 +62,7 @@ export const episodeCode = (episodeNumber: number) => `E${twoDigits(episodeNumbe
 // S01E07
 export const seasonEpisodeCode = (seasonNumber: number, episodeNumber: number) =>
   seasonCode(seasonNumber) + episodeCode(episodeNumber);
+
+// A message as a sentence: its first letter capitalised (the copy engine's and the system's texts
+// may start in lower case).
+export const sentence = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);

@@ -52,8 +52,18 @@ struct QueueCheckResponse {
     // weighs each drive with what goes to it. One key per folder however spelled (a link to it
     // included), named by the batch's first spelling of it.
     json::OrderedMap<std::int64_t> needed_by_dest;
+    // id -> the bytes the item writes, its subtitles included: the part of needed_bytes it makes,
+    // so 0 for one that is skipped, whose source is missing, or that another entry writes.
+    json::OrderedMap<std::int64_t> item_bytes;
+    // id -> the source's path on this machine, for a source that is not there or cannot be read:
+    // the copy would fail on it. Such an item counts in none of the sums.
+    json::OrderedMap<std::string> missing_sources;
+    // id -> the subtitles that go along with the item, for those with any (with copy_subtitles).
+    json::OrderedMap<std::int64_t> subtitle_count;
 };
-BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (), (needed_bytes, skipped_bytes, skipped_count, item_exists, needed_by_dest))
+BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
+                      (needed_bytes, skipped_bytes, skipped_count, item_exists, needed_by_dest, item_bytes,
+                       missing_sources, subtitle_count))
 
 // The body of POST /api/queue/stop: "now" stops the copy under way between two chunks and removes
 // its unfinished file; "after_current" lets it end. Either way no later item starts.

@@ -1,6 +1,7 @@
 // POST /api/queue/preflight: what would make each item of a batch fail on its destination's file
 // system, told before a byte is copied. POST /api/storage/delete: videos and subtitles removed
-// from the TV folder of the saved settings, and from nowhere else.
+// from the TV folder of the saved settings, and from nowhere else, with the folders they leave
+// empty.
 #include "app/queue/queue_request.hpp"
 #include "app/routers/routers.hpp"
 #include "core/config.hpp"
@@ -154,6 +155,11 @@ DeleteResponse remove_files(services::SettingsStore& settings, services::FolderL
             failed.push_back({file, error.what()});
         }
     }
+    // A season freed of its last episode leaves no empty folder behind, nor a show of its last
+    // season; the TV folder itself stays.
+    for (const std::string& file : deleted)
+        if (const auto slash = file.rfind('/'); slash != std::string::npos)
+            folder->remove_empty_folders(std::string_view(file).substr(0, slash));
     if (failed.empty()) {
         log->info("Deleted {} file(s) from '{}'", deleted.size(), root);
     } else {
@@ -182,8 +188,10 @@ void register_drive_care(http::Router& router, const AppContext& context) {
                                                  http::RequestContext&, const DeleteRequest& request) -> http::Reply {
                                                  return record_response(remove_files(*settings, *links, request));
                                              })
-        .doc("Remove files below the saved TV folder, and from nowhere else", http::answer<DeleteResponse>(),
-             {ErrorKind::bad_input});
+        .doc(
+            "Remove files below the saved TV folder, and from nowhere else; the folders below it they leave empty go "
+            "too",
+            http::answer<DeleteResponse>(), {ErrorKind::bad_input});
 }
 
 }  // namespace wayfold::routers

@@ -15,6 +15,8 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -33,9 +35,19 @@ using services::Outcome;
 
 namespace {
 
-// Sizes and existence only: nothing is opened or written. An id queued twice is one item, its last
-// entry (the one item_exists keeps), and a destination file named twice is written once: each counts
-// once. needed_by_dest has one key per destination folder, however spelled.
+// Whether the source can be read: a regular file that opens. Asked only of a regular file, as
+// opening a FIFO would wait for a writer.
+bool readable_source(const std::string& path) {
+    const std::filesystem::path source = platform::utf8_path(path);
+    std::error_code ec;
+    if (std::filesystem::status(source, ec).type() != std::filesystem::file_type::regular) return false;
+    return std::ifstream(source, std::ios::binary).is_open();
+}
+
+// Sizes and existence only: nothing is written, and a source is opened only to tell that it can be
+// read. An id queued twice is one item, its last entry (the one item_exists keeps), and a
+// destination file named twice is written once: each counts once, and the other entry's
+// item_bytes is 0. needed_by_dest has one key per destination folder, however spelled.
 QueueCheckResponse check_batch(const QueueStartRequest& request) {
     QueueCheckResponse answer;
     std::unordered_map<std::string_view, std::size_t> last_of_id;
@@ -44,7 +56,8 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
     std::unordered_set<std::string> files;
     for (std::size_t i = 0; i < request.items.size(); ++i) {
         const CopyItem& item = request.items[i];
-        const auto source = platform::path_info(platform::utf8_path(source_path(item, request)));
+        const std::string src = source_path(item, request);
+        const auto source = platform::path_info(platform::utf8_path(src));
         const bool inside = destination_stays_inside(item, request.preserve_structure);
         const std::string dest = destination_path(item, request.preserve_structure);
         bool exists = false;
@@ -53,19 +66,29 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
             exists = found && (source ? found->size == source->size : found->size > 0);
         }
         answer.item_exists[item.id] = exists;
+        answer.item_bytes[item.id] = 0;
         const std::string& folder = folders.key(item.dest_dir);
         answer.needed_by_dest[folder];  // every folder of the batch has its key, in first-seen order
         if (last_of_id[item.id] != i || (inside && !files.insert(place_identity(dest)).second)) continue;
-        const std::int64_t size = source ? source->size : 0;
         std::int64_t needed = 0;
+        if (!source || !readable_source(src)) {
+            // The copy fails on it, whatever the drive holds: told before the start, and weighed
+            // against no drive.
+            answer.missing_sources[item.id] = src;
+            continue;
+        }
         if (exists && request.skip_existing) {
-            answer.skipped_bytes += size;
+            answer.skipped_bytes += source->size;
             ++answer.skipped_count;
         } else {
-            needed += size;
+            needed += source->size;
         }
-        if (request.copy_subtitles && inside)
-            needed += services::subtitle_bytes_needed(source_path(item, request), dest, request.skip_existing);
+        if (request.copy_subtitles && inside) {
+            const auto subtitles = services::subtitles_needed(src, dest, request.skip_existing);
+            needed += subtitles.bytes;
+            if (subtitles.count > 0) answer.subtitle_count[item.id] = subtitles.count;
+        }
+        answer.item_bytes[item.id] = needed;
         answer.needed_bytes += needed;
         answer.needed_by_dest[folder] += needed;
     }
@@ -80,6 +103,9 @@ struct QueueState {
 
 // The item's own failure before anything is looked at on the drive; nullopt when it may go ahead.
 std::optional<ItemResult> refused(const CopyItem& item, bool preserve_structure, const std::string& dest) {
+    // An empty folder is a setting never made, not a path to name.
+    if (item.dest_dir.empty())
+        return ItemResult{Outcome::failed, "No destination folder is set: choose one in Settings"};
     if (const auto fault = destination_folder_fault(item))
         return ItemResult{Outcome::failed, "Destination folder " + *fault + ": " + item.dest_dir};
     if (!destination_stays_inside(item, preserve_structure))

@@ -1,13 +1,18 @@
 // GET /api/storage/disk, /library and /scan: the destination drive's figures and the video files
-// already under a folder. Blocking handlers: a large tree is walked on the worker pool.
+// already under a folder; GET /api/storage/folder: whether a folder typed into the settings may be
+// saved, asked before the others so that a refused one is never walked or measured. Blocking
+// handlers: a large tree is walked on the worker pool.
 #include "app/routers/routers.hpp"
 #include "core/json/records.hpp"
+#include "core/platform/copy_file.hpp"
 #include "services/storage_disk.hpp"
+#include "services/storage_folder.hpp"
 #include "services/storage_listing.hpp"
 
 #include <boost/describe.hpp>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,6 +27,26 @@ struct PathQuery {
     static constexpr std::array required_fields{std::string_view("path")};
 };
 BOOST_DESCRIBE_STRUCT(PathQuery, (), (path))
+
+// What the settings' rules say of one folder, as POST /api/settings would: `problem` is the text of
+// its refusal (null when it may be saved), `exists` whether a folder is there now.
+struct FolderCheck {
+    std::string path;
+    json::Nullable<std::string> problem;
+    bool exists = false;
+};
+BOOST_DESCRIBE_STRUCT(FolderCheck, (), (path, problem, exists))
+
+FolderCheck check_folder(const std::string& path) {
+    FolderCheck answer{path, {}, false};
+    if (const auto fault = services::saved_folder_fault(path)) {
+        answer.problem = "the folder " + *fault;
+        return answer;
+    }
+    std::error_code ec;
+    answer.exists = std::filesystem::is_directory(platform::utf8_path(path), ec);
+    return answer;
+}
 
 // A walk stops once nobody waits for its answer.
 services::WalkLimits walk_limits(const http::RequestContext& cx) {
@@ -52,6 +77,12 @@ void register_storage(http::RouteGroup group, const AppContext&) {
                 return http::text_response(200, services::scan_folder(query.path, walk_limits(cx)), "application/json");
             })
         .doc("Every video file under a folder", http::answer<services::ScanRecord>());
+    group
+        .blocking<http::Query<PathQuery>>(Verb::get, "/folder",
+                                          [](http::RequestContext&, const PathQuery& query) -> http::Reply {
+                                              return record_response(check_folder(query.path));
+                                          })
+        .doc("Whether the settings may save a folder, and whether it is there now", http::answer<FolderCheck>());
 }
 
 }  // namespace wayfold::routers

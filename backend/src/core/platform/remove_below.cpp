@@ -23,4 +23,14 @@ std::vector<std::string> names_below(std::string_view relative) {
     return names;
 }
 
+void FolderBelow::remove_empty_folders(std::string_view relative, std::size_t keep) const noexcept {
+    std::vector<std::string> names;
+    try {
+        names = names_below(relative);
+    } catch (const std::exception&) {
+        return;  // no folder below: nothing to remove
+    }
+    remove_empty(names, keep);
+}
+
 }  // namespace wayfold::platform

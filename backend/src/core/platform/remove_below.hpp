@@ -24,7 +24,14 @@ public:
     // with a sentence naming the fault.
     void remove_file(std::string_view relative) const;
 
+    // Removes the folders `relative` names ("/" between them) from the deepest up while each is
+    // empty, the first `keep` of them never; the folder itself is never one of them. A name that is
+    // a link, not a folder, or not empty ends the climb. What cannot be removed stays: never throws.
+    void remove_empty_folders(std::string_view relative, std::size_t keep = 0) const noexcept;
+
 private:
+    void remove_empty(const std::vector<std::string>& names, std::size_t keep) const noexcept;
+
     std::filesystem::path root_;
     void* handle_ = nullptr;  // the open folder: a descriptor on POSIX, a HANDLE on Windows
 };

@@ -23,6 +23,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     Fd(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Fd& operator=(Fd&& other) noexcept {
         std::swap(fd_, other.fd_);
         return *this;
@@ -71,6 +72,24 @@ void FolderBelow::remove_file(std::string_view relative) const {
         throw std::runtime_error(os_error_text(errno, shown));
     if (!S_ISREG(info.st_mode)) throw std::runtime_error("Not a regular file: " + shown.string());
     if (::unlinkat(folder, names.back().c_str(), 0) != 0) throw std::runtime_error(os_error_text(errno, shown));
+}
+
+void FolderBelow::remove_empty(const std::vector<std::string>& names, std::size_t keep) const noexcept {
+    // Each folder opened relative to the one before, no link followed: the chain of descriptors
+    // is the folders themselves, however the names change meanwhile.
+    std::vector<Fd> held;
+    int folder = descriptor(handle_);
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        Fd next(::openat(folder, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0) return;
+        folder = next.get();
+        held.push_back(std::move(next));
+    }
+    // A folder that is not empty, or a link in the folder's place, is refused by the system itself.
+    for (std::size_t i = names.size(); i-- > keep;) {
+        const int parent = i == 0 ? descriptor(handle_) : held[i - 1].get();
+        if (::unlinkat(parent, names[i].c_str(), AT_REMOVEDIR) != 0) return;
+    }
 }
 
 }  // namespace wayfold::platform

@@ -70,4 +70,26 @@ void FolderBelow::remove_file(std::string_view relative) const {
         throw std::runtime_error(os_error_text(static_cast<int>(::GetLastError()), shown));
 }
 
+void FolderBelow::remove_empty(const std::vector<std::string>& names, std::size_t keep) const noexcept {
+    // Each folder opened for deletion without following a link and checked to be a real folder;
+    // the system refuses to delete one that is not empty. The ones above stay held meanwhile.
+    std::vector<os::Handle> held;
+    std::filesystem::path folder = root_;
+    for (const std::string& name : names) {
+        folder /= utf8_path(name);
+        held.push_back(os::open_file(folder, DELETE | FILE_READ_ATTRIBUTES, NO_RENAME, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+        if (!held.back().valid()) return;
+        const DWORD attributes = info_of(held.back()).dwFileAttributes;
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return;
+    }
+    for (std::size_t i = names.size(); i-- > keep;) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (!::SetFileInformationByHandle(held[i].get(), FileDispositionInfo, &disposition, sizeof disposition)) return;
+        held.pop_back();  // closing the handle deletes the folder, before its parent is tried
+    }
+}
+
 }  // namespace wayfold::platform

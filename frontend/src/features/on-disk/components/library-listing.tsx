@@ -7,6 +7,7 @@ import { useAppStore } from '@/stores/app-store';
 import type { ScanRecord, ScannedFile } from '@/types/api';
 import { cn } from '@/utils/cn';
 import { formatSize } from '@/utils/format';
+import { plural } from '@/utils/plural';
 
 interface LibraryListingProps {
   path: string;
@@ -72,7 +73,7 @@ export function LibraryListing({ path, mode }: LibraryListingProps) {
     }
   }, [path]);
 
-  // A copy batch that ended changed the folder.
+  // A copy batch that ended, or a delete, changed the folder.
   const driveRevision = useAppStore((state) => state.driveRevision);
   useEffect(() => {
     // The scanning flag shows the request that starts here.
@@ -95,7 +96,7 @@ export function LibraryListing({ path, mode }: LibraryListingProps) {
     <>
       <div className="flex shrink-0 items-center justify-between gap-2 border-b border-line px-3.5 pb-2">
         <span role="status" className="text-tiny text-muted">
-          {scan ? `${scan.fileCount} files · ${formatSize(scan.totalBytes)}` : scanning ? 'Scanning…' : ''}
+          {scan ? `${plural(scan.fileCount, 'file')} · ${formatSize(scan.totalBytes)}` : scanning ? 'Scanning…' : ''}
         </span>
         <button
           type="button"

@@ -39,10 +39,13 @@ describe('groupLibraryFiles', () => {
     ]);
   });
 
-  it('builds the show and season tree with sizes, in scan order within a season', () => {
+  it('builds the show and season tree with sizes, seasons and episodes in their order', () => {
     const tree = groupLibraryFiles(
       [
         file('Dark/Season 2/e2.mkv', 20),
+        file('Dark/Season 3/Dark - S03E10.mkv', 3),
+        file('Dark/Season 3/Dark - S03E09.mkv', 3),
+        file('Dark/Season 3/Dark - S03E11.mkv', 3),
         file('Dark/Season 1/e2.mkv', 2),
         file('Dark\\Season 1\\e1.mkv', 1),
         file('Dark/Season 1/extras/deep/bonus.mkv', 5),
@@ -60,25 +63,34 @@ describe('groupLibraryFiles', () => {
         sizeBytes: 600,
         seasons: [
           { name: 'Season 1', sizeBytes: 300, files: [{ name: 'Andor - s01E02 - Title.mkv', sizeBytes: 300 }] },
-          { name: 'Season 10', sizeBytes: 100, files: [{ name: 'a.mkv', sizeBytes: 100 }] },
           { name: 'Season 2', sizeBytes: 200, files: [{ name: 'b.mkv', sizeBytes: 200 }] },
+          { name: 'Season 10', sizeBytes: 100, files: [{ name: 'a.mkv', sizeBytes: 100 }] },
         ],
       },
       {
         name: 'Dark',
-        sizeBytes: 35,
+        sizeBytes: 44,
         seasons: [
           { name: 'Episodes', sizeBytes: 7, files: [{ name: 'loose.mkv', sizeBytes: 7 }] },
           {
             name: 'Season 1',
             sizeBytes: 8,
             files: [
-              { name: 'e2.mkv', sizeBytes: 2 },
-              { name: 'e1.mkv', sizeBytes: 1 },
               { name: 'bonus.mkv', sizeBytes: 5 },
+              { name: 'e1.mkv', sizeBytes: 1 },
+              { name: 'e2.mkv', sizeBytes: 2 },
             ],
           },
           { name: 'Season 2', sizeBytes: 20, files: [{ name: 'e2.mkv', sizeBytes: 20 }] },
+          {
+            name: 'Season 3',
+            sizeBytes: 9,
+            files: [
+              { name: 'Dark - S03E09.mkv', sizeBytes: 3 },
+              { name: 'Dark - S03E10.mkv', sizeBytes: 3 },
+              { name: 'Dark - S03E11.mkv', sizeBytes: 3 },
+            ],
+          },
         ],
       },
     ]);

@@ -1,4 +1,5 @@
 import type { ScannedFile } from '@/types/api';
+import { byName } from '@/utils/name-order';
 
 export type LibraryMode = 'movies' | 'tv';
 
@@ -27,8 +28,6 @@ export function parseEpisodeFileName(name: string): { show: string; season: stri
   if (!match) return null;
   return { show: match[1].trim(), season: `Season ${Number.parseInt(match[2], 10)}` };
 }
-
-const byName = <T extends { name: string }>(a: T, b: T) => a.name.localeCompare(b.name);
 
 // Where a file of the TV folder belongs: show folder / season folder (deeper folders count as the
 // season), show folder alone ("Episodes"), or a loose file named after its show.
@@ -64,6 +63,9 @@ export function groupLibraryFiles(files: ScannedFile[], mode: LibraryMode): Scan
     entry.show.sizeBytes += file.sizeBytes;
   }
   const tree = [...shows.values()].map(({ show }) => show).sort(byName);
-  for (const show of tree) show.seasons.sort(byName);
+  for (const show of tree) {
+    show.seasons.sort(byName);
+    for (const season of show.seasons) season.files.sort(byName);
+  }
   return tree;
 }

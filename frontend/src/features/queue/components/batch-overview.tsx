@@ -1,11 +1,13 @@
-import { useEffect, useState } from 'react';
+import { type Ref, useEffect, useState } from 'react';
 
 import { smoothedSpeed, summariseBatch } from '@/features/queue/utils/batch-progress';
 import { useAppStore } from '@/stores/app-store';
 import { formatSeconds, formatSize, formatSpeed } from '@/utils/format';
+import { plural } from '@/utils/plural';
 
-// The whole batch at a glance: files, bytes, speed and time left, from the events and queued sizes.
-export function BatchOverview() {
+// The whole batch at a glance: files, bytes, speed and time left, from the events and the bytes the
+// check found for each item. It takes the focus at a start (`ref`), so that it can be focused.
+export function BatchOverview({ ref }: { ref?: Ref<HTMLElement> }) {
   const batch = useAppStore((state) => state.batch);
   const [now, setNow] = useState(Date.now);
 
@@ -23,10 +25,15 @@ export function BatchOverview() {
   const percent = summary.totalBytes > 0 ? (summary.copiedBytes * 100) / summary.totalBytes : 0;
 
   return (
-    <section aria-label="Batch progress" className="border-b border-line px-4 py-2.5 text-caption text-muted">
+    <section
+      ref={ref}
+      tabIndex={-1}
+      aria-label="Batch progress"
+      className="focus-ring-inset border-b border-line px-4 py-2.5 text-caption text-muted"
+    >
       <p>
         <span className="font-semibold text-fg">
-          {summary.done} of {summary.files} files
+          {summary.done} of {plural(summary.files, 'file')}
         </span>
         {summary.skipped > 0 && ` · ${summary.skipped} skipped`}
         {summary.failed > 0 && <span className="text-danger-text"> · {summary.failed} failed</span>}

@@ -13,7 +13,8 @@ interface DriveRowProps {
 export function DriveRow({ icon, path, disk, required }: DriveRowProps) {
   const usable = usableSpace(path, disk);
   return (
-    <div className="flex items-center justify-between gap-2 text-small">
+    // The figures take a line of their own when the panel is too narrow for both.
+    <div className="flex flex-wrap items-center justify-between gap-x-2 text-small">
       <span className="flex min-w-0 items-center gap-1.5">
         <span aria-hidden="true">{icon}</span>
         <span className="truncate font-mono text-muted" title={path}>
@@ -23,9 +24,13 @@ export function DriveRow({ icon, path, disk, required }: DriveRowProps) {
       {usable === null ? (
         <span className="text-dim">—</span>
       ) : (
-        <span className={cn('shrink-0', usable < required ? 'font-bold text-danger-text' : 'text-success-text')}>
+        <span
+          className={cn('ml-auto text-right', usable < required ? 'font-bold text-danger-text' : 'text-success-text')}
+        >
           {formatSize(usable)}
           {isOnDriveC(path) ? ' usable' : ' free'}
+          {/* What the drive keeps once the batch is on it. */}
+          {required > 0 && ` · ${formatSize(usable - required)} after the copy`}
         </span>
       )}
     </div>

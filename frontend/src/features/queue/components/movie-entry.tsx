@@ -4,9 +4,15 @@ import type { ProgressEntry } from '@/stores/app-store';
 import type { MovieRecord } from '@/types/api';
 import { cn } from '@/utils/cn';
 import { formatSize } from '@/utils/format';
+import { plural } from '@/utils/plural';
 
 interface MovieEntryProps {
   movie: MovieRecord;
+  // What the copy writes for it, subtitles included, as the backend found it.
+  bytes: number;
+  // The source's path when the backend found no file there to read.
+  missing?: string;
+  subtitles: number;
   onDisk: boolean;
   progress: ProgressEntry | undefined;
   warnings?: string[];
@@ -15,7 +21,17 @@ interface MovieEntryProps {
   locked?: boolean;
 }
 
-export function MovieEntry({ movie, onDisk, progress, warnings, onRemove, locked = false }: MovieEntryProps) {
+export function MovieEntry({
+  movie,
+  bytes,
+  missing,
+  subtitles,
+  onDisk,
+  progress,
+  warnings,
+  onRemove,
+  locked = false,
+}: MovieEntryProps) {
   return (
     <li
       aria-label={movie.title}
@@ -26,16 +42,30 @@ export function MovieEntry({ movie, onDisk, progress, warnings, onRemove, locked
     >
       <div className="flex items-center gap-2">
         <span aria-hidden="true">🎬</span>
-        <span className="min-w-0 flex-1 truncate font-semibold">{movie.title}</span>
+        <span className="min-w-0 flex-1 truncate font-semibold" title={movie.title}>
+          {movie.title}
+        </span>
         <RemoveButton label={`Remove ${movie.title}`} disabled={locked} onClick={() => onRemove(movie.id)} />
       </div>
       <p className="mt-0.5 text-small text-muted">
-        {formatSize(movie.fileSizeBytes)}
-        {onDisk && <span className="text-success-text"> ✓ on disk</span>}
+        {/* A file the batch skips writes nothing: its mark says why. */}
+        {!(onDisk && bytes === 0) && formatSize(bytes)}
+        {subtitles > 0 && ` · ${plural(subtitles, 'subtitle')}`}
+        {onDisk && <span className="text-success-text">{bytes === 0 ? '' : ' '}✓ on disk</span>}
       </p>
+      {!progress && missing !== undefined && <MissingNote path={missing} />}
       {!progress && <PreflightNotes warnings={warnings} />}
       {progress && <MovieProgress entry={progress} label={movie.title} />}
     </li>
+  );
+}
+
+// A source the backend found no file to read at: the copy would fail on it.
+export function MissingNote({ path, prefix = '' }: { path: string; prefix?: string }) {
+  return (
+    <p className="mt-1 text-caption break-words text-danger-text">
+      {prefix}The file is not there: {path}
+    </p>
   );
 }
 

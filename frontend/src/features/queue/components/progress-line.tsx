@@ -1,5 +1,6 @@
 import type { ProgressEntry } from '@/stores/app-store';
 import { cn } from '@/utils/cn';
+import { sentence } from '@/utils/format';
 
 const BAR_COLOUR: Partial<Record<ProgressEntry['status'], string>> = {
   error: 'bg-danger-bar',
@@ -43,7 +44,7 @@ export function MovieProgress({ entry, label }: { entry: ProgressEntry; label: s
       <p className={cn('text-caption', tone ?? 'text-muted')}>
         {entry.status[0].toUpperCase() + entry.status.slice(1)}
       </p>
-      {entry.message && <p className={cn('font-mono text-caption break-all', tone)}>{entry.message}</p>}
+      {entry.message && <p className={cn('text-caption break-words', tone)}>{sentence(entry.message)}</p>}
     </div>
   );
 }

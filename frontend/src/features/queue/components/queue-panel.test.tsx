@@ -58,6 +58,7 @@ const check = (
   itemExists: Record<string, boolean> = {},
   skipped = 0,
   neededByDest: Record<string, number> = {},
+  found: Partial<QueueCheckResponse> = {},
 ) =>
   json({
     needed_bytes: needed,
@@ -65,6 +66,10 @@ const check = (
     skipped_count: skipped,
     item_exists: itemExists,
     needed_by_dest: neededByDest,
+    item_bytes: {},
+    missing_sources: {},
+    subtitle_count: {},
+    ...found,
   } satisfies QueueCheckResponse);
 
 // A copy stream that the test feeds line by line; aborting the request breaks it off, as fetch does.
@@ -92,6 +97,14 @@ function eventStream() {
   };
 }
 
+// Folders set, so that the start is not held back; drives without figures unless a case gives some.
+const MOVIES = '/mnt/movies';
+const TV = '/mnt/tv';
+
+const unmeasuredDrives = () => {
+  for (const path of [MOVIES, TV]) route(`GET /api/storage/disk?path=${encodeURIComponent(path)}`, json({}, 404));
+};
+
 const panel = () => within(screen.getByRole('region', { name: '📋 Download Queue' }));
 const entry = (name: string) => within(panel().getByRole('listitem', { name }));
 
@@ -100,6 +113,7 @@ describe('QueuePanel', () => {
   beforeEach(() => {
     route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
     route('GET /api/queue/activity', json({ copying: [] }));
+    unmeasuredDrives();
   });
 
   it('shows the queue with its on-disk marks, the drives and the total', async () => {
@@ -107,21 +121,87 @@ describe('QueuePanel', () => {
     useAppStore.getState().addSeason(season);
     disk('C:\\Movies', 30e9);
     disk('E:\\TV\\', 500e9);
-    route('POST /api/queue/check', check(0, { 'movie-1': true, 'ep-51': true, 'ep-53': true }));
+    // The files hold far less than the servers say: the entries and the drive rows show the files'.
+    route(
+      'POST /api/queue/check',
+      check(
+        2e6,
+        { 'movie-1': true, 'ep-51': true, 'ep-53': true },
+        3,
+        { 'C:\\Movies': 0, 'E:\\TV\\': 2e6 },
+        { item_bytes: { 'movie-1': 0, 'ep-51': 0, 'ep-52': 2e6, 'ep-53': 0 }, skipped_bytes: 3e6 },
+      ),
+    );
     render(<QueuePanel config={config('C:\\Movies', 'E:\\TV\\')} />);
 
     expect(await entry('Heat').findByText('✓ on disk')).toBeInTheDocument();
-    expect(entry('Dark season 1').getByText('2/3 on disk')).toBeInTheDocument();
+    expect(entry('Heat').queryByText(/GB|MB/)).toBeNull();
+    expect(entry('Dark season 1').getByText('3 eps · 2.0 MB')).toBeInTheDocument();
+    expect(entry('Dark season 1').getByText('· 2/3 on disk', { exact: false })).toBeInTheDocument();
     expect(entry('Dark season 1').getAllByText('✓ on disk')).toHaveLength(2);
     expect(
       panel()
         .getAllByRole('definition')
         .map((figure) => figure.textContent),
-    ).toEqual(['1', '1', '6.0 GB']);
+    ).toEqual(['1', '1', '5.0 MB']);
     expect(await panel().findByText('-10.0 GB usable')).toHaveClass('text-danger-text');
-    expect(await panel().findByText('500.0 GB free')).toHaveClass('text-success-text');
+    expect(await panel().findByText('500 GB free · 500 GB after the copy')).toHaveClass('text-success-text');
     expect(panel().getByText('E:\\TV\\')).toBeInTheDocument();
-    expect(panel().getByText('6.0 GB selected · 0 B to copy')).toBeInTheDocument();
+    // What is picked, as the files found (those to copy and those already there), not the
+    // servers' 6 GB.
+    expect(panel().getByText('5.0 MB selected · 2.0 MB to copy')).toBeInTheDocument();
+  });
+
+  it('marks a source that is not there, counts it apart, and counts the progress up to "to copy"', async () => {
+    vi.spyOn(Date, 'now').mockReturnValue(0);
+    useAppStore.getState().addMovie(movie(1, 'Heat', 3e9));
+    useAppStore.getState().addMovie(movie(2, 'Ran', 4e9));
+    useAppStore.getState().addSeason(season);
+    route(
+      'POST /api/queue/check',
+      check(
+        7e6,
+        {},
+        0,
+        { [MOVIES]: 3e6, [TV]: 4e6 },
+        {
+          item_bytes: { 'movie-1': 3e6, 'movie-2': 0, 'ep-51': 2e6, 'ep-52': 2e6, 'ep-53': 0 },
+          missing_sources: { 'movie-2': '/data/Ran/Ran.mkv', 'ep-53': '/tv/Dark/Season 1/e3.mkv' },
+          subtitle_count: { 'movie-1': 2, 'ep-51': 1, 'ep-52': 1 },
+        },
+      ),
+    );
+    const stream = eventStream();
+    route('POST /api/queue/start', stream.response);
+    render(<QueuePanel config={config(MOVIES, TV)} />);
+
+    expect(await entry('Ran').findByText('The file is not there: /data/Ran/Ran.mkv')).toHaveClass('text-danger-text');
+    expect(entry('Heat').getByText('3.0 MB · 2 subtitles')).toBeInTheDocument();
+    expect(
+      entry('Dark season 1').getByText('E03: The file is not there: /tv/Dark/Season 1/e3.mkv'),
+    ).toBeInTheDocument();
+    expect(entry('Dark season 1').getByText('2 subtitles go along')).toBeInTheDocument();
+    expect(panel().getByText(/selected · 7\.0 MB to copy/)).toHaveTextContent(
+      '7.0 MB selected · 7.0 MB to copy · 2 files not there',
+    );
+
+    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
+    // The total is what the check found to copy, not the servers' 10 GB.
+    expect(panel().getByRole('region', { name: 'Batch progress' })).toHaveTextContent('0 B of 7.0 MB');
+    await stream.finish();
+  });
+
+  it('holds the start back, saying why, while a folder the queue needs is not set', async () => {
+    useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
+    useAppStore.getState().addSeason(season);
+    route('POST /api/queue/check', check(0));
+    render(<QueuePanel config={config(MOVIES, '')} />);
+    const start = panel().getByRole('button', { name: '⬇ Start Download' });
+    expect(start).toHaveAttribute('aria-disabled', 'true');
+    expect(start).toHaveAccessibleDescription('Set the TV folder in Settings before the start');
+    await userEvent.click(start);
+    expect(requests.map(({ path }) => path)).not.toContain('/api/queue/start');
   });
 
   it('checks again when a count or the settings change, and an emptied queue shows "Nothing selected"', async () => {
@@ -153,7 +233,7 @@ describe('QueuePanel', () => {
     ] as const)
       useAppStore.getState().addMovie(movie(id, title, 1e9));
     useAppStore.getState().addSeason(season);
-    render(<QueuePanel config={config('')} />);
+    render(<QueuePanel config={config(MOVIES, TV)} />);
     const user = userEvent.setup();
     const remove = (name: string) => panel().getByRole('button', { name: `Remove ${name}` });
 
@@ -171,7 +251,7 @@ describe('QueuePanel', () => {
   it('does nothing on a second press while the first waits for its check', async () => {
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     route('POST /api/queue/check', check(0));
-    render(<QueuePanel config={config('')} />);
+    render(<QueuePanel config={config(MOVIES, TV)} />);
     const answer = deferred();
     route('POST /api/queue/check', () => answer.promise);
     const stream = eventStream();
@@ -194,7 +274,7 @@ describe('QueuePanel', () => {
     route('POST /api/queue/check', check(0));
     const stream = eventStream();
     route('POST /api/queue/start', stream.response);
-    render(<QueuePanel config={config('')} />);
+    render(<QueuePanel config={config(MOVIES, TV)} />);
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
 
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
@@ -228,7 +308,7 @@ describe('QueuePanel', () => {
     const stream = eventStream();
     route('POST /api/queue/start', stream.response);
     route('POST /api/queue/stop', json({ stopping: true }));
-    const first = render(<QueuePanel config={config('')} />);
+    const first = render(<QueuePanel config={config(MOVIES, TV)} />);
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     await stream.send({ type: 'progress', id: 'movie-1', percent: 40 });
@@ -236,7 +316,7 @@ describe('QueuePanel', () => {
 
     // Abort's first moments count from the batch's start, not from the new panel's.
     clock.mockReturnValue(10_000);
-    render(<QueuePanel config={config('')} />);
+    render(<QueuePanel config={config(MOVIES, TV)} />);
     expect(entry('Heat').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '40');
     await userEvent.click(panel().getByRole('button', { name: '✕ Abort' }));
     const stop = requests.find(({ path }) => path === '/api/queue/stop')!;
@@ -253,7 +333,7 @@ describe('QueuePanel', () => {
     expect(entry('Ran').queryByRole('progressbar')).toBeNull();
     const summary = panel().getByRole('region', { name: 'Last batch' });
     expect(summary).toHaveTextContent('0 copied · 0 skipped · 0 failed · 2 not copied');
-    expect(within(summary).getByText('Stopped: Stopped on request')).toBeInTheDocument();
+    expect(within(summary).getByText('Stopped on request')).toBeInTheDocument();
     expect(await within(summary).findByText('Safe to remove the drive')).toBeInTheDocument();
     expect(within(summary).queryByRole('button', { name: 'Retry failed' })).toBeNull();
   });
@@ -295,7 +375,7 @@ describe('QueuePanel', () => {
     const warnings = vi.spyOn(console, 'warn').mockImplementation(() => {});
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     route('POST /api/queue/check', check(0));
-    render(<QueuePanel config={config('')} />);
+    render(<QueuePanel config={config(MOVIES, TV)} />);
     route('POST /api/queue/check', json({ detail: 'boom' }, 500));
     const stream = eventStream();
     route('POST /api/queue/start', stream.response);
@@ -348,7 +428,7 @@ describe('QueuePanel', () => {
     route('POST /api/queue/check', check(0));
     const stream = eventStream();
     route('POST /api/queue/start', stream.response);
-    const storage = { ...DEFAULT_SETTINGS.storage, copy_subtitles: true, verify_copies: true };
+    const storage = { ...config(MOVIES, TV).storage, copy_subtitles: true, verify_copies: true };
     render(<QueuePanel config={{ ...DEFAULT_SETTINGS, storage }} />);
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
     await panel().findByRole('button', { name: '✕ Abort' });
@@ -370,18 +450,20 @@ describe('QueuePanel', () => {
     useAppStore.getState().setWatched({ movies: [], episodes: [[500, 1, 1]] });
     useAppStore.getState().addSeason({ ...season, unwatchedOnly: true });
     route('POST /api/queue/check', check(0));
-    const { unmount } = render(<QueuePanel config={config('')} />);
-    expect(entry('Dark season 1').getByText('2 eps')).toBeInTheDocument();
+    const { unmount } = render(<QueuePanel config={config(MOVIES, TV)} />);
+    // Its size too, and the "selected" figure: the watched episode is not taken.
+    expect(entry('Dark season 1').getByText('2 eps · 2.0 GB')).toBeInTheDocument();
+    expect(panel().getByText('2.0 GB selected')).toBeInTheDocument();
     unmount();
 
     useAppStore.getState().addSeason({ ...season, unwatchedOnly: false });
-    render(<QueuePanel config={config('')} />);
-    expect(entry('Dark season 1').getByText('3 eps')).toBeInTheDocument();
+    render(<QueuePanel config={config(MOVIES, TV)} />);
+    expect(entry('Dark season 1').getByText('3 eps · 3.0 GB')).toBeInTheDocument();
   });
 });
 
 // Starts a batch of the queue from a fresh panel and hands back its stream and the clock.
-async function startBatch(storage = config('')) {
+async function startBatch(storage = config(MOVIES, TV)) {
   const clock = vi.spyOn(Date, 'now').mockReturnValue(1_000);
   route('POST /api/queue/check', check(0));
   const stream = eventStream();
@@ -399,6 +481,7 @@ describe('QueuePanel at the end of a batch', () => {
   beforeEach(() => {
     route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
     route('GET /api/queue/activity', json({ copying: [] }));
+    unmeasuredDrives();
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     useAppStore.getState().addMovie(movie(2, 'Ran', 1e9));
     useAppStore.getState().addSeason(season);
@@ -423,7 +506,8 @@ describe('QueuePanel at the end of a batch', () => {
       'Ran: Source file not found: /data/Ran/Ran.mkv',
       'Dark S01E02: Permission denied',
     ]);
-    expect(summary.getByText('All copies are on the drive')).toBeInTheDocument();
+    // Two files failed: the line does not say that all are on the drive.
+    expect(summary.getByText('The batch ran to its end; 2 files not copied')).toBeInTheDocument();
     expect(await summary.findByText('Safe to remove the drive')).toBeInTheDocument();
     expect(paths()).toEqual(
       expect.arrayContaining([
@@ -434,6 +518,29 @@ describe('QueuePanel at the end of a batch', () => {
       ]),
     );
     expect(useAppStore.getState().driveRevision).toBe(1);
+  });
+
+  it("lets the summary be dismissed, with the batch's progress, and drops it at the next start", async () => {
+    const { stream, user } = await startBatch();
+    await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
+    await stream.send({ type: 'done', id: 'movie-1' });
+    await stream.finish();
+    await panel().findByRole('region', { name: 'Last batch' });
+    await user.click(panel().getByRole('button', { name: "Dismiss the last batch's summary" }));
+    expect(panel().queryByRole('region', { name: 'Last batch' })).toBeNull();
+    expect(panel().queryByRole('region', { name: 'Batch progress' })).toBeNull();
+    expect(screen.getByRole('region', { name: '📋 Download Queue' })).toHaveFocus();
+    // Nothing of it is kept for the next visit.
+    expect(useAppStore.getState().batch.items).toEqual([]);
+
+    const next = eventStream();
+    route('POST /api/queue/start', next.response);
+    await user.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    await panel().findByRole('button', { name: '✕ Abort' });
+    expect(panel().queryByRole('region', { name: 'Last batch' })).toBeNull();
+    // The focus is on the new batch's progress, where a second Enter does nothing.
+    expect(panel().getByRole('region', { name: 'Batch progress' })).toHaveFocus();
+    await next.finish();
   });
 
   it('ignores Abort in its first 600 ms, so that a double-click on Start goes on copying', async () => {
@@ -472,7 +579,7 @@ describe('QueuePanel at the end of a batch', () => {
     expect(entry('Heat').getByText('Done')).toBeInTheDocument();
     const summary = panel().getByRole('region', { name: 'Last batch' });
     expect(summary).toHaveTextContent('1 copied · 0 skipped · 0 failed · 4 not copied');
-    expect(within(summary).getByText('Stopped: Stopped on request')).toBeInTheDocument();
+    expect(within(summary).getByText('Stopped on request')).toBeInTheDocument();
   });
 
   it('shows the reason of a drive that went away, on the file and in the summary', async () => {
@@ -514,7 +621,7 @@ describe('QueuePanel at the end of a batch', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     route('POST /api/queue/check', check(0));
     route('POST /api/queue/start', json({ detail: 'A copy is already running' }, 409));
-    render(<QueuePanel config={config('')} />);
+    render(<QueuePanel config={config(MOVIES, TV)} />);
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
     expect(
       await panel().findByText(
@@ -565,7 +672,9 @@ describe('QueuePanel at the end of a batch', () => {
     route('POST /api/queue/start', retry.response);
     await user.click(await panel().findByRole('button', { name: 'Retry failed' }));
 
-    expect(await panel().findByRole('button', { name: '✕ Abort' })).toHaveFocus();
+    // The focus goes to the new batch's progress, never to the red button in Start's place.
+    await panel().findByRole('button', { name: '✕ Abort' });
+    expect(panel().getByRole('region', { name: 'Batch progress' })).toHaveFocus();
     const started = requests.filter(({ path }) => path === '/api/queue/start');
     expect(JSON.parse(started[1].body!).items.map(({ id }: { id: string }) => id)).toEqual(['movie-2', 'ep-52']);
     expect(
@@ -650,7 +759,7 @@ describe('QueuePanel and the drives', () => {
     volumeDisk('/mnt/usb/TV', 900e9, '2049');
     route('POST /api/queue/check', check(0));
     render(<QueuePanel config={config('/mnt/usb/Movies', '/mnt/usb/TV')} />);
-    await panel().findAllByText('900.0 GB free');
+    await panel().findAllByText('900 GB free');
     // Another batch has filled the drive since the panel last looked.
     volumeDisk('/mnt/usb/Movies', 6e9, '2049');
     volumeDisk('/mnt/usb/TV', 6e9, '2049');
@@ -680,7 +789,8 @@ describe('QueuePanel with copies still in flight', () => {
       total_bytes: 2,
     };
     route('GET /api/queue/activity', json({ copying: [copying] }));
-    render(<QueuePanel config={config('')} />);
+    unmeasuredDrives();
+    render(<QueuePanel config={config(MOVIES, TV)} />);
     await act(async () => {});
 
     const inFlight = within(panel().getByRole('list', { name: 'Copies in flight' }));

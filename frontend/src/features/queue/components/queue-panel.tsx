@@ -1,4 +1,4 @@
-import { type MouseEvent, useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from 'react';
+import { type MouseEvent, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import { Button } from '@/components/ui/button';
 import { BatchOverview } from '@/features/queue/components/batch-overview';
@@ -9,18 +9,27 @@ import { SeasonEntry } from '@/features/queue/components/season-entry';
 import { type SpaceShortfall, SpaceWarning } from '@/features/queue/components/space-warning';
 import { watchActivity } from '@/features/queue/utils/activity-watch';
 import { shortOf, volumeShares } from '@/features/queue/utils/drive-space';
-import { type PlannedBatch, planBatch, queuedByDest, queuedSize } from '@/features/queue/utils/queue-request';
+import { missingFolders } from '@/features/queue/utils/missing-folders';
+import {
+  type PlannedBatch,
+  planBatch,
+  plannedByDest,
+  plannedSize,
+  withFoundSizes,
+} from '@/features/queue/utils/queue-request';
 import { retryQueue } from '@/features/queue/utils/retry-failed';
 import { runBatch, stopBatch } from '@/features/queue/utils/run-batch';
 import { api } from '@/lib/api';
 import { type CopyQueue, useAppStore } from '@/stores/app-store';
-import type { DiskRecord, QueueCheckResponse } from '@/types/api';
+import type { DiskRecord } from '@/types/api';
 import type { AppConfig, StorageConfig } from '@/types/settings';
 import { movieItemId } from '@/utils/copy-items';
 import { formatSize } from '@/utils/format';
+import { plural } from '@/utils/plural';
 
 // The panel's element, which the page's skip link moves the focus to.
 export const QUEUE_ID = 'queue';
+const HELD_BACK_ID = 'queue-held-back';
 
 interface QueuePanelProps {
   config: AppConfig;
@@ -68,14 +77,25 @@ export function QueuePanel({ config }: QueuePanelProps) {
 
   const [movieDisk, setMovieDisk] = useDisk(storage.movies_path, driveRevision);
   const [tvDisk, setTvDisk] = useDisk(storage.tv_path, driveRevision);
-  const [onDisk, setOnDisk] = useState<Record<string, boolean>>({});
   const [preflight, setPreflight] = useState<Record<string, string[]>>({});
-  // The last check's figures, for the footer and the drive rows; null before any.
-  const [lastCheck, setLastCheck] = useState<Pick<QueueCheckResponse, 'needed_bytes' | 'needed_by_dest'> | null>(null);
+  // The last check's figures, for the entries, the footer and the drive rows; null before any.
+  const lastCheck = useAppStore((state) => state.queueCheck);
+  const setLastCheck = useAppStore((state) => state.setQueueCheck);
+  const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
   const [warning, setWarning] = useState<(SpaceShortfall & { pending: PlannedBatch }) | null>(null);
   const checking = useRef(false);
   const mainButton = useRef<HTMLButtonElement>(null);
   const focusMain = useRef(false);
+  // After a start the focus goes to the batch's progress: a second Enter must not reach "✕ Abort",
+  // which takes the start button's place.
+  const progressRef = useRef<HTMLElement>(null);
+  const focusProgress = useRef(false);
+  useLayoutEffect(() => {
+    if (focusProgress.current && batch.running && progressRef.current) {
+      focusProgress.current = false;
+      progressRef.current.focus();
+    }
+  });
   useLayoutEffect(() => {
     if (focusMain.current && mainButton.current) {
       focusMain.current = false;
@@ -114,18 +134,25 @@ export function QueuePanel({ config }: QueuePanelProps) {
   };
 
   const empty = queue.movies.length === 0 && queue.seasons.length === 0;
-  const total = queuedSize(queue);
+  const planned = useMemo(() => planBatch(queue, storage, watchedEpisodes), [queue, storage, watchedEpisodes]);
+  // What is picked, as the files the backend found (to copy, and already there), in place of the
+  // servers' figures once it has answered.
+  const total = lastCheck ? lastCheck.needed_bytes + lastCheck.skipped_bytes : plannedSize(planned);
+  const itemBytes = (id: string) => lastCheck?.item_bytes[id] ?? planned.sizes[id] ?? 0;
+  const missing = lastCheck?.missing_sources ?? {};
+  const missingCount = Object.keys(missing).length;
+  const onDisk = lastCheck?.item_exists ?? {};
+  // Folders the settings leave empty that the queue needs: the start waits for them.
+  const unset = missingFolders(queue, storage);
   // What goes to each drive's file system: the last check's figures, or the queued sizes before one.
   const shares = volumeShares(
     destinations(storage, movieDisk, tvDisk),
-    lastCheck ? lastCheck.needed_by_dest : queuedByDest(queue, storage),
+    lastCheck ? lastCheck.needed_by_dest : plannedByDest(planned),
   );
   const neededOn = (path: string) => shares.find(({ paths }) => paths.includes(path))?.needed ?? 0;
 
-  // Runs again only when a count changes, not when an entry is swapped for another.
   const checkOnDisk = useEffectEvent(() => {
     if (empty) {
-      setOnDisk({});
       setPreflight({});
       setLastCheck(null);
       return;
@@ -135,13 +162,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
     // end checks again.
     if (useAppStore.getState().batch.running) return;
     const { request } = planBatch(queue, storage, useAppStore.getState().watchedEpisodes);
-    api.checkQueue(request).then(
-      (check) => {
-        setOnDisk(check.item_exists);
-        setLastCheck(check);
-      },
-      () => {},
-    );
+    api.checkQueue(request).then(setLastCheck, () => {});
     // Warnings only: a failed pre-flight keeps the ones before and never holds the copy back.
     api.preflightQueue(request).then(
       ({ warnings }) => setPreflight(warnings),
@@ -151,15 +172,19 @@ export function QueuePanel({ config }: QueuePanelProps) {
   // An emptied queue clears the marks at once, so that entries added later show none until checked.
   // A batch's end checks again: the drive holds more now. So do new storage settings: a queue kept
   // from the last session is first checked against the defaults, before the settings arrive.
+  // So does a change of the items the batch takes (an "unwatched only" switched, the watched state
+  // read again), whose figures the entries show.
+  const plannedIds = planned.request.items.map(({ id }) => id).join();
   // eslint-disable-next-line react-hooks/set-state-in-effect
-  useEffect(() => checkOnDisk(), [queue.movies.length, queue.seasons.length, driveRevision, storage]);
+  useEffect(() => checkOnDisk(), [plannedIds, driveRevision, storage]);
 
   // `selection` is the queue as it will be once a change made with this press is drawn.
   async function start(selection: CopyQueue = queue) {
     const nothing = selection.movies.length === 0 && selection.seasons.length === 0;
     if (nothing || useAppStore.getState().batch.running || checking.current || finishing) return;
+    if (missingFolders(selection, storage).length > 0) return;
     askNotificationPermission();
-    const planned = planBatch(selection, storage, useAppStore.getState().watchedEpisodes);
+    let planned = planBatch(selection, storage, useAppStore.getState().watchedEpisodes);
     checking.current = true;
     try {
       // The drives' records of the moment: an earlier batch may have filled them.
@@ -171,6 +196,8 @@ export function QueuePanel({ config }: QueuePanelProps) {
       setMovieDisk(movieRecord);
       setTvDisk(tvRecord);
       setLastCheck(check);
+      // The progress counts up to the bytes "to copy" said, not to the servers' figures.
+      planned = withFoundSizes(planned, check.item_bytes);
       const short = shortOf(volumeShares(destinations(storage, movieRecord, tvRecord), check.needed_by_dest));
       if (short.length > 0) {
         setWarning({ drives: short, skipped: check.skipped_count, pending: planned });
@@ -181,6 +208,11 @@ export function QueuePanel({ config }: QueuePanelProps) {
     } finally {
       checking.current = false;
     }
+    launch(planned);
+  }
+
+  function launch(planned: PlannedBatch) {
+    focusProgress.current = true;
     void runBatch(planned);
   }
 
@@ -205,6 +237,12 @@ export function QueuePanel({ config }: QueuePanelProps) {
     void start(retry);
   }
 
+  // The last batch's summary and progress go; the focus they held goes to the panel.
+  function dismissSummary() {
+    useAppStore.getState().updateBatch({ ending: null, items: [], progress: {}, samples: [] });
+    panel?.focus();
+  }
+
   // From the first file's start to the batch's end: the instants between two files do not take
   // the button away. It is there, held back, from the batch's start, so that Abort keeps its size.
   const filesUnderWay = batch.running && Object.keys(batch.progress).length > 0;
@@ -212,7 +250,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
   function proceedAnyway() {
     const pending = warning!.pending;
     setWarning(null);
-    void runBatch(pending);
+    launch(pending);
   }
 
   return (
@@ -251,7 +289,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
           ))}
         </ul>
       )}
-      <BatchSummary onRetry={retryFailed} canRetry={!finishing} />
+      <BatchSummary onRetry={retryFailed} onDismiss={dismissSummary} canRetry={!finishing} />
 
       {/* A running batch keeps its controls even when the browsers have emptied the queue. */}
       {empty && !batch.running ? (
@@ -263,12 +301,15 @@ export function QueuePanel({ config }: QueuePanelProps) {
             <Stat caption="Seasons" value={queue.seasons.length} />
             <Stat caption="Size" value={formatSize(total)} />
           </dl>
-          <BatchOverview />
+          <BatchOverview ref={progressRef} />
           <ul aria-label="Queued" onClickCapture={noteRemoval} className="min-h-0 flex-1 space-y-2 overflow-y-auto p-3">
             {queue.movies.map((movie) => (
               <MovieEntry
                 key={movie.id}
                 movie={movie}
+                bytes={itemBytes(movieItemId(movie.id))}
+                missing={missing[movieItemId(movie.id)]}
+                subtitles={lastCheck?.subtitle_count[movieItemId(movie.id)] ?? 0}
                 onDisk={onDisk[movieItemId(movie.id)] === true}
                 progress={batch.progress[movieItemId(movie.id)]}
                 warnings={preflight[movieItemId(movie.id)]}
@@ -280,6 +321,9 @@ export function QueuePanel({ config }: QueuePanelProps) {
               <SeasonEntry
                 key={`${selection.seriesId}-${selection.seasonNumber}`}
                 selection={selection}
+                itemBytes={itemBytes}
+                missing={missing}
+                subtitles={lastCheck?.subtitle_count ?? {}}
                 onDisk={onDisk}
                 progress={batch.progress}
                 warnings={preflight}
@@ -293,7 +337,15 @@ export function QueuePanel({ config }: QueuePanelProps) {
             <DriveRow icon="📺" path={storage.tv_path} disk={tvDisk} required={neededOn(storage.tv_path)} />
             <p className="text-center text-small text-muted">
               {formatSize(total)} selected{lastCheck && ` · ${formatSize(lastCheck.needed_bytes)} to copy`}
+              {missingCount > 0 && (
+                <span className="text-danger-text"> · {plural(missingCount, 'file')} not there</span>
+              )}
             </p>
+            {!batch.running && unset.length > 0 && (
+              <p id={HELD_BACK_ID} className="text-center text-small text-warning">
+                Set the {unset.join(' and ')} folder in Settings before the start
+              </p>
+            )}
             {/* One button element that changes its face, so that the focus stays on it. */}
             <div className="flex gap-2">
               {batch.running ? (
@@ -310,7 +362,8 @@ export function QueuePanel({ config }: QueuePanelProps) {
                 <Button
                   ref={mainButton}
                   className="min-w-0 flex-1 aria-disabled:opacity-60"
-                  aria-disabled={finishing || undefined}
+                  aria-disabled={finishing || unset.length > 0 || undefined}
+                  aria-describedby={unset.length > 0 ? HELD_BACK_ID : undefined}
                   onClick={() => void start()}
                 >
                   ⬇ Start Download

@@ -1,13 +1,19 @@
 import { PreflightNotes } from '@/features/queue/components/preflight-notes';
 import { ProgressBar, statusTone } from '@/features/queue/components/progress-line';
-import { RemoveButton } from '@/features/queue/components/movie-entry';
+import { MissingNote, RemoveButton } from '@/features/queue/components/movie-entry';
 import { type ProgressEntry, type SeasonSelection, useAppStore, watchedEpisodeKey } from '@/stores/app-store';
 import { episodeItemId } from '@/utils/copy-items';
 import { cn } from '@/utils/cn';
-import { episodeCode, seasonEpisodeCode } from '@/utils/format';
+import { episodeCode, formatSize, seasonEpisodeCode, sentence } from '@/utils/format';
+import { plural } from '@/utils/plural';
 
 interface SeasonEntryProps {
   selection: SeasonSelection;
+  // What the copy writes for an item, as the backend found it.
+  itemBytes: (id: string) => number;
+  // Item id -> source path, for sources the backend found no file to read at.
+  missing: Record<string, string>;
+  subtitles: Record<string, number>;
   onDisk: Record<string, boolean>;
   progress: Record<string, ProgressEntry>;
   warnings?: Record<string, string[]>;
@@ -18,6 +24,9 @@ interface SeasonEntryProps {
 
 export function SeasonEntry({
   selection,
+  itemBytes,
+  missing,
+  subtitles,
   onDisk,
   progress,
   warnings = {},
@@ -28,11 +37,15 @@ export function SeasonEntry({
   const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
   const { episodes } = selection;
   // What the batch will copy: an "unwatched only" season leaves out the episodes watched now.
-  const toCopy = unwatchedOnly
+  const taken = unwatchedOnly
     ? episodes.filter(
         (episode) => !watchedEpisodes.has(watchedEpisodeKey(tvdbId, episode.seasonNumber, episode.episodeNumber)),
-      ).length
-    : episodes.length;
+      )
+    : episodes;
+  const toCopy = taken.length;
+  const takenIds = taken.map(({ id }) => episodeItemId(id));
+  const bytes = takenIds.reduce((sum, id) => sum + itemBytes(id), 0);
+  const subtitleCount = takenIds.reduce((sum, id) => sum + (subtitles[id] ?? 0), 0);
   const ids = episodes.map(({ id }) => episodeItemId(id));
   const notes = episodes.flatMap((episode, index) =>
     progress[ids[index]]
@@ -57,7 +70,9 @@ export function SeasonEntry({
     >
       <div className="flex items-center gap-2">
         <span aria-hidden="true">📺</span>
-        <span className="min-w-0 flex-1 truncate font-semibold">{seriesTitle}</span>
+        <span className="min-w-0 flex-1 truncate font-semibold" title={seriesTitle}>
+          {seriesTitle}
+        </span>
         <RemoveButton
           label={`Remove ${seriesTitle} season ${seasonNumber}`}
           disabled={locked}
@@ -65,20 +80,34 @@ export function SeasonEntry({
         />
       </div>
       <div className="mt-2 flex items-center justify-between gap-2 rounded-control bg-panel px-2 py-1 text-small">
-        <span className="text-muted">
+        <span className="min-w-0 text-muted">
           Season {seasonNumber}
           {unwatchedOnly && ' · unwatched only'}
         </span>
         {allOnDisk ? (
-          <span className="text-success-text">✓ all on disk</span>
-        ) : partly ? (
-          <span className="text-success">
-            {onDiskCount}/{episodes.length} on disk
-          </span>
+          <span className="shrink-0 whitespace-nowrap text-success-text">✓ all on disk</span>
         ) : (
-          <span className="text-accent-text">{toCopy} eps</span>
+          <span className="shrink-0 text-right whitespace-nowrap">
+            <span className="text-accent-text">
+              {plural(toCopy, 'ep', 'eps')} · {formatSize(bytes)}
+            </span>
+            {partly && (
+              <span className="text-success">
+                {' '}
+                · {onDiskCount}/{episodes.length} on disk
+              </span>
+            )}
+          </span>
         )}
       </div>
+      {subtitleCount > 0 && (
+        <p className="mt-1 text-caption text-muted">{plural(subtitleCount, 'subtitle')} go along</p>
+      )}
+      {episodes.map((episode, index) =>
+        !progress[ids[index]] && missing[ids[index]] !== undefined ? (
+          <MissingNote key={episode.id} path={missing[ids[index]]} prefix={`${episodeCode(episode.episodeNumber)}: `} />
+        ) : null,
+      )}
       <PreflightNotes warnings={notes} />
       {episodes.map((episode, index) => {
         const entry = progress[ids[index]];
@@ -101,7 +130,7 @@ export function SeasonEntry({
               />
             )}
             {entry?.message && (
-              <p className={cn('font-mono text-micro break-all', statusTone(entry.status))}>{entry.message}</p>
+              <p className={cn('text-micro break-words', statusTone(entry.status))}>{sentence(entry.message)}</p>
             )}
           </div>
         );

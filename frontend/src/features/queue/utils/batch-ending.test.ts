@@ -110,12 +110,12 @@ describe('how a batch ended, in words', () => {
   it.each<[BatchEnding, string, { title: string; body?: string }]>([
     [
       { kind: 'complete' },
-      'All copies are on the drive',
+      'The batch ran to its end; 2 files not copied',
       { title: 'Wayfold: 2 copied, 1 skipped, 1 failed, 1 not copied' },
     ],
     [
       STOPPED,
-      'Stopped: Stopped on request',
+      'Stopped on request',
       { title: 'Wayfold: stopped, 2 copied, 1 skipped, 1 failed, 1 not copied', body: 'Stopped on request' },
     ],
     [
@@ -124,8 +124,21 @@ describe('how a batch ended, in words', () => {
       { title: 'Wayfold: stopped unexpectedly, 2 copied, 1 skipped, 1 failed, 1 not copied', body: 'network error' },
     ],
   ])('%o', (ending, line, notification) => {
-    expect(endingLine(ending)).toBe(line);
+    expect(endingLine(ending, outcome)).toBe(line);
     expect(notificationOf(ending, outcome)).toEqual(notification);
+  });
+
+  it.each<[string, BatchEnding, string]>([
+    ['every file copied or skipped', { kind: 'complete' }, 'All copies are on the drive'],
+    [
+      'a drive that went',
+      { kind: 'stopped', reason: 'The drive that held /m is no longer there' },
+      'Stopped: The drive that held /m is no longer there',
+    ],
+    ['a reason that says it stopped', { kind: 'stopped', reason: 'stopped by the system' }, 'stopped by the system'],
+  ])('says "%s" once', (_, ending, line) => {
+    const all = batchOutcome(items.slice(0, 2), { 'movie-1': done, 'movie-2': skipped });
+    expect(endingLine(ending, all)).toBe(line);
   });
 
   it('writes a plain run-through as "<n> copied, <n> failed"', () => {

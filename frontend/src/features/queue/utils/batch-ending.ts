@@ -1,4 +1,5 @@
 import type { BatchEnding, BatchItem, ProgressEntry } from '@/stores/app-store';
+import { plural } from '@/utils/plural';
 
 const UNDER_WAY: ReadonlySet<ProgressEntry['status']> = new Set(['copying', 'verifying']);
 
@@ -73,13 +74,17 @@ export function batchOutcome(items: BatchItem[], progress: Record<string, Progre
   return outcome;
 }
 
-// The line under the figures that says how the batch ended.
-export function endingLine(ending: BatchEnding): string {
+// The line under the figures that says how the batch ended. A batch that ran through but left
+// files behind does not say that all are on the drive; a reason that says it stopped is not
+// prefixed again ("Stopped on request").
+export function endingLine(ending: BatchEnding, outcome?: BatchOutcome): string {
   switch (ending.kind) {
     case 'complete':
+      if (outcome && outcome.failed + outcome.interrupted + outcome.notCopied > 0)
+        return `The batch ran to its end; ${plural(outcome.failed + outcome.interrupted + outcome.notCopied, 'file')} not copied`;
       return 'All copies are on the drive';
     case 'stopped':
-      return `Stopped: ${ending.reason}`;
+      return /^stopped\b/i.test(ending.reason) ? ending.reason : `Stopped: ${ending.reason}`;
     case 'failed':
       return `The copy stopped unexpectedly: ${ending.error}`;
   }

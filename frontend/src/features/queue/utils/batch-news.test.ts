@@ -47,7 +47,7 @@ describe('batchNews', () => {
       'a stop midway: the stopped file is not a failure',
       batch(true, { 'movie-1': { pct: 40, status: 'copying' } }, { stopping: 'now' }),
       ended({ kind: 'stopped', reason: 'Stopped on request' }, { 'movie-1': { pct: 40, status: 'stopped' } }),
-      ['Copy stopped: Stopped on request. 0 of 2 files copied, 0 skipped, 0 failed.'],
+      ['Copy stopped on request. 0 of 2 files copied, 0 skipped, 0 failed.'],
     ],
     [
       'a stream broken off',

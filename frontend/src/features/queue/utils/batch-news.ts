@@ -1,7 +1,6 @@
 import { summariseBatch } from '@/features/queue/utils/batch-progress';
 import type { CopyBatch } from '@/stores/app-store';
-
-const plural = (count: number, word: string) => `${count} ${word}${count === 1 ? '' : 's'}`;
+import { plural } from '@/utils/plural';
 
 const STOP_NEWS = { now: 'Stopping the copy.', after_current: 'The copy will stop after this file.' };
 
@@ -22,7 +21,13 @@ export function batchNews(before: CopyBatch, after: CopyBatch): string[] {
     const figures = `${done} of ${plural(files, 'file')} copied, ${skipped} skipped, ${failed} failed.`;
     const ending = after.ending ?? { kind: 'complete' };
     if (ending.kind === 'complete') news.push(`Copy finished: ${figures}`);
-    else if (ending.kind === 'stopped') news.push(`Copy stopped: ${ending.reason}. ${figures}`);
+    // A reason that says it stopped is not said twice: "Copy stopped on request."
+    else if (ending.kind === 'stopped')
+      news.push(
+        /^stopped\b/i.test(ending.reason)
+          ? `Copy ${ending.reason.toLowerCase()}. ${figures}`
+          : `Copy stopped: ${ending.reason}. ${figures}`,
+      );
     else news.push(`The copy stopped unexpectedly: ${ending.error}. ${figures}`);
   }
   return news;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
-import { planBatch, queuedSize } from '@/features/queue/utils/queue-request';
+import { planBatch, plannedByDest, plannedSize, withFoundSizes } from '@/features/queue/utils/queue-request';
 import type { CopyQueue, SeasonSelection } from '@/stores/app-store';
 import type { EpisodeRecord, MovieRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
@@ -117,13 +117,31 @@ describe('planBatch', () => {
   });
 });
 
-describe('queuedSize', () => {
-  it('counts every episode of a selection, also the watched ones an "unwatched only" batch leaves out', () => {
-    const queue = {
-      movies: [movie(1, 4e9)],
-      seasons: [season(2, true, [episode(21, 2, 1, 1e9), episode(22, 2, 2, 2e9)])],
-    };
-    expect(queuedSize(queue)).toBe(7e9);
-    expect(queuedSize({ movies: [], seasons: [] })).toBe(0);
+describe('the planned figures', () => {
+  const storage: StorageConfig = { ...DEFAULT_SETTINGS.storage, movies_path: '/m', tv_path: '/tv' };
+  // S02E01 is watched: an "unwatched only" season leaves it out of every figure.
+  const watched = new Set(['81189-2-1']);
+  const queue: CopyQueue = {
+    movies: [movie(1, 4e9)],
+    seasons: [
+      season(2, true, [episode(21, 2, 1, 1e9), episode(22, 2, 2, 2e9)]),
+      season(3, false, [episode(31, 3, 1, 3e8)]),
+    ],
+  };
+
+  it.each([
+    ['as picked', queue, 4e9 + 2e9 + 3e8, { '/m': 4e9, '/tv': 2e9 + 3e8 }],
+    ['a season of watched episodes only', { movies: [], seasons: [season(2, true, [episode(21, 2, 1, 1e9)])] }, 0, {}],
+    ['nothing', { movies: [], seasons: [] }, 0, {}],
+  ])('%s', (_, picked, size, byDest) => {
+    const planned = planBatch(picked, storage, watched);
+    expect(plannedSize(planned)).toBe(size);
+    expect(plannedByDest(planned)).toEqual(byDest);
+  });
+
+  it("takes the bytes the backend found in place of the servers' figures", () => {
+    const planned = withFoundSizes(planBatch(queue, storage, watched), { 'movie-1': 0, 'ep-22': 2e6 });
+    expect(planned.sizes).toEqual({ 'movie-1': 0, 'ep-22': 2e6, 'ep-31': 3e8 });
+    expect(plannedSize(planned)).toBe(2e6 + 3e8);
   });
 });

@@ -45,19 +45,20 @@ export function planBatch(queue: CopyQueue, storage: StorageConfig, watchedEpiso
   };
 }
 
-// Every queued movie and every episode of every selection, "unwatched only" or not.
-export function queuedSize({ movies, seasons }: CopyQueue): number {
-  let total = 0;
-  for (const movie of movies) total += movie.fileSizeBytes;
-  for (const season of seasons) for (const episode of season.episodes) total += episode.fileSizeBytes;
-  return total;
-}
+// The bytes the servers give for what the batch takes: an "unwatched only" season counts only the
+// episodes not watched now.
+export const plannedSize = ({ sizes }: PlannedBatch) => Object.values(sizes).reduce((sum, size) => sum + size, 0);
 
-// The queued bytes by destination folder: movies to the movies folder, every episode to the TV folder.
-export function queuedByDest({ movies, seasons }: CopyQueue, storage: StorageConfig): Record<string, number> {
+// Those bytes by destination folder, for the drive rows before the backend has answered.
+export function plannedByDest({ request, sizes }: PlannedBatch): Record<string, number> {
   const bytes: Record<string, number> = {};
-  const add = (path: string, size: number) => (bytes[path] = (bytes[path] ?? 0) + size);
-  for (const movie of movies) add(storage.movies_path, movie.fileSizeBytes);
-  for (const season of seasons) for (const episode of season.episodes) add(storage.tv_path, episode.fileSizeBytes);
+  for (const { id, dest_dir } of request.items) bytes[dest_dir] = (bytes[dest_dir] ?? 0) + (sizes[id] ?? 0);
   return bytes;
 }
+
+// The bytes each item writes as the backend found them, in place of the servers' figures: the
+// batch's progress then counts up to what "to copy" says.
+export const withFoundSizes = (planned: PlannedBatch, itemBytes: Record<string, number>): PlannedBatch => ({
+  ...planned,
+  sizes: { ...planned.sizes, ...itemBytes },
+});

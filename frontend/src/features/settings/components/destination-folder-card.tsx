@@ -1,12 +1,17 @@
+import { useState } from 'react';
+
 import { Button } from '@/components/ui/button';
 import { DiskUsageBar } from '@/features/settings/components/disk-usage-bar';
 import { SettingsCard } from '@/features/settings/components/settings-card';
 import { TextField } from '@/features/settings/components/text-field';
 import { useFolderAnswer } from '@/features/settings/hooks/use-folder-answer';
+import { FOLDER_NOT_THERE, folderPlaceholder, folderProblemWords } from '@/features/settings/utils/folder-words';
 import { api } from '@/lib/api';
+import { useAppStore } from '@/stores/app-store';
 import type { ScanRecord } from '@/types/api';
 import type { SettingsFormProps } from '@/types/settings';
 import { formatSize } from '@/utils/format';
+import { byName } from '@/utils/name-order';
 
 interface DestinationFolderCardProps extends SettingsFormProps {
   icon: string;
@@ -42,7 +47,7 @@ function ScanListing({ scan, scanning, onRescan }: { scan: ScanRecord; scanning:
         tabIndex={0}
         className="focus-ring-inset max-h-36 overflow-y-auto text-small"
       >
-        {scan.files.map((file) => (
+        {scan.files.toSorted(byName).map((file) => (
           <li key={file.path} className="flex justify-between gap-3 border-b border-line py-1 last:border-b-0">
             <span className="truncate">{file.name}</span>
             <span className="shrink-0 text-dim">{formatSize(file.sizeBytes)}</span>
@@ -53,21 +58,39 @@ function ScanListing({ scan, scanning, onRescan }: { scan: ScanRecord; scanning:
   );
 }
 
-// A destination folder: its path, its drive's usage and the video files it already holds.
+// A destination folder: its path, its drive's usage and the video files it already holds. The
+// rules look at the typed path first; only one they let pass is measured and walked, so that "/"
+// never starts a walk of the whole system disk.
 export function DestinationFolderCard({ icon, title, pathKey, config, onChange }: DestinationFolderCardProps) {
   const folder = config.storage[pathKey];
-  const { answer: scan, loading: scanning, reload } = useFolderAnswer(folder, api.scanDir);
+  const { answer: check } = useFolderAnswer(folder, api.checkFolder);
+  const current = check !== null && check.path === folder ? check : null;
+  // The folder last let pass: a path being typed keeps it until its own check answers, and an
+  // emptied field keeps it; a refused path drops it.
+  const [passed, setPassed] = useState('');
+  const verdict = current && folder !== '' ? (current.problem === null ? folder : '') : null;
+  if (verdict !== null && verdict !== passed) setPassed(verdict);
+  const { answer: scan, loading: scanning, reload } = useFolderAnswer(passed, api.scanDir, 0);
+  const queueBytes = useQueuedBytes(passed);
   return (
     <SettingsCard icon={icon} title={title}>
       <TextField
         label="Folder Path"
         value={folder}
-        placeholder="e.g. D:\Wayfold\Movies\"
+        placeholder={folderPlaceholder(pathKey === 'movies_path' ? 'Movies' : 'TV')}
         inputClassName="bg-surface"
+        problem={current?.problem != null ? folderProblemWords(current.problem) : undefined}
+        warning={current && current.problem === null && !current.exists ? FOLDER_NOT_THERE : undefined}
         onChange={(value) => onChange('storage', pathKey, value)}
       />
-      <DiskUsageBar path={folder} />
-      {scan && <ScanListing scan={scan} scanning={scanning} onRescan={reload} />}
+      {passed !== '' && <DiskUsageBar path={passed} queueBytes={queueBytes} delay={0} />}
+      {passed !== '' && scan && <ScanListing scan={scan} scanning={scanning} onRescan={reload} />}
     </SettingsCard>
   );
+}
+
+// The bytes the queue writes below `folder`, as the queue's last check found them.
+function useQueuedBytes(folder: string) {
+  const check = useAppStore((state) => state.queueCheck);
+  return folder === '' ? 0 : (check?.needed_by_dest[folder] ?? 0);
 }

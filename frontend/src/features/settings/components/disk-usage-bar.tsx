@@ -7,6 +7,8 @@ import { formatSize } from '@/utils/format';
 interface DiskUsageBarProps {
   path: string;
   queueBytes?: number;
+  // The typing pause to wait for; 0 for a path that has already waited for one.
+  delay?: number;
 }
 
 function LegendItem({ label, bytes, swatch }: { label: string; bytes: number; swatch: string }) {
@@ -20,8 +22,8 @@ function LegendItem({ label, bytes, swatch }: { label: string; bytes: number; sw
 
 // How full the drive under `path` is, and what stays free once `queueBytes` more are copied. The
 // label names the path the figures were measured for, which lags the typed one until it is asked.
-export function DiskUsageBar({ path, queueBytes = 0 }: DiskUsageBarProps) {
-  const { answer: disk } = useFolderAnswer(path, api.getDisk);
+export function DiskUsageBar({ path, queueBytes = 0, delay }: DiskUsageBarProps) {
+  const { answer: disk } = useFolderAnswer(path, api.getDisk, delay);
   if (!disk || disk.totalBytes === 0) return null;
 
   const { usedPercent, queuePercent, freeAfterQueue, level } = diskUsage(disk, queueBytes);

@@ -5,6 +5,7 @@ import { DiskUsageBar } from '@/features/settings/components/disk-usage-bar';
 import { StorageSettings } from '@/features/settings/components/storage-settings';
 import { renderableForm } from '@/features/settings/testing/settings-form';
 import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
+import { useAppStore } from '@/stores/app-store';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
 import type { AppConfig } from '@/types/settings';
 
@@ -22,7 +23,11 @@ const scan = (path: string, names: string[]) =>
     path,
   });
 
+const verdict = (path: string, problem: string | null = null, exists = true) =>
+  route(`GET /api/storage/folder${query(path)}`, json({ path, problem, exists }));
+
 function stubFolder(path: string, names: string[] = ['Heat (1995).mkv']) {
+  verdict(path);
   route(`GET /api/storage/disk${query(path)}`, disk(path));
   route(`GET /api/storage/scan${query(path)}`, scan(path, names));
 }
@@ -60,25 +65,31 @@ describe('destination folders', () => {
     expect(requests).toEqual([]);
     await wait(1);
 
+    // The rules first; the drive and its files only once they let the folder pass.
+    expect(folderRequests()).toEqual([`GET /api/storage/folder${query('/media/usb')}`]);
+    await wait(0);
     expect(folderRequests()).toEqual([
+      `GET /api/storage/folder${query('/media/usb')}`,
       `GET /api/storage/disk${query('/media/usb')}`,
       `GET /api/storage/scan${query('/media/usb')}`,
     ]);
     const movies = card('Movies Destination');
     expect(movies.getByRole('group', { name: 'Drive usage' })).toHaveTextContent(
-      '/media/usb: drive400.0 GB free after queueUsed 600.0 GBQueue 0 BFree 400.0 GB',
+      '/media/usb: drive400 GB free after queueUsed 600 GBQueue 0 BFree 400 GB',
     );
     expect(movies.getByText('Files').previousSibling).toHaveTextContent('2');
     expect(movies.getByText('Total').previousSibling).toHaveTextContent('3.5 GB');
+    // In name order, whatever order the folder lists them in.
     expect(movies.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
-      'Heat (1995).mkv1.8 GB',
       'Alien (1979).mp41.8 GB',
+      'Heat (1995).mkv1.8 GB',
     ]);
     expect(card('TV Shows Destination').queryByText('Already in this folder')).toBeNull();
   });
 
   it('abort the request for a path typed over, and never apply its late answer', async () => {
     const late = deferred();
+    verdict('/mnt/old');
     route(`GET /api/storage/disk${query('/mnt/old')}`, () => late.promise);
     route(`GET /api/storage/scan${query('/mnt/old')}`, () => late.promise);
     stubFolder('/mnt/new', ['New.mkv']);
@@ -92,6 +103,7 @@ describe('destination folders', () => {
       true,
     );
 
+    await wait(0);
     late.resolve(scan('/mnt/old', ['Old.mkv']));
     await wait(0);
     expect(card('Movies Destination').getByText('New.mkv')).toBeInTheDocument();
@@ -100,10 +112,84 @@ describe('destination folders', () => {
   });
 });
 
+describe('the drive usage of a destination folder', () => {
+  it('counts what the queue writes there, as its last check found it', async () => {
+    stubFolder('/media/usb');
+    useAppStore.getState().setQueueCheck({
+      needed_bytes: 59e6,
+      skipped_bytes: 0,
+      skipped_count: 0,
+      item_exists: {},
+      needed_by_dest: { '/media/usb': 59e6 },
+      item_bytes: {},
+      missing_sources: {},
+      subtitle_count: {},
+    });
+    renderStorage({ movies_path: '/media/usb' });
+    await wait(0);
+    await wait(0);
+    expect(card('Movies Destination').getByRole('group', { name: 'Drive usage' })).toHaveTextContent(
+      '/media/usb: drive400 GB free after queueUsed 600 GBQueue 59.0 MBFree 400 GB',
+    );
+  });
+});
+
+describe('a refused or absent folder', () => {
+  it.each([
+    ['/', 'the folder is the root of the system disk', 'Choose a folder on the drive, not the root of the system disk'],
+    ['Movies', 'the folder is not an absolute path', 'Write the whole path of the folder, from the root of its drive'],
+    [
+      '/etc/wayfold',
+      "the folder lies in the system's own folder /etc",
+      'Choose a folder on the drive, not one in /etc',
+    ],
+  ])('%s is told at its field in plain words, and never measured or walked', async (path, problem, words) => {
+    verdict(path, problem, false);
+    renderStorage();
+    typeSlowly(folderInput(), path);
+    await wait(300);
+    await wait(0);
+    expect(card('Movies Destination').getByRole('alert')).toHaveTextContent(words);
+    expect(folderInput()).toHaveAttribute('aria-invalid', 'true');
+    expect(folderInput()).toHaveAccessibleDescription(words);
+    expect(folderRequests()).toEqual([`GET /api/storage/folder${query(path)}`]);
+  });
+
+  it('that does not exist is warned of, and may be kept', async () => {
+    verdict('/media/usb/Movies', null, false);
+    route(`GET /api/storage/disk${query('/media/usb/Movies')}`, disk('/media/usb/Movies'));
+    route(`GET /api/storage/scan${query('/media/usb/Movies')}`, scan('/media/usb/Movies', []));
+    const held = renderStorage();
+    typeSlowly(folderInput(), '/media/usb/Movies');
+    await wait(300);
+    await wait(0);
+    expect(card('Movies Destination').getByRole('status')).toHaveTextContent(
+      'This folder does not exist yet: is the drive connected?',
+    );
+    expect(folderInput()).not.toHaveAttribute('aria-invalid');
+    expect(held.config.storage.movies_path).toBe('/media/usb/Movies');
+  });
+
+  it('a refused path typed over a good one drops its listing', async () => {
+    stubFolder('/srv/movies', ['Heat (1995).mkv']);
+    verdict('/', 'the folder is the root of the system disk', false);
+    renderStorage({ movies_path: '/srv/movies' });
+    await wait(0);
+    await wait(0);
+    expect(card('Movies Destination').getByText('Heat (1995).mkv')).toBeInTheDocument();
+    fireEvent.change(folderInput(), { target: { value: '/' } });
+    await wait(300);
+    await wait(0);
+    expect(card('Movies Destination').queryByText('Heat (1995).mkv')).toBeNull();
+    expect(card('Movies Destination').queryByRole('group', { name: 'Drive usage' })).toBeNull();
+  });
+});
+
 describe('a stored destination folder', () => {
   it('is asked about at once; a rescan goes at once, and failures and an emptied path keep the listing', async () => {
     stubFolder('/srv/movies', ['Heat (1995).mkv']);
     renderStorage({ movies_path: '/srv/movies' });
+    await wait(0);
     await wait(0);
     const movies = card('Movies Destination');
     expect(movies.getByText('Heat (1995).mkv')).toBeInTheDocument();
@@ -131,9 +217,11 @@ describe('mappings and options', () => {
   it('edit their storage keys', async () => {
     const held = renderStorage();
     const radarr = card('Radarr Path Mapping');
-    expect(radarr.getByLabelText('Local path prefix')).toHaveAttribute(
+    // The page runs on Linux here: the placeholders are Linux paths.
+    expect(radarr.getByLabelText('Local path prefix')).toHaveAttribute('placeholder', 'e.g. /mnt/nas/media');
+    expect(card('TV Shows Destination').getByLabelText('Folder Path')).toHaveAttribute(
       'placeholder',
-      'e.g. \\\\192.168.1.10\\media or Z:\\media',
+      'e.g. /media/usb/Wayfold/TV',
     );
     fireEvent.change(radarr.getByLabelText('Server path prefix'), { target: { value: '/data/movies' } });
     fireEvent.change(card('Sonarr Path Mapping').getByLabelText('Local path prefix'), { target: { value: 'Z:\\tv' } });

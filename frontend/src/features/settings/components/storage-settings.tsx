@@ -2,6 +2,7 @@ import { DestinationFolderCard } from '@/features/settings/components/destinatio
 import { OptionsCard } from '@/features/settings/components/options-card';
 import { SettingsCard } from '@/features/settings/components/settings-card';
 import { TextField } from '@/features/settings/components/text-field';
+import { onWindows } from '@/features/settings/utils/folder-words';
 import type { SettingsFormProps, StorageConfig } from '@/types/settings';
 
 type PrefixKey = keyof StorageConfig & `${string}_prefix`;
@@ -39,7 +40,11 @@ export function StorageSettings({ config, onChange }: SettingsFormProps) {
       {MAPPINGS.map(({ icon, title, remoteKey, localKey }) => (
         <SettingsCard key={title} icon={icon} title={title}>
           {prefixField('Server path prefix', remoteKey, 'e.g. /data/media')}
-          {prefixField('Local path prefix', localKey, 'e.g. \\\\192.168.1.10\\media or Z:\\media')}
+          {prefixField(
+            'Local path prefix',
+            localKey,
+            onWindows() ? 'e.g. \\\\192.168.1.10\\media or Z:\\media' : 'e.g. /mnt/nas/media',
+          )}
         </SettingsCard>
       ))}
       <OptionsCard config={config} onChange={onChange} />

@@ -9,6 +9,10 @@ interface TextFieldProps {
   type?: 'text' | 'password';
   placeholder?: string;
   hint?: string;
+  // What is wrong with the value (the field is marked invalid), or what to watch for: shown under
+  // the field and read with it.
+  problem?: string;
+  warning?: string;
   inputClassName?: string;
 }
 
@@ -21,9 +25,13 @@ export function TextField({
   type = 'text',
   placeholder,
   hint,
+  problem,
+  warning,
   inputClassName,
 }: TextFieldProps) {
   const id = useId();
+  const noteId = `${id}-note`;
+  const note = problem ?? warning;
   const [revealed, setRevealed] = useState(false);
   const secret = type === 'password';
   return (
@@ -40,8 +48,11 @@ export function TextField({
           spellCheck={false}
           autoComplete="off"
           onChange={(event) => onChange(event.target.value)}
+          aria-invalid={problem !== undefined || undefined}
+          aria-describedby={note !== undefined ? noteId : undefined}
           className={cn(
             'w-full rounded-control border border-edge px-3 py-2 font-mono text-fg focus:border-accent',
+            problem !== undefined && 'border-danger-text',
             secret && 'pr-16',
             inputClassName ?? 'bg-field',
           )}
@@ -58,6 +69,15 @@ export function TextField({
         )}
       </div>
       {hint && <p className="mt-1 text-caption text-dim">{hint}</p>}
+      {note !== undefined && (
+        <p
+          id={noteId}
+          role={problem !== undefined ? 'alert' : 'status'}
+          className={cn('mt-1 text-caption', problem !== undefined ? 'text-danger-text' : 'text-warning')}
+        >
+          {note}
+        </p>
+      )}
     </div>
   );
 }

@@ -48,6 +48,9 @@ const checked = (itemExists: Record<string, boolean> = {}) =>
     skipped_count: 0,
     item_exists: itemExists,
     needed_by_dest: {},
+    item_bytes: {},
+    missing_sources: {},
+    subtitle_count: {},
   } satisfies QueueCheckResponse);
 
 function Cards({
@@ -111,7 +114,7 @@ describe('ShowCard', () => {
     await user.click(dark.getByRole('button', { expanded: false }));
     const season1 = within(dark.getByRole('group', { name: 'Season 1' }));
     expect(season1.getByRole('button', { name: /^Season 1,/ })).toHaveTextContent('2 episodes · 2.5 GB · 1h 40m');
-    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900.0 MB · 50m');
+    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900 MB · 50m');
 
     await act(async () => rerender(<Cards episodes={{ 1: EPISODES }} onSeasonToggle={onSeasonToggle} />));
     expect(await season1.findByTitle('All episodes on disk')).toBeInTheDocument();
@@ -120,7 +123,7 @@ describe('ShowCard', () => {
     // A screen reader hears what the row shows: count, size, running time and disk state.
     season1.getByRole('button', { name: 'Season 1, 2 episodes, 2.5 GB, 1h 21m, all on disk' });
     season1.getByRole('switch', { name: 'Unwatched only, Season 1', checked: true });
-    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900.0 MB');
+    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900 MB');
     expect(dark.getByRole('group', { name: 'Season 2' })).not.toHaveTextContent('50m');
     expect(JSON.parse(requests[0].body!).items.map(({ id }: { id: string }) => id)).toEqual([
       'ep-11',

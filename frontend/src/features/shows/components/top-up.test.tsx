@@ -70,7 +70,10 @@ describe('TopUp', () => {
     const user = userEvent.setup();
 
     await user.click(view.getByRole('button', { name: 'Free 2.0 GB' }));
-    let dialog = within(view.getByRole('alertdialog', { name: 'Delete these files from /mnt/usb/TV?' }));
+    const question = screen.getByRole('alertdialog', { name: 'Delete these files from /mnt/usb/TV?' });
+    // Over the page, not inside the card that may be scrolled out of view.
+    expect(screen.getByRole('region', { name: 'Keep topped up', hidden: true })).not.toContainElement(question);
+    let dialog = within(question);
     expect(dialog.getByText('Delete these files from /mnt/usb/TV?')).toBeInTheDocument();
     expect(dialog.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
       'Show/Season 1/e1.mkv',
@@ -80,10 +83,12 @@ describe('TopUp', () => {
     expect(requests).toHaveLength(0);
 
     await user.click(view.getByRole('button', { name: 'Free 2.0 GB' }));
-    dialog = within(view.getByRole('alertdialog', { name: 'Delete these files from /mnt/usb/TV?' }));
+    dialog = within(screen.getByRole('alertdialog', { name: 'Delete these files from /mnt/usb/TV?' }));
     await user.click(dialog.getByRole('button', { name: 'Delete 2 files' }));
     expect(JSON.parse(requests[0].body!)).toEqual({ files: ['Show/Season 1/e1.mkv', 'Show/Season 2/e1.mkv'] });
     expect(await view.findByText(/Deleted 1 file/)).toHaveTextContent('Show/Season 2/e1.mkv: Not a regular file: x');
     expect(onDeleted).toHaveBeenCalledOnce();
+    // The On Disk panel and the marks fetch the drive again.
+    expect(useAppStore.getState().driveRevision).toBe(1);
   });
 });

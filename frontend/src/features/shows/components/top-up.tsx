@@ -28,7 +28,6 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
   const [confirming, setConfirming] = useState(false);
   const [outcome, setOutcome] = useState<DeleteResponse | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  const [frame, setFrame] = useState<HTMLElement | null>(null);
   const watched = watchedOnDrive(show, episodes, watchedEpisodes, onDrive);
   const files = watched.map((episode) => pathBelowTvFolder(episode, storage));
   const bytes = watched.reduce((sum, episode) => sum + episode.fileSizeBytes, 0);
@@ -48,14 +47,12 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
       setFailure(failureText(error));
     }
     onDeleted();
+    // The On Disk panel and the marks of both tabs list the drive again.
+    useAppStore.getState().bumpDriveRevision();
   }
 
   return (
-    <section
-      ref={setFrame}
-      aria-label="Keep topped up"
-      className="space-y-2 rounded-control border border-line bg-panel px-3 py-2"
-    >
+    <section aria-label="Keep topped up" className="space-y-2 rounded-control border border-line bg-panel px-3 py-2">
       <div className="flex items-center gap-2 text-small">
         <label htmlFor={inputId} className="text-muted">
           Keep the next
@@ -96,11 +93,11 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
       )}
       {failure && <p className="text-caption text-danger-text">Delete failed: {failure}</p>}
       {confirming && (
-        // Drawn where the question arises, in the card, but modal all the same.
+        // Over the whole page, as the other questions are: the card may be scrolled out of view.
         <ConfirmDialog
           title={`Delete these files from ${storage.tv_path}?`}
-          container={frame}
-          className="p-3"
+          backdrop="fixed inset-0 z-40 bg-black/70"
+          className="fixed top-1/2 left-1/2 z-50 w-[min(32rem,90vw)] -translate-x-1/2 -translate-y-1/2 p-4"
           onCancel={() => setConfirming(false)}
           cancel={
             <Button variant="outline" size="sm" className="flex-1">
