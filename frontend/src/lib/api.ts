@@ -14,6 +14,9 @@ export const api = {
   getShows: (refresh = false) => apiGet('/api/shows', refresh ? { query: { refresh } } : {}),
   getShowTags: () => apiGet('/api/shows/tags'),
   getEpisodes: (seriesId: number) => apiGet('/api/shows/{series_id}/episodes', { path: { series_id: seriesId } }),
+  getMoviesOnDrive: () => apiGet('/api/movies/on-drive'),
+  getEpisodesOnDrive: (seriesId: number) =>
+    apiGet('/api/shows/{series_id}/on-drive', { path: { series_id: seriesId } }),
   getWatched: () => apiGet('/api/plex/watched'),
 
   getAbout: () => apiGet('/api/about'),

@@ -86,6 +86,9 @@ interface AppState {
   driveRevision: number;
   // The copies the backend is still writing, as last asked; null when not known.
   activity: CopyInFlight[] | null;
+  // The movies (by Radarr id) whose file is in the movies folder, as the backend last answered;
+  // null before its first answer, when no card is marked either way.
+  moviesOnDrive: Set<number> | null;
 
   setMovies: (movies: MovieRecord[]) => void;
   setShows: (shows: ShowRecord[]) => void;
@@ -103,6 +106,7 @@ interface AppState {
   updateBatch: (update: Partial<CopyBatch>) => void;
   bumpDriveRevision: () => void;
   setActivity: (activity: CopyInFlight[] | null) => void;
+  setMoviesOnDrive: (ids: number[] | null) => void;
 }
 
 const isSeason = (selection: SeasonSelection, seriesId: number, seasonNumber: number) =>
@@ -119,6 +123,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   batch: IDLE_BATCH,
   driveRevision: 0,
   activity: null,
+  moviesOnDrive: null,
 
   setMovies: (movies) => set({ movies }),
   setShows: (shows) => set({ shows }),
@@ -166,4 +171,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   updateBatch: (update) => set(({ batch }) => ({ batch: { ...batch, ...update } })),
   bumpDriveRevision: () => set(({ driveRevision }) => ({ driveRevision: driveRevision + 1 })),
   setActivity: (activity) => set({ activity }),
+
+  // What is on the drive, where a person browses.
+  setMoviesOnDrive: (ids) => set({ moviesOnDrive: ids === null ? null : new Set(ids) }),
 }));
