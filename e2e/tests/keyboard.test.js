@@ -79,7 +79,7 @@ journeyWithFolders(
     await press(page, 'Home', /^Akira, /);
     await tabTo(page, 'Search movies', 'Shift+Tab');
     await page.keyboard.type('knight');
-    await press(page, 'Enter', /^The Dark Knight, 2008, Bluray-1080p, 8\.4 MB, Unwatched$/);
+    await press(page, 'Enter', /^The Dark Knight, 2008, Bluray-1080p, 8\.4 MB$/);
     await press(page, 'Space', /^The Dark Knight, .*, selected$/);
 
     // Out of the grid, on to the queue, and the copy.
