@@ -89,6 +89,8 @@ interface AppState {
   // The movies (by Radarr id) whose file is in the movies folder, as the backend last answered;
   // null before its first answer, when no card is marked either way.
   moviesOnDrive: Set<number> | null;
+  // Per series asked about, how many of its episodes are on the drive, of how many.
+  showsOnDrive: Record<number, { present: number; total: number }>;
 
   setMovies: (movies: MovieRecord[]) => void;
   setShows: (shows: ShowRecord[]) => void;
@@ -107,6 +109,9 @@ interface AppState {
   bumpDriveRevision: () => void;
   setActivity: (activity: CopyInFlight[] | null) => void;
   setMoviesOnDrive: (ids: number[] | null) => void;
+  setShowOnDrive: (seriesId: number, present: number, total: number) => void;
+  // The episodes a queued season copies, ticked one by one.
+  setSeasonEpisodes: (seriesId: number, seasonNumber: number, episodes: EpisodeRecord[]) => void;
 }
 
 const isSeason = (selection: SeasonSelection, seriesId: number, seasonNumber: number) =>
@@ -124,6 +129,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   driveRevision: 0,
   activity: null,
   moviesOnDrive: null,
+  showsOnDrive: {},
 
   setMovies: (movies) => set({ movies }),
   setShows: (shows) => set({ shows }),
@@ -174,4 +180,15 @@ export const useAppStore = create<AppState>()((set, get) => ({
 
   // What is on the drive, where a person browses.
   setMoviesOnDrive: (ids) => set({ moviesOnDrive: ids === null ? null : new Set(ids) }),
+  setShowOnDrive: (seriesId, present, total) =>
+    set(({ showsOnDrive }) => ({ showsOnDrive: { ...showsOnDrive, [seriesId]: { present, total } } })),
+  setSeasonEpisodes: (seriesId, seasonNumber, episodes) =>
+    set(({ queue }) => ({
+      queue: {
+        ...queue,
+        seasons: queue.seasons.map((queued) =>
+          isSeason(queued, seriesId, seasonNumber) ? { ...queued, episodes } : queued,
+        ),
+      },
+    })),
 }));

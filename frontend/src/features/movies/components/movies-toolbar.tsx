@@ -1,7 +1,6 @@
 import type { SortKey } from '@/features/movies/utils/visible-movies';
 import type { TagRecord } from '@/types/api';
-import { RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
-import { cn } from '@/utils/cn';
+import { FilterToggle, RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
 import { countOf } from '@/utils/plural';
 
 export interface ToolbarFilters {
@@ -29,23 +28,6 @@ interface MoviesToolbarProps {
   onHideOnDriveChange: (hideOnDrive: boolean) => void;
   onRefresh: () => void;
   onSearchEnter: () => void;
-}
-
-// A filter that is on or off, its state in aria-pressed.
-export function FilterToggle({ on, label, onChange }: { on: boolean; label: string; onChange: (on: boolean) => void }) {
-  return (
-    <button
-      type="button"
-      aria-pressed={on}
-      onClick={() => onChange(!on)}
-      className={cn(
-        'rounded-full border px-3 py-1 text-small font-semibold whitespace-nowrap',
-        on ? 'border-accent bg-highlight text-accent-text' : 'border-line bg-line text-muted',
-      )}
-    >
-      {label}
-    </button>
-  );
 }
 
 // The counts of the movies shown, left out and picked.

@@ -4,12 +4,13 @@ import { DiskMark } from '@/features/shows/components/disk-mark';
 import { Poster } from '@/features/shows/components/poster';
 import { SeasonRow } from '@/features/shows/components/season-row';
 import { TopUp } from '@/features/shows/components/top-up';
-import { diskStatus, episodeCheckRequest, showRuntime } from '@/features/shows/utils/show-values';
+import { byEpisode, driveText, presentOnDrive, showRuntime } from '@/features/shows/utils/show-values';
 import { api } from '@/lib/api';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import type { EpisodeRecord, ShowRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
 import { cn } from '@/utils/cn';
+import { episodeItemId } from '@/utils/copy-items';
 import { formatDuration, seasonCode } from '@/utils/format';
 
 // What a card remembers while the list has scrolled it out of the page.
@@ -40,22 +41,29 @@ function subtitle(show: ShowRecord, runtime: number) {
   return text;
 }
 
-// Which of the show's episodes are already in the TV folder, checked when its episodes arrive
-// or the card is shown anew, and again for each new `round` and after each copy batch.
-function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined, storage: StorageConfig, round: number) {
+// Which of the show's episodes are already in the TV folder, by item id: asked in one request for
+// the series once its episodes arrive or the card is shown anew, and again whenever the drive
+// changes (a batch ended, a delete was done) or the storage settings do.
+function useEpisodeDiskMarks(show: ShowRecord, episodes: EpisodeRecord[] | undefined, storage: StorageConfig) {
   const [marks, setMarks] = useState<Record<string, boolean>>({});
   const driveRevision = useAppStore((state) => state.driveRevision);
   useEffect(() => {
     if (!episodes || !storage.tv_path) return;
     let current = true;
-    api.checkQueue(episodeCheckRequest(episodes, storage)).then(
-      ({ item_exists }) => current && setMarks(item_exists),
+    api.getEpisodesOnDrive(show.id).then(
+      ({ on_drive }) => {
+        if (!current) return;
+        const found: Record<string, boolean> = {};
+        for (const id of on_drive) found[episodeItemId(id)] = true;
+        setMarks(found);
+        useAppStore.getState().setShowOnDrive(show.id, presentOnDrive(episodes, found), episodes.length);
+      },
       () => {},
     );
     return () => {
       current = false;
     };
-  }, [episodes, storage, round, driveRevision]);
+  }, [show.id, episodes, storage, driveRevision]);
   return marks;
 }
 
@@ -74,8 +82,9 @@ function ShowCardView({
   const [unwatchedOnly, setUnwatchedOnly] = useState(remembered?.unwatchedOnly ?? {});
   const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
   const loaded = episodes[show.id];
-  const [markRound, setMarkRound] = useState(0);
-  const marks = useEpisodeDiskMarks(loaded, storageConfig, markRound);
+  const marks = useEpisodeDiskMarks(show, loaded, storageConfig);
+  // "Unwatched only" starts as the "Hide watched by default" setting says.
+  const byDefault = storageConfig.hide_watched_default ?? true;
 
   useEffect(() => {
     memory.set(show.id, { expanded, unwatchedOnly });
@@ -86,11 +95,27 @@ function ShowCardView({
     selectedSeasons.find((selection) => selection.seasonNumber === seasonNumber);
   // A queued season shows what its copy will take; the card's choice holds for the next pick.
   const choice = (seasonNumber: number) =>
-    selectionOf(seasonNumber)?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? true;
+    selectionOf(seasonNumber)?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? byDefault;
 
   const onToggle = useCallback(
-    (seasonNumber: number) => onSeasonToggle(show, seasonNumber, unwatchedOnly[seasonNumber] ?? true),
-    [onSeasonToggle, show, unwatchedOnly],
+    (seasonNumber: number) => onSeasonToggle(show, seasonNumber, unwatchedOnly[seasonNumber] ?? byDefault),
+    [onSeasonToggle, show, unwatchedOnly, byDefault],
+  );
+  const onEpisodeToggle = useCallback(
+    (seasonNumber: number, episode: EpisodeRecord) => {
+      const { queue, setSeasonEpisodes } = useAppStore.getState();
+      const queued = queue.seasons.find(
+        (selection) => selection.seriesId === show.id && selection.seasonNumber === seasonNumber,
+      );
+      if (!queued) return;
+      const ticked = queued.episodes.some(({ id }) => id === episode.id);
+      setSeasonEpisodes(
+        show.id,
+        seasonNumber,
+        ticked ? queued.episodes.filter(({ id }) => id !== episode.id) : byEpisode([...queued.episodes, episode]),
+      );
+    },
+    [show.id],
   );
   // The switch also changes a queued season, so that the row never says other than the copy does.
   const onUnwatchedToggle = useCallback(
@@ -99,11 +124,11 @@ function ShowCardView({
       const queued = queue.seasons.find(
         (selection) => selection.seriesId === show.id && selection.seasonNumber === seasonNumber,
       );
-      const next = !(queued?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? true);
+      const next = !(queued?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? byDefault);
       setUnwatchedOnly((current) => ({ ...current, [seasonNumber]: next }));
       if (queued) setSeasonUnwatchedOnly(show.id, seasonNumber, next);
     },
-    [show.id, unwatchedOnly],
+    [show.id, unwatchedOnly, byDefault],
   );
 
   return (
@@ -129,7 +154,7 @@ function ShowCardView({
         <span className="min-w-0 flex-1">
           <span className="line-clamp-2 font-bold">
             {show.title}
-            <DiskMark status={loaded ? diskStatus(loaded, marks) : null} />
+            <DiskMark text={loaded ? driveText(loaded, marks) : null} />
           </span>
           <span className="block truncate text-small text-muted">{subtitle(show, showRuntime(show, loaded))}</span>
         </span>
@@ -158,6 +183,7 @@ function ShowCardView({
               watchedEpisodes={watchedEpisodes}
               onToggle={onToggle}
               onUnwatchedToggle={onUnwatchedToggle}
+              onEpisodeToggle={onEpisodeToggle}
               fmtDuration={formatDuration}
               episodeDiskStatus={marks}
             />
@@ -168,7 +194,7 @@ function ShowCardView({
               episodes={loaded}
               onDrive={marks}
               storage={storageConfig}
-              onDeleted={() => setMarkRound((round) => round + 1)}
+              onDeleted={useAppStore.getState().bumpDriveRevision}
             />
           )}
         </div>
