@@ -137,15 +137,16 @@ export const SeasonRow = memo(function SeasonRow({
               const code = seasonEpisodeCode(episode.seasonNumber, episode.episodeNumber);
               const watched = isWatched(show, episode, watchedEpisodes);
               return (
-                <li key={episode.id} className="py-0.5 text-caption">
-                  {/* A box per episode: ticked off, it stays in the list to be ticked on again. */}
-                  <label className="flex items-center gap-2">
+                <li key={episode.id} className="text-caption">
+                  {/* A box per episode: ticked off, it stays in the list to be ticked on again. Rows
+                      of 24 px keep each box a target of its own. */}
+                  <label className="flex min-h-6 items-center gap-2">
                     <input
                       type="checkbox"
                       data-episode={code}
                       checked={pickedIds?.has(episode.id) ?? true}
                       onChange={() => onEpisodeToggle(seasonNumber, episode)}
-                      className="accent-accent"
+                      className="size-4 shrink-0 accent-accent"
                     />
                     <span className="text-dim">{episodeCode(episode.episodeNumber)}</span>
                     <span className="min-w-0 flex-1 truncate" title={episode.title}>
