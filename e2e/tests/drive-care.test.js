@@ -90,12 +90,12 @@ driveJourney(
 
     await topUp.getByLabel('Keep the next').fill('2');
     await topUp.getByRole('button', { name: 'Queue next 2' }).click();
-    // S01E03 is watched: the next two unwatched are S01E02 and S02E01.
-    assert.deepEqual(await queuedNames(page), ['Dark season 1', 'Dark season 2']);
-    await queuePanel(page).getByRole('listitem', { name: 'Dark season 1' }).getByText('✓ all on disk').waitFor();
+    // S01E03 is watched: the next two unwatched are S01E02, on the drive already, and S02E01.
+    await queuePanel(page).getByRole('listitem', { name: 'Dark season 2' }).waitFor();
+    assert.deepEqual(await queuedNames(page), ['Dark season 2']);
     assert.match(await queuePanel(page).getByRole('listitem', { name: 'Dark season 2' }).textContent(), /1 eps/);
     // The season row tells the pick from the whole season.
-    assert.match(await card(page).getByRole('group', { name: 'Season 2' }).textContent(), /1 of \d+ episodes picked/);
+    assert.match(await card(page).getByRole('group', { name: 'Season 2' }).textContent(), /1 of \d+ picked/);
 
     await topUp.getByRole('button', { name: /^Free / }).click();
     const dialog = topUp.getByRole('alertdialog', { name: /^Delete these files from / });
@@ -132,7 +132,7 @@ driveJourney(
     await servers.sonarr.setFault({ path: '*', delay_ms: 1500 });
     const loaded = page.waitForResponse((response) => response.url().endsWith('/api/shows/1/episodes'));
     // The card asks the drive about the episodes once they are in: the toggle has settled by then.
-    const checked = page.waitForResponse((response) => response.url().endsWith('/api/queue/check'));
+    const checked = page.waitForResponse((response) => response.url().endsWith('/api/shows/1/on-drive'));
     await card(page).getByRole('button').first().click();
     const season2 = card(page).getByRole('button', { name: /^Season 2, / });
     await season2.dblclick();
