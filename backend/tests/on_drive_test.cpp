@@ -127,11 +127,54 @@ TEST_F(OnDrive, AnEpisodeIsOnTheDriveBelowItsShowAndSeasonFolders) {
     EXPECT_EQ(on_drive("/api/shows/9/on-drive"), R"({"on_drive":[11]})");
 }
 
+TEST_F(OnDrive, TheWholeTvCatalogueIsAnsweredAtOnceAndItsEpisodesAskedOncePerList) {
+    const auto series = [](int id) {
+        return R"({"id": )" + std::to_string(id) + R"(, "title": "S", "tvdbId": )" + std::to_string(id) +
+               R"(, "seasons": [{"seasonNumber": 1, "statistics": {"episodeFileCount": 1}}]})";
+    };
+    const auto episode = [this](int id, int series_id) {
+        const std::string name = "Show " + std::to_string(series_id) + "/Season 01/e" + std::to_string(id) + ".mkv";
+        write_file(source() / "tv" / name, 10);
+        return R"({"id": )" + std::to_string(id) + R"(, "seriesId": )" + std::to_string(series_id) +
+               R"(, "seasonNumber": 1, "episodeNumber": 1, "hasFile": true, "episodeFile": {"path": "/srv/tv/)" + name +
+               R"(", "size": 10}})";
+    };
+    const auto episodes_of = [this](int series_id, const std::string& list) {
+        fake_.sonarr().answer("/api/v3/episode", list, 200, {{"seriesId", std::to_string(series_id)}});
+    };
+    fake_.sonarr().answer("/api/v3/series", "[" + series(5) + "," + series(6) + "]");
+    episodes_of(5, "[" + episode(51, 5) + "," + episode(52, 5) + "]");
+    episodes_of(6, "[" + episode(61, 6) + "]");
+    write_file(drive() / "TV" / "Show 5" / "Season 01" / "e51.mkv", 10);
+    write_file(drive() / "TV" / "Show 6" / "Season 01" / "e61.mkv", 10);
+    const auto episode_asks = [this] {
+        std::size_t count = 0;
+        for (const auto& request : fake_.sonarr().requests()) count += request.path() == "/api/v3/episode";
+        return count;
+    };
+
+    EXPECT_EQ(on_drive("/api/shows/on-drive"), R"({"series":[{"series_id":5,"episode_count":2,"on_drive":[51]},)"
+                                               R"({"series_id":6,"episode_count":1,"on_drive":[61]}]})");
+    EXPECT_EQ(episode_asks(), 2u);
+    // The drive is looked at afresh each time; Sonarr is not asked again for the same list.
+    write_file(drive() / "TV" / "Show 5" / "Season 01" / "e52.mkv", 10);
+    EXPECT_EQ(on_drive("/api/shows/on-drive"), R"({"series":[{"series_id":5,"episode_count":2,"on_drive":[51,52]},)"
+                                               R"({"series_id":6,"episode_count":1,"on_drive":[61]}]})");
+    EXPECT_EQ(episode_asks(), 2u);
+
+    // A refreshed list is asked about anew.
+    fake_.sonarr().answer("/api/v3/series", "[" + series(6) + "]");
+    http_get(app_.port(), "/api/shows?refresh=true");
+    EXPECT_EQ(on_drive("/api/shows/on-drive"), R"({"series":[{"series_id":6,"episode_count":1,"on_drive":[61]}]})");
+    EXPECT_EQ(episode_asks(), 3u);
+}
+
 TEST_F(OnDrive, AServerThatCannotBeReachedIsReportedAsTheCatalogueIs) {
     fake_.radarr().set_fault("/api/v3/movie", {.status = 500});
     EXPECT_EQ(http_get(app_.port(), "/api/movies/on-drive").result_int(), 502);
     fake_.sonarr().set_fault("/api/v3/episode", {.status = 500});
     EXPECT_EQ(http_get(app_.port(), "/api/shows/9/on-drive").result_int(), 502);
+    EXPECT_EQ(http_get(app_.port(), "/api/shows/on-drive").result_int(), 502);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // What is on the drive, asked as the page asks it, against `find` listing the same destination
 // folders, measured in the same run (medians of the turns):
 //   - /api/movies/on-drive for 10,000 movies, the catalogue warm in the backend's cache;
-//   - /api/shows/{id}/on-drive for each of 2,000 series with 100,000 episodes in all, asked
-//     eight at a time as a page of expanded cards would, each asking Sonarr for its episodes.
+//   - /api/shows/on-drive for 2,000 series with 100,000 episodes in all, the series' episodes
+//     warm in the backend (asked of Sonarr once per series list); the first answer, which asks
+//     Sonarr for every series, is shown apart.
 // Half of each catalogue lies on the drive, its sources beside it, so that sizes are compared.
 // Usage: node bench/ondrive/run.mjs [turns]   (after scripts/build; uses e2e/node_modules)
 import { execFile } from 'node:child_process';
@@ -102,21 +103,13 @@ try {
     const { on_drive } = await (await fetch(`${backend.url}/api/movies/on-drive`)).json();
     if (on_drive.length !== MOVIES / 2) throw new Error(`${on_drive.length} movies on the drive`);
   };
-  let found = 0;
   const showsOnDrive = async () => {
-    found = 0;
-    const ids = series.map(({ id }) => id);
-    const worker = async () => {
-      for (let id = ids.shift(); id !== undefined; id = ids.shift()) {
-        const { on_drive } = await (await fetch(`${backend.url}/api/shows/${id}/on-drive`)).json();
-        found += on_drive.length;
-      }
-    };
-    await Promise.all(Array.from({ length: 8 }, worker));
+    const { series: answered } = await (await fetch(`${backend.url}/api/shows/on-drive`)).json();
+    const found = answered.reduce((sum, { on_drive }) => sum + on_drive.length, 0);
     if (found !== (SERIES * EPISODES_EACH) / 2) throw new Error(`${found} episodes on the drive`);
   };
   await moviesOnDrive();
-  await showsOnDrive();
+  const firstShows = await timed(showsOnDrive);
   const figures = { movies: [], moviesFind: [], shows: [], showsFind: [] };
   for (let turn = 0; turn < TURNS; turn++) {
     figures.movies.push(await timed(moviesOnDrive));
@@ -131,8 +124,9 @@ try {
   );
   console.log(`    ratio ${(movies / moviesFind).toFixed(2)}x (goal <= 1.2x)`);
   console.log(
-    `  ${SERIES} series, ${SERIES * EPISODES_EACH} episodes, /api/shows/{id}/on-drive each  ${ms(shows)}   find over the TV folder ${ms(showsFind)}`,
+    `  ${SERIES} series, ${SERIES * EPISODES_EACH} episodes, /api/shows/on-drive  ${ms(shows)}   find over the TV folder ${ms(showsFind)}`,
   );
+  console.log(`    (the first answer, asking Sonarr for each series' episodes: ${ms(firstShows)})`);
   console.log(`    ratio ${(shows / showsFind).toFixed(2)}x (goal <= 1.2x)`);
 } finally {
   await backend.stop();

@@ -131,13 +131,15 @@ driveJourney(
     // Episodes now take a while to arrive.
     await servers.sonarr.setFault({ path: '*', delay_ms: 1500 });
     const loaded = page.waitForResponse((response) => response.url().endsWith('/api/shows/1/episodes'));
-    // The card asks the drive about the episodes once they are in: the toggle has settled by then.
-    const checked = page.waitForResponse((response) => response.url().endsWith('/api/shows/1/on-drive'));
     await card(page).getByRole('button').first().click();
     const season2 = card(page).getByRole('button', { name: /^Season 2, / });
     await season2.dblclick();
     await loaded;
-    await checked;
+    // The rows count from the episodes once they are in: the toggle has settled by then.
+    await card(page)
+      .getByRole('group', { name: 'Season 2' })
+      .getByText(/ of \d+ unwatched/)
+      .waitFor();
     await servers.sonarr.clearFaults();
     // Both clicks counted: on, then off again.
     assert.equal(await season2.getAttribute('aria-pressed'), 'false');

@@ -168,10 +168,10 @@ tvJourney(
         .count(),
       0,
     );
-    // The whole show asked about in one request, never one per episode.
+    // The whole catalogue asked about in one request, never one per show or episode.
     assert.deepEqual(
       requests.filter((r) => r.includes('on-drive') || r === 'POST /api/queue/check'),
-      ['GET /api/shows/1/on-drive'],
+      ['GET /api/shows/on-drive'],
     );
     // What "unwatched only" takes is what the row says it holds.
     assert.match(await season(page, 'Dark', 1).getByRole('button').first().textContent(), /2 of 4 unwatched · /);

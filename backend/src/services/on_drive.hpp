@@ -24,6 +24,20 @@ struct OnDriveRecord {
 };
 BOOST_DESCRIBE_STRUCT(OnDriveRecord, (), (on_drive))
 
+// One series of the whole TV catalogue's answer: how many episodes with a file it has, and which
+// of them are on the drive.
+struct SeriesOnDrive {
+    std::int64_t series_id = 0;
+    std::int64_t episode_count = 0;
+    std::vector<std::int64_t> on_drive;
+};
+BOOST_DESCRIBE_STRUCT(SeriesOnDrive, (), (series_id, episode_count, on_drive))
+
+struct ShowsOnDriveRecord {
+    std::vector<SeriesOnDrive> series;  // in the cached series list's order
+};
+BOOST_DESCRIBE_STRUCT(ShowsOnDriveRecord, (), (series))
+
 // Whether a destination file counts as the copy of its source: of the source's size, or, with the
 // source out of reach (an unmounted share), any file that is not empty.
 bool holds_copy(const std::optional<platform::PathInfo>& source, const std::optional<platform::PathInfo>& found);

@@ -15,8 +15,7 @@ export const api = {
   getShowTags: () => apiGet('/api/shows/tags'),
   getEpisodes: (seriesId: number) => apiGet('/api/shows/{series_id}/episodes', { path: { series_id: seriesId } }),
   getMoviesOnDrive: () => apiGet('/api/movies/on-drive'),
-  getEpisodesOnDrive: (seriesId: number) =>
-    apiGet('/api/shows/{series_id}/on-drive', { path: { series_id: seriesId } }),
+  getShowsOnDrive: () => apiGet('/api/shows/on-drive'),
   getWatched: () => apiGet('/api/plex/watched'),
 
   getAbout: () => apiGet('/api/about'),

@@ -1,6 +1,13 @@
 import { create } from 'zustand';
 
-import type { CopyInFlight, EpisodeRecord, MovieRecord, ShowRecord, WatchedRecord } from '@/types/api';
+import type {
+  CopyInFlight,
+  EpisodeRecord,
+  MovieRecord,
+  ShowRecord,
+  ShowsOnDriveRecord,
+  WatchedRecord,
+} from '@/types/api';
 
 // One season picked for copying, with the episodes the list held when it was picked.
 export interface SeasonSelection {
@@ -89,8 +96,10 @@ interface AppState {
   // The movies (by Radarr id) whose file is in the movies folder, as the backend last answered;
   // null before its first answer, when no card is marked either way.
   moviesOnDrive: Set<number> | null;
-  // Per series asked about, how many of its episodes are on the drive, of how many.
+  // Per series, how many of its episodes are on the drive, of how many, and the episodes (by
+  // Sonarr id) found there, as the backend last answered; empty before its first answer.
   showsOnDrive: Record<number, { present: number; total: number }>;
+  episodesOnDrive: Set<number>;
 
   setMovies: (movies: MovieRecord[]) => void;
   setShows: (shows: ShowRecord[]) => void;
@@ -109,7 +118,7 @@ interface AppState {
   bumpDriveRevision: () => void;
   setActivity: (activity: CopyInFlight[] | null) => void;
   setMoviesOnDrive: (ids: number[] | null) => void;
-  setShowOnDrive: (seriesId: number, present: number, total: number) => void;
+  setShowsOnDrive: (answer: ShowsOnDriveRecord | null) => void;
   // The episodes a queued season copies, ticked one by one.
   setSeasonEpisodes: (seriesId: number, seasonNumber: number, episodes: EpisodeRecord[]) => void;
 }
@@ -130,6 +139,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   activity: null,
   moviesOnDrive: null,
   showsOnDrive: {},
+  episodesOnDrive: new Set(),
 
   setMovies: (movies) => set({ movies }),
   setShows: (shows) => set({ shows }),
@@ -180,8 +190,16 @@ export const useAppStore = create<AppState>()((set, get) => ({
 
   // What is on the drive, where a person browses.
   setMoviesOnDrive: (ids) => set({ moviesOnDrive: ids === null ? null : new Set(ids) }),
-  setShowOnDrive: (seriesId, present, total) =>
-    set(({ showsOnDrive }) => ({ showsOnDrive: { ...showsOnDrive, [seriesId]: { present, total } } })),
+  setShowsOnDrive: (answer) =>
+    set({
+      showsOnDrive: Object.fromEntries(
+        (answer?.series ?? []).map(({ series_id, episode_count, on_drive }) => [
+          series_id,
+          { present: on_drive.length, total: episode_count },
+        ]),
+      ),
+      episodesOnDrive: new Set((answer?.series ?? []).flatMap(({ on_drive }) => on_drive)),
+    }),
   setSeasonEpisodes: (seriesId, seasonNumber, episodes) =>
     set(({ queue }) => ({
       queue: {

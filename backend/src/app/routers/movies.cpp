@@ -65,11 +65,11 @@ std::vector<MultiFileRecord> by_title(std::vector<MultiFileRecord> records) {
 // text: the page asks again after every batch, and the cache already holds what it needs.
 services::OnDriveRecord movies_on_drive(const std::string& list, const StorageConfig& storage) {
     const bj::value movies = bj::parse(list);
+    const auto placer = DrivePlaces::movies(storage);
     std::vector<services::DrivePlace> places;
     for (const bj::value& movie : movies.as_array()) {
         const bj::object& record = movie.as_object();
-        places.push_back(
-            movie_place(record.at("id").as_int64(), bj::value_to<std::string>(record.at("filePath")), storage));
+        places.push_back(placer.place(record.at("id").as_int64(), bj::value_to<std::string>(record.at("filePath"))));
     }
     return services::find_on_drive(places);
 }

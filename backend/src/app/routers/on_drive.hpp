@@ -16,7 +16,23 @@ namespace wayfold::routers {
 // season folder and file).
 std::string queued_relative_path(std::string_view file_path, std::size_t depth);
 
-services::DrivePlace movie_place(std::int64_t id, const std::string& file_path, const StorageConfig& storage);
-services::DrivePlace episode_place(std::int64_t id, const std::string& file_path, const StorageConfig& storage);
+// The places of one catalogue's files, all in one destination folder, whose own fault is looked
+// at once: that look resolves the system folders, too slow to repeat for each of 100,000 files.
+class DrivePlaces {
+public:
+    static DrivePlaces movies(const StorageConfig& storage);
+    static DrivePlaces episodes(const StorageConfig& storage);
+
+    services::DrivePlace place(std::int64_t id, const std::string& file_path) const;
+
+private:
+    DrivePlaces(const StorageConfig& storage, std::string id_prefix, std::string dest_dir, std::size_t depth);
+
+    const StorageConfig& storage_;
+    std::string id_prefix_;  // "movie-" or "ep-": picks the Radarr or the Sonarr path mapping
+    std::string dest_dir_;
+    std::size_t depth_;
+    bool folder_refused_;
+};
 
 }  // namespace wayfold::routers

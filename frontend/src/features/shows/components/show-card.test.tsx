@@ -6,7 +6,7 @@ import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { type CardMemory, ShowCard } from '@/features/shows/components/show-card';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { episodeRecord, showRecord } from '@/features/shows/testing/records';
-import { json, requests, route } from '@/testing/fetch-stub';
+import { requests } from '@/testing/fetch-stub';
 import type { EpisodeRecord, ShowRecord } from '@/types/api';
 
 const show = (id: number, title: string) =>
@@ -44,9 +44,9 @@ const DARK = show(1, 'Dark');
 const ANDOR = show(2, 'Andor');
 const EPISODES = [episode(11, 1, 1, 40), episode(12, 1, 2, 41), episode(21, 2, 1, 0)];
 const storage = { ...DEFAULT_SETTINGS.storage, tv_path: '/mnt/tv' };
-// The drive's answer for a series: which of its episodes are there.
-const onDrive = (seriesId: number, ids: number[] = []) =>
-  route(`GET /api/shows/${seriesId}/on-drive`, json({ on_drive: ids }));
+// The drive's answer for the catalogue, as the TV tab holds it: which of a series' episodes are there.
+const onDrive = (seriesId: number, ids: number[] = [], count = EPISODES.length) =>
+  useAppStore.getState().setShowsOnDrive({ series: [{ series_id: seriesId, episode_count: count, on_drive: ids }] });
 
 function Cards({
   episodes,
@@ -103,6 +103,8 @@ describe('ShowCard', () => {
     const { rerender } = render(<Cards episodes={{}} onSeasonToggle={onSeasonToggle} />);
     const dark = within(screen.getByRole('article', { name: 'Dark' }));
     expect(dark.getByRole('button', { expanded: false })).toHaveTextContent('2017 · 2 seasons · 2h 30m total');
+    // Collapsed, the card tells the catalogue's count.
+    expect(dark.getByRole('button', { expanded: false })).toHaveTextContent('Dark 2 of 3 on the drive');
     expect(requests).toHaveLength(0);
 
     const user = userEvent.setup();
@@ -122,8 +124,8 @@ describe('ShowCard', () => {
     expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 of 1 unwatched · 2.1 GB');
     expect(dark.getByRole('group', { name: 'Season 2' })).not.toHaveTextContent('50m');
     expect(dark.getByRole('group', { name: 'Season 2' })).not.toHaveTextContent('on the drive');
-    // One request for the series, none per episode.
-    expect(requests.map(({ method, path }) => `${method} ${path}`)).toEqual(['GET /api/shows/1/on-drive']);
+    // The marks come from the catalogue's one answer: the card asks nothing.
+    expect(requests).toHaveLength(0);
 
     // The switch's first press turns "unwatched only" off; the toggle passes the choice along.
     await user.click(season1.getByRole('switch', { name: /^Unwatched only/ }));

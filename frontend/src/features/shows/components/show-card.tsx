@@ -1,11 +1,10 @@
-import { memo, useCallback, useEffect, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 
 import { DiskMark } from '@/features/shows/components/disk-mark';
 import { Poster } from '@/features/shows/components/poster';
 import { SeasonRow } from '@/features/shows/components/season-row';
 import { TopUp } from '@/features/shows/components/top-up';
-import { byEpisode, driveText, presentOnDrive, showRuntime } from '@/features/shows/utils/show-values';
-import { api } from '@/lib/api';
+import { byEpisode, countText, driveText, showRuntime } from '@/features/shows/utils/show-values';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import type { EpisodeRecord, ShowRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
@@ -41,30 +40,14 @@ function subtitle(show: ShowRecord, runtime: number) {
   return text;
 }
 
-// Which of the show's episodes are already in the TV folder, by item id: asked in one request for
-// the series once its episodes arrive or the card is shown anew, and again whenever the drive
-// changes (a batch ended, a delete was done) or the storage settings do.
-function useEpisodeDiskMarks(show: ShowRecord, episodes: EpisodeRecord[] | undefined, storage: StorageConfig) {
-  const [marks, setMarks] = useState<Record<string, boolean>>({});
-  const driveRevision = useAppStore((state) => state.driveRevision);
-  useEffect(() => {
-    if (!episodes || !storage.tv_path) return;
-    let current = true;
-    api.getEpisodesOnDrive(show.id).then(
-      ({ on_drive }) => {
-        if (!current) return;
-        const found: Record<string, boolean> = {};
-        for (const id of on_drive) found[episodeItemId(id)] = true;
-        setMarks(found);
-        useAppStore.getState().setShowOnDrive(show.id, presentOnDrive(episodes, found), episodes.length);
-      },
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [show.id, episodes, storage, driveRevision]);
-  return marks;
+// Which of the show's loaded episodes are in the TV folder, by item id, from the catalogue's answer.
+function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined) {
+  const onDrive = useAppStore((state) => state.episodesOnDrive);
+  return useMemo(() => {
+    const marks: Record<string, boolean> = {};
+    for (const episode of episodes ?? []) if (onDrive.has(episode.id)) marks[episodeItemId(episode.id)] = true;
+    return marks;
+  }, [episodes, onDrive]);
 }
 
 function ShowCardView({
@@ -82,7 +65,10 @@ function ShowCardView({
   const [unwatchedOnly, setUnwatchedOnly] = useState(remembered?.unwatchedOnly ?? {});
   const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
   const loaded = episodes[show.id];
-  const marks = useEpisodeDiskMarks(show, loaded, storageConfig);
+  const marks = useEpisodeDiskMarks(loaded);
+  // The card's mark: from its episodes once loaded, from the catalogue's counts before.
+  const counted = useAppStore((state) => state.showsOnDrive[show.id]);
+  const onDrive = loaded ? driveText(loaded, marks) : counted ? countText(counted.present, counted.total) : null;
   // "Unwatched only" starts as the "Hide watched by default" setting says.
   const byDefault = storageConfig.hide_watched_default ?? true;
 
@@ -154,7 +140,7 @@ function ShowCardView({
         <span className="min-w-0 flex-1">
           <span className="line-clamp-2 font-bold">
             {show.title}
-            <DiskMark text={loaded ? driveText(loaded, marks) : null} />
+            <DiskMark text={onDrive} />
           </span>
           <span className="block truncate text-small text-muted">{subtitle(show, showRuntime(show, loaded))}</span>
         </span>

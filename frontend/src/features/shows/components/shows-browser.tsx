@@ -28,6 +28,24 @@ function selectionsBySeries(seasons: SeasonSelection[]) {
   return bySeries;
 }
 
+// Which episodes of the whole catalogue are on the drive, asked once the series are there and
+// again whenever the drive changes (a batch ended, a delete was done) or the storage settings do.
+function useShowsOnDrive(loaded: boolean, storage: AppConfig['storage']) {
+  const driveRevision = useAppStore((state) => state.driveRevision);
+  useEffect(() => {
+    if (!loaded || !storage.tv_path) return;
+    let current = true;
+    const { setShowsOnDrive } = useAppStore.getState();
+    api.getShowsOnDrive().then(
+      (answer) => current && setShowsOnDrive(answer),
+      () => current && setShowsOnDrive(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, [loaded, storage, driveRevision]);
+}
+
 // The Sonarr catalogue as expandable cards whose seasons go into the copy queue.
 export function ShowsBrowser({ config }: ShowsBrowserProps) {
   const shows = useAppStore((state) => state.shows);
@@ -49,6 +67,7 @@ export function ShowsBrowser({ config }: ShowsBrowserProps) {
   const [memory] = useState(() => new Map<number, CardMemory>());
   // Applied in the same render, as in the movies tab: a deferred copy could fall behind for good.
   const search = filters.search;
+  useShowsOnDrive(shows.length > 0, config.storage);
 
   const load = useCallback(async (refresh: boolean) => {
     setLoading(true);

@@ -52,11 +52,13 @@ export const presentOnDrive = (episodes: EpisodeRecord[], marks: Record<string, 
 
 // "On the drive" when every episode is there, "8 of 13 on the drive" when some are; null when none
 // is (or the drive has not answered).
-export function driveText(episodes: EpisodeRecord[], marks: Record<string, boolean>): string | null {
-  const present = presentOnDrive(episodes, marks);
+export function countText(present: number, total: number): string | null {
   if (present === 0) return null;
-  return present === episodes.length ? 'On the drive' : `${present} of ${episodes.length} on the drive`;
+  return present === total ? 'On the drive' : `${present} of ${total} on the drive`;
 }
+
+export const driveText = (episodes: EpisodeRecord[], marks: Record<string, boolean>) =>
+  countText(presentOnDrive(episodes, marks), episodes.length);
 
 // In airing order within a season.
 export const byEpisode = (episodes: EpisodeRecord[]) => episodes.toSorted((a, b) => a.episodeNumber - b.episodeNumber);
