@@ -138,7 +138,7 @@ function ShowCardView({
       >
         <Poster url={show.posterUrl} className="h-[72px] w-12 text-2xl" />
         <span className="min-w-0 flex-1">
-          <span className="line-clamp-2 font-bold">
+          <span className="line-clamp-2 font-bold" title={show.title}>
             {show.title}
             <DiskMark text={onDrive} />
           </span>
