@@ -114,16 +114,14 @@ async function setUp(count, { folders = false, marked = false } = {}) {
   };
 }
 
-// Tab shown to the first painted cards, and to the first painted "On the drive" mark.
-async function firstCards(browser, url) {
+// Tab shown to the first painted cards, or with `mark` to the first painted "On the drive" mark.
+async function firstCards(browser, url, mark = 'cards') {
   await browser.page.goto(url);
   await browser.page.waitForFunction(
-    () => window.__marks.cards !== undefined && window.__marks.tab !== undefined && window.__marks.drive !== undefined,
+    (key) => window.__marks[key] !== undefined && window.__marks.tab !== undefined,
+    mark,
   );
-  return browser.page.evaluate(() => ({
-    cards: window.__marks.cards - window.__marks.tab,
-    drive: window.__marks.drive - window.__marks.tab,
-  }));
+  return browser.page.evaluate((key) => window.__marks[key] - window.__marks.tab, mark);
 }
 
 async function keystrokes(page, text) {
@@ -202,14 +200,23 @@ async function keyJourneys(page, url) {
 
 const sizes = [100, 10_000];
 const setups = {};
-for (const count of sizes) setups[count] = await setUp(count, { folders: true, marked: true });
+// The marks are timed apart, with the folders set: the on-disk panel then lists the movies folder too.
+const marked = {};
+for (const count of sizes) {
+  setups[count] = await setUp(count);
+  marked[count] = await setUp(count, { folders: true, marked: true });
+}
 const browser = await launchBrowser();
 await browser.page.addInitScript(instrument);
 try {
   const first = { 100: [], 10000: [] };
+  const marks = { 100: [], 10000: [] };
   await firstCards(browser, setups[100].backend.url); // warm the browser's cache of the page
   for (let turn = 0; turn < TURNS; turn++) {
-    for (const count of sizes) first[count].push(await firstCards(browser, setups[count].backend.url));
+    for (const count of sizes) {
+      first[count].push(await firstCards(browser, setups[count].backend.url));
+      marks[count].push(await firstCards(browser, marked[count].backend.url, 'drive'));
+    }
   }
   const keys = { 100: [], 10000: [] };
   for (const count of sizes) {
@@ -220,12 +227,12 @@ try {
   const keyed = await setUp(10_000, { folders: true });
   const presses = await keyJourneys(browser.page, keyed.backend.url).finally(() => keyed.stop());
 
-  for (const [what, key] of [
-    ['first painted cards', 'cards'],
-    ['first painted "On the drive" mark', 'drive'],
+  for (const [what, figures] of [
+    ['first painted cards', first],
+    ['first painted "On the drive" mark, half the catalogue on the drive', marks],
   ]) {
-    const small = median(first[100].map((turn) => turn[key]));
-    const large = median(first[10000].map((turn) => turn[key]));
+    const small = median(figures[100]);
+    const large = median(figures[10000]);
     console.log(`tab shown to ${what} (median of ${TURNS}):`);
     console.log(`  100 movies     ${ms(small)}   (anchor)`);
     console.log(`  10,000 movies  ${ms(large)}   ratio ${(large / small).toFixed(2)}x (goal <= 2x)`);
@@ -249,5 +256,8 @@ try {
   );
 } finally {
   await browser.close();
-  for (const count of sizes) await setups[count].stop();
+  for (const count of sizes) {
+    await setups[count].stop();
+    await marked[count].stop();
+  }
 }

@@ -12,23 +12,26 @@ import type { StorageConfig } from '@/types/settings';
 
 const INITIAL_FILTERS: ToolbarFilters = { search: '', genre: '', sort: 'title', tag: '' };
 
-// Which movies are on the drive, asked once the catalogue is there and again whenever the drive
-// changes (a batch ended, a delete was done) or the storage settings do. A failed answer leaves
-// the cards unmarked rather than marked wrongly.
-function useMoviesOnDrive(loaded: boolean, storage: StorageConfig | undefined) {
+// Which movies are on the drive, as the backend answers for the whole catalogue; an answer that a
+// later question overtook is dropped. A failed answer leaves the cards unmarked rather than marked
+// wrongly.
+let onDriveAsked = 0;
+function askMoviesOnDrive() {
+  const asked = ++onDriveAsked;
+  const { setMoviesOnDrive } = useAppStore.getState();
+  api.getMoviesOnDrive().then(
+    ({ on_drive }) => asked === onDriveAsked && setMoviesOnDrive(on_drive),
+    () => asked === onDriveAsked && setMoviesOnDrive(null),
+  );
+}
+
+// Asked again whenever the drive changes (a batch ended, a delete was done) or the storage settings
+// do, and when the tab is shown with the catalogue already loaded; a load asks by itself.
+function useMoviesOnDrive(storage: StorageConfig | undefined) {
   const driveRevision = useAppStore((state) => state.driveRevision);
   useEffect(() => {
-    if (!loaded) return;
-    let current = true;
-    const { setMoviesOnDrive } = useAppStore.getState();
-    api.getMoviesOnDrive().then(
-      ({ on_drive }) => current && setMoviesOnDrive(on_drive),
-      () => current && setMoviesOnDrive(null),
-    );
-    return () => {
-      current = false;
-    };
-  }, [loaded, storage, driveRevision]);
+    if (useAppStore.getState().movies.length > 0) askMoviesOnDrive();
+  }, [storage, driveRevision]);
 }
 
 // The Radarr catalogue as a poster grid; also loads Plex's watched state for the whole page.
@@ -59,13 +62,16 @@ export function MoviesBrowser({ storage }: { storage?: StorageConfig }) {
     // eslint-disable-next-line react-hooks/set-state-in-effect
     setGridWanted(false);
   }, [gridWanted]);
-  useMoviesOnDrive(movies.length > 0, storage);
+  useMoviesOnDrive(storage);
 
   const load = useCallback(async (refresh: boolean) => {
     setLoading(true);
     setError(null);
     try {
       const [list, watched] = await Promise.all([api.getMovies(refresh), api.getWatched()]);
+      // Asked before the grid's first render, so that the marks follow the cards the sooner; an
+      // empty catalogue has nothing to mark.
+      if (list.length > 0) askMoviesOnDrive();
       const { setMovies, setWatched } = useAppStore.getState();
       setMovies(list);
       setWatched(watched);
