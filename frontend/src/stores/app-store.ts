@@ -1,13 +1,7 @@
 import { create } from 'zustand';
 
-import type {
-  CopyInFlight,
-  EpisodeRecord,
-  MovieRecord,
-  ShowRecord,
-  ShowsOnDriveRecord,
-  WatchedRecord,
-} from '@/types/api';
+import type { CopyInFlight, EpisodeRecord, MovieRecord, ShowRecord, WatchedRecord } from '@/types/api';
+import type { ShowsOnDriveRecord } from '@/types/api';
 
 // One season picked for copying, with the episodes the list held when it was picked.
 export interface SeasonSelection {
@@ -86,13 +80,6 @@ interface AppState {
   watchedMovies: Set<number>;
   watchedEpisodes: Set<string>;
   hideWatched: boolean;
-  queue: CopyQueue;
-  batch: CopyBatch;
-  // Counts the moments the drives' contents changed (a batch ended, a copy in flight finished):
-  // views that show drive figures or on-disk marks fetch them again when it moves.
-  driveRevision: number;
-  // The copies the backend is still writing, as last asked; null when not known.
-  activity: CopyInFlight[] | null;
   // The movies (by Radarr id) whose file is in the movies folder, as the backend last answered;
   // null before its first answer, when no card is marked either way.
   moviesOnDrive: Set<number> | null;
@@ -100,11 +87,22 @@ interface AppState {
   // Sonarr id) found there, as the backend last answered; empty before its first answer.
   showsOnDrive: Record<number, { present: number; total: number }>;
   episodesOnDrive: Set<number>;
+  queue: CopyQueue;
+  batch: CopyBatch;
+  // Counts the moments the drives' contents changed (a batch ended, a copy in flight finished):
+  // views that show drive figures or on-disk marks fetch them again when it moves.
+  driveRevision: number;
+  // The copies the backend is still writing, as last asked; null when not known.
+  activity: CopyInFlight[] | null;
 
   setMovies: (movies: MovieRecord[]) => void;
   setShows: (shows: ShowRecord[]) => void;
   setWatched: (watched: WatchedRecord) => void;
   setHideWatched: (hideWatched: boolean) => void;
+  setMoviesOnDrive: (ids: number[] | null) => void;
+  setShowsOnDrive: (answer: ShowsOnDriveRecord | null) => void;
+  // The episodes a queued season copies, ticked one by one.
+  setSeasonEpisodes: (seriesId: number, seasonNumber: number, episodes: EpisodeRecord[]) => void;
   addMovie: (movie: MovieRecord) => void;
   removeMovie: (id: number) => void;
   addSeason: (selection: SeasonSelection) => void;
@@ -117,10 +115,6 @@ interface AppState {
   updateBatch: (update: Partial<CopyBatch>) => void;
   bumpDriveRevision: () => void;
   setActivity: (activity: CopyInFlight[] | null) => void;
-  setMoviesOnDrive: (ids: number[] | null) => void;
-  setShowsOnDrive: (answer: ShowsOnDriveRecord | null) => void;
-  // The episodes a queued season copies, ticked one by one.
-  setSeasonEpisodes: (seriesId: number, seasonNumber: number, episodes: EpisodeRecord[]) => void;
 }
 
 const isSeason = (selection: SeasonSelection, seriesId: number, seasonNumber: number) =>
@@ -133,13 +127,13 @@ export const useAppStore = create<AppState>()((set, get) => ({
   watchedMovies: new Set(),
   watchedEpisodes: new Set(),
   hideWatched: true,
+  moviesOnDrive: null,
+  showsOnDrive: {},
+  episodesOnDrive: new Set(),
   queue: { movies: [], seasons: [] },
   batch: IDLE_BATCH,
   driveRevision: 0,
   activity: null,
-  moviesOnDrive: null,
-  showsOnDrive: {},
-  episodesOnDrive: new Set(),
 
   setMovies: (movies) => set({ movies }),
   setShows: (shows) => set({ shows }),
@@ -149,6 +143,28 @@ export const useAppStore = create<AppState>()((set, get) => ({
       watchedEpisodes: new Set(episodes.map(([tvdbId, season, episode]) => watchedEpisodeKey(tvdbId, season, episode))),
     }),
   setHideWatched: (hideWatched) => set({ hideWatched }),
+
+  // What is on the drive, where a person browses.
+  setMoviesOnDrive: (ids) => set({ moviesOnDrive: ids === null ? null : new Set(ids) }),
+  setShowsOnDrive: (answer) =>
+    set({
+      showsOnDrive: Object.fromEntries(
+        (answer?.series ?? []).map(({ series_id, episode_count, on_drive }) => [
+          series_id,
+          { present: on_drive.length, total: episode_count },
+        ]),
+      ),
+      episodesOnDrive: new Set((answer?.series ?? []).flatMap(({ on_drive }) => on_drive)),
+    }),
+  setSeasonEpisodes: (seriesId, seasonNumber, episodes) =>
+    set(({ queue }) => ({
+      queue: {
+        ...queue,
+        seasons: queue.seasons.map((queued) =>
+          isSeason(queued, seriesId, seasonNumber) ? { ...queued, episodes } : queued,
+        ),
+      },
+    })),
 
   addMovie: (movie) =>
     set(({ queue }) => ({
@@ -187,26 +203,4 @@ export const useAppStore = create<AppState>()((set, get) => ({
   updateBatch: (update) => set(({ batch }) => ({ batch: { ...batch, ...update } })),
   bumpDriveRevision: () => set(({ driveRevision }) => ({ driveRevision: driveRevision + 1 })),
   setActivity: (activity) => set({ activity }),
-
-  // What is on the drive, where a person browses.
-  setMoviesOnDrive: (ids) => set({ moviesOnDrive: ids === null ? null : new Set(ids) }),
-  setShowsOnDrive: (answer) =>
-    set({
-      showsOnDrive: Object.fromEntries(
-        (answer?.series ?? []).map(({ series_id, episode_count, on_drive }) => [
-          series_id,
-          { present: on_drive.length, total: episode_count },
-        ]),
-      ),
-      episodesOnDrive: new Set((answer?.series ?? []).flatMap(({ on_drive }) => on_drive)),
-    }),
-  setSeasonEpisodes: (seriesId, seasonNumber, episodes) =>
-    set(({ queue }) => ({
-      queue: {
-        ...queue,
-        seasons: queue.seasons.map((queued) =>
-          isSeason(queued, seriesId, seasonNumber) ? { ...queued, episodes } : queued,
-        ),
-      },
-    })),
 }));

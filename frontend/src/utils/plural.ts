@@ -1,3 +1,3 @@
-// "1 movie", "2 movies", "0 movies": the count and its noun, the plural given where it is not the
-// noun and an "s".
-export const countOf = (count: number, noun: string, plural = `${noun}s`) => `${count} ${count === 1 ? noun : plural}`;
+// "1 file", "2 files": the count with its noun, one form or the other. Nouns whose plural is not
+// the noun with an "s" give it.
+export const plural = (count: number, noun: string, nouns = `${noun}s`) => `${count} ${count === 1 ? noun : nouns}`;

@@ -1,7 +1,7 @@
 import type { SortKey } from '@/features/movies/utils/visible-movies';
 import type { TagRecord } from '@/types/api';
 import { FilterToggle, RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
-import { countOf } from '@/utils/plural';
+import { plural } from '@/utils/plural';
 
 export interface ToolbarFilters {
   search: string;
@@ -32,7 +32,7 @@ interface MoviesToolbarProps {
 
 // The counts of the movies shown, left out and picked.
 export function movieCount(visible: number, watchedHidden: number, onDriveHidden: number, selected: number) {
-  let text = countOf(visible, 'movie');
+  let text = plural(visible, 'movie');
   if (watchedHidden > 0) text += ` · ${watchedHidden} watched hidden`;
   if (onDriveHidden > 0) text += ` · ${onDriveHidden} on the drive hidden`;
   return `${text} · ${selected} selected`;

@@ -7,7 +7,7 @@ import type { EpisodeRecord, SeasonRecord, ShowRecord } from '@/types/api';
 import { episodeItemId } from '@/utils/copy-items';
 import { cn } from '@/utils/cn';
 import { episodeCode, seasonEpisodeCode } from '@/utils/format';
-import { countOf } from '@/utils/plural';
+import { plural } from '@/utils/plural';
 
 interface SeasonRowProps {
   show: ShowRecord;
@@ -125,7 +125,7 @@ export const SeasonRow = memo(function SeasonRow({
         <div className="border-t border-line px-3 py-2 text-small">
           <div className="flex justify-between">
             <span>
-              <b className="text-accent-text">{taken.length}</b> of {countOf(all.length, 'episode')} to copy
+              <b className="text-accent-text">{taken.length}</b> of {plural(all.length, 'episode')} to copy
             </span>
             <span className="text-muted">{values.watched} watched</span>
           </div>

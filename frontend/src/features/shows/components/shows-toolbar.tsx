@@ -1,7 +1,7 @@
 import { FilterToggle, RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
 import type { ShowFilters, ShowSortKey } from '@/features/shows/utils/show-values';
 import type { TagRecord } from '@/types/api';
-import { countOf } from '@/utils/plural';
+import { plural } from '@/utils/plural';
 
 export interface ShowsToolbarFilters extends ShowFilters {
   sort: ShowSortKey;
@@ -74,8 +74,8 @@ export function ShowsToolbar({
       <FilterToggle on={hideOnDrive} label="Not on the drive" onChange={onHideOnDriveChange} />
       {/* Last, and free to grow or shrink at the row's end: a changing count moves no control. */}
       <span role="status" className="min-w-0 flex-1 text-right text-small text-muted tabular-nums">
-        {countOf(visibleCount, 'show')}
-        {onDriveHiddenCount > 0 && ` · ${onDriveHiddenCount} on the drive hidden`} · {countOf(selectedCount, 'season')}{' '}
+        {plural(visibleCount, 'show')}
+        {onDriveHiddenCount > 0 && ` · ${onDriveHiddenCount} on the drive hidden`} · {plural(selectedCount, 'season')}{' '}
         selected
       </span>
     </div>

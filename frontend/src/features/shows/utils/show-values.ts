@@ -2,7 +2,7 @@ import { watchedEpisodeKey } from '@/stores/app-store';
 import type { EpisodeRecord, SeasonRecord, ShowRecord } from '@/types/api';
 import { episodeItemId } from '@/utils/copy-items';
 import { formatSize } from '@/utils/format';
-import { countOf } from '@/utils/plural';
+import { plural } from '@/utils/plural';
 
 export type ShowSortKey = 'title' | 'year' | 'size';
 
@@ -71,10 +71,10 @@ export function seasonHolding(
   taken: EpisodeRecord[],
   how: 'all' | 'unwatched' | 'picked',
 ): string {
-  if (values === null) return `${countOf(season.episodeFileCount, 'episode')} · ${formatSize(season.sizeOnDisk)}`;
+  if (values === null) return `${plural(season.episodeFileCount, 'episode')} · ${formatSize(season.sizeOnDisk)}`;
   const size = formatSize(taken.reduce((sum, episode) => sum + episode.fileSizeBytes, 0));
   const total = values.episodes.length;
-  if (how === 'all') return `${countOf(total, 'episode')} · ${size}`;
+  if (how === 'all') return `${plural(total, 'episode')} · ${size}`;
   return `${taken.length} of ${total} ${how} · ${size}`;
 }
 
