@@ -1,7 +1,6 @@
 import { create } from 'zustand';
 
 import type { CopyInFlight, EpisodeRecord, MovieRecord, ShowRecord, WatchedRecord } from '@/types/api';
-import type { ShowsOnDriveRecord } from '@/types/api';
 
 // One season picked for copying, with the episodes the list held when it was picked.
 export interface SeasonSelection {
@@ -100,7 +99,7 @@ interface AppState {
   setWatched: (watched: WatchedRecord) => void;
   setHideWatched: (hideWatched: boolean) => void;
   setMoviesOnDrive: (ids: number[] | null) => void;
-  setShowsOnDrive: (answer: ShowsOnDriveRecord | null) => void;
+  setShowsOnDrive: (answer: import('@/types/api').ShowsOnDriveRecord | null) => void;
   // The episodes a queued season copies, ticked one by one.
   setSeasonEpisodes: (seriesId: number, seasonNumber: number, episodes: EpisodeRecord[]) => void;
   addMovie: (movie: MovieRecord) => void;
