@@ -81,15 +81,16 @@ describe('driveText', () => {
 describe('seasonHolding', () => {
   const season = { seasonNumber: 1, episodeFileCount: 13, totalEpisodeCount: 13, sizeOnDisk: 5.9e9 };
   const sized = (id: number, bytes: number) => ({ ...episode(id, 1, id), fileSizeBytes: bytes });
-  const all = [sized(1, 400e6), sized(2, 400e6), sized(3, 1e9)];
+  // Sizes whose figures read the same with or without tenths above 100 of a unit.
+  const all = [sized(1, 40e6), sized(2, 40e6), sized(3, 1e9)];
   const values = { episodes: all, watched: 1, unwatched: 2, watchedShare: 33, runtime: 0 };
   it.each<[string, Parameters<typeof seasonHolding>[1], EpisodeRecord[], 'all' | 'unwatched' | 'picked', string]>([
     ["before the episodes arrive: Sonarr's figures", null, [], 'unwatched', '13 episodes · 5.9 GB'],
-    ['unwatched only: the count and size of those', values, all.slice(1), 'unwatched', '2 of 3 unwatched · 1.4 GB'],
+    ['unwatched only: the count and size of those', values, all.slice(1), 'unwatched', '2 of 3 unwatched · 1.0 GB'],
     ['every episode watched takes nothing', { ...values, watched: 3 }, [], 'unwatched', '0 of 3 unwatched · 0 B'],
-    ['the whole season', values, all, 'all', '3 episodes · 1.8 GB'],
-    ['one episode', { ...values, episodes: all.slice(0, 1) }, all.slice(0, 1), 'all', '1 episode · 400.0 MB'],
-    ['some ticked off', values, all.slice(0, 1), 'picked', '1 of 3 picked · 400.0 MB'],
+    ['the whole season', values, all, 'all', '3 episodes · 1.1 GB'],
+    ['one episode', { ...values, episodes: all.slice(0, 1) }, all.slice(0, 1), 'all', '1 episode · 40.0 MB'],
+    ['some ticked off', values, all.slice(0, 1), 'picked', '1 of 3 picked · 40.0 MB'],
   ])('%s', (_, seasonValues, taken, how, text) => {
     expect(seasonHolding(season, seasonValues, taken, how)).toBe(text);
   });
