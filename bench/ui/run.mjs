@@ -1,14 +1,15 @@
 #!/usr/bin/env node
 // The movies tab with a 10,000-movie catalogue against the same with 100, in Chromium against the
 // real backend and the fake media servers, measured in the same run:
-//   - tab shown to first painted cards (catalogue warm in the backend's cache), 10,000 vs 100;
+//   - tab shown to first painted cards (catalogue warm in the backend's cache), 10,000 vs 100, and
+//     to the first painted "On the drive" mark, half of each catalogue lying on the drive;
 //   - keystroke in the search box to the next paint, and to the paint of the filtered grid;
 //   - gzipped JavaScript the page loads, against the 150 KB budget;
 //   - key presses from the page's first load to the focus on "Start Download" with one movie
 //     picked, at 10,000 movies, with the search and with the skip link.
 // Usage: node bench/ui/run.mjs [turns]   (after scripts/build; uses e2e/node_modules)
 import { gzipSync } from 'node:zlib';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -58,6 +59,13 @@ function instrument() {
       marks.cardsSeen = true;
       afterPaint((t) => (marks.cards = t));
     }
+    if (
+      marks.driveSeen === undefined &&
+      document.querySelector('[aria-label="Movie grid"] [aria-label$=", On the drive"]')
+    ) {
+      marks.driveSeen = true;
+      afterPaint((t) => (marks.drive = t));
+    }
     const key = marks.keys.at(-1);
     const text = document.querySelector('[aria-label="🎬 Movies"] [role="status"]')?.textContent;
     if (key && key.grid === undefined && text !== counter) {
@@ -80,12 +88,19 @@ function instrument() {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-// With `folders`, the destinations are set, as for a user past the setup: no banner.
-async function setUp(count, { folders = false } = {}) {
+// With `folders`, the destinations are set, as for a user past the setup: no banner. With `marked`
+// too, half the movies lie in the movies folder (their sources out of reach: any file counts), by
+// the second and third words of their titles, so that the first rows in title order hold some.
+async function setUp(count, { folders = false, marked = false } = {}) {
   const data = await writeFakeLibrary({ movies: catalogue(count), watchedTmdbIds: [1001, 1002] });
   const servers = await startFakeServers({ data });
   const backend = await startBackend();
   const dest = folders ? await mkdtemp(path.join(tmpdir(), 'wayfold-bench-dest-')) : '';
+  for (let i = 0; marked && i < count; i++) {
+    if ((Math.floor(i / 12) + Math.floor(i / 144)) % 2 === 1) continue;
+    await mkdir(path.join(dest, `Movie ${i + 1}`));
+    await writeFile(path.join(dest, `Movie ${i + 1}`, 'movie.mkv'), 'x');
+  }
   await saveSettings(backend, fakeSettings(servers, { movies_path: dest, tv_path: dest }));
   for (const path of ['/api/movies', '/api/plex/watched']) await (await fetch(backend.url + path)).arrayBuffer();
   return {
@@ -99,10 +114,14 @@ async function setUp(count, { folders = false } = {}) {
   };
 }
 
-async function firstCards(browser, url) {
+// Tab shown to the first painted cards, or with `mark` to the first painted "On the drive" mark.
+async function firstCards(browser, url, mark = 'cards') {
   await browser.page.goto(url);
-  await browser.page.waitForFunction(() => window.__marks.cards !== undefined && window.__marks.tab !== undefined);
-  return browser.page.evaluate(() => window.__marks.cards - window.__marks.tab);
+  await browser.page.waitForFunction(
+    (key) => window.__marks[key] !== undefined && window.__marks.tab !== undefined,
+    mark,
+  );
+  return browser.page.evaluate((key) => window.__marks[key] - window.__marks.tab, mark);
 }
 
 async function keystrokes(page, text) {
@@ -181,14 +200,23 @@ async function keyJourneys(page, url) {
 
 const sizes = [100, 10_000];
 const setups = {};
-for (const count of sizes) setups[count] = await setUp(count);
+// The marks are timed apart, with the folders set: the on-disk panel then lists the movies folder too.
+const marked = {};
+for (const count of sizes) {
+  setups[count] = await setUp(count);
+  marked[count] = await setUp(count, { folders: true, marked: true });
+}
 const browser = await launchBrowser();
 await browser.page.addInitScript(instrument);
 try {
   const first = { 100: [], 10000: [] };
+  const marks = { 100: [], 10000: [] };
   await firstCards(browser, setups[100].backend.url); // warm the browser's cache of the page
   for (let turn = 0; turn < TURNS; turn++) {
-    for (const count of sizes) first[count].push(await firstCards(browser, setups[count].backend.url));
+    for (const count of sizes) {
+      first[count].push(await firstCards(browser, setups[count].backend.url));
+      marks[count].push(await firstCards(browser, marked[count].backend.url, 'drive'));
+    }
   }
   const keys = { 100: [], 10000: [] };
   for (const count of sizes) {
@@ -199,10 +227,16 @@ try {
   const keyed = await setUp(10_000, { folders: true });
   const presses = await keyJourneys(browser.page, keyed.backend.url).finally(() => keyed.stop());
 
-  const cards = { small: median(first[100]), large: median(first[10000]) };
-  console.log(`tab shown to first painted cards (median of ${TURNS}):`);
-  console.log(`  100 movies     ${ms(cards.small)}   (anchor)`);
-  console.log(`  10,000 movies  ${ms(cards.large)}   ratio ${(cards.large / cards.small).toFixed(2)}x (goal <= 2x)`);
+  for (const [what, figures] of [
+    ['first painted cards', first],
+    ['first painted "On the drive" mark, half the catalogue on the drive', marks],
+  ]) {
+    const small = median(figures[100]);
+    const large = median(figures[10000]);
+    console.log(`tab shown to ${what} (median of ${TURNS}):`);
+    console.log(`  100 movies     ${ms(small)}   (anchor)`);
+    console.log(`  10,000 movies  ${ms(large)}   ratio ${(large / small).toFixed(2)}x (goal <= 2x)`);
+  }
   for (const count of sizes) {
     const next = keys[count].map((key) => key.next);
     const grid = keys[count].map((key) => key.grid).filter((value) => typeof value === 'number');
@@ -222,5 +256,8 @@ try {
   );
 } finally {
   await browser.close();
-  for (const count of sizes) await setups[count].stop();
+  for (const count of sizes) {
+    await setups[count].stop();
+    await marked[count].stop();
+  }
 }

@@ -103,7 +103,7 @@ test(
       const season = (title, n) => card(title).getByRole('group', { name: `Season ${n}`, exact: true });
       await card('Bonanza').waitFor();
       await card('Sherlock Holmes').getByRole('button').first().click();
-      await season('Sherlock Holmes', 1).getByTitle('All episodes on disk').waitFor();
+      await season('Sherlock Holmes', 1).getByText('On the drive', { exact: true }).first().waitFor();
       await card('Bonanza').getByRole('button').first().click();
       await season('Bonanza', 2).getByRole('button', { name: 'Season 2' }).click();
       const bonanza = entry(page, 'Bonanza season 2');

@@ -91,12 +91,12 @@ driveJourney(
 
     await topUp.getByLabel('Keep the next').fill('2');
     await topUp.getByRole('button', { name: 'Queue next 2' }).click();
-    // S01E03 is watched: the next two unwatched are S01E02 and S02E01.
-    assert.deepEqual(await queuedNames(page), ['Dark season 1', 'Dark season 2']);
-    await queuePanel(page).getByRole('listitem', { name: 'Dark season 1' }).getByText('✓ all on disk').waitFor();
+    // S01E03 is watched: the next two unwatched are S01E02, on the drive already, and S02E01.
+    await queuePanel(page).getByRole('listitem', { name: 'Dark season 2' }).waitFor();
+    assert.deepEqual(await queuedNames(page), ['Dark season 2']);
     assert.match(await queuePanel(page).getByRole('listitem', { name: 'Dark season 2' }).textContent(), /1 ep · /);
     // The season row tells the pick from the whole season.
-    assert.match(await card(page).getByRole('group', { name: 'Season 2' }).textContent(), /1 of \d+ episodes picked/);
+    assert.match(await card(page).getByRole('group', { name: 'Season 2' }).textContent(), /1 of \d+ picked/);
 
     await topUp.getByRole('button', { name: /^Free / }).click();
     const dialog = page.getByRole('alertdialog', { name: /^Delete these files from / });
@@ -170,13 +170,15 @@ driveJourney(
     // Episodes now take a while to arrive.
     await servers.sonarr.setFault({ path: '*', delay_ms: 1500 });
     const loaded = page.waitForResponse((response) => response.url().endsWith('/api/shows/1/episodes'));
-    // The card asks the drive about the episodes once they are in: the toggle has settled by then.
-    const checked = page.waitForResponse((response) => response.url().endsWith('/api/queue/check'));
     await card(page).getByRole('button').first().click();
     const season2 = card(page).getByRole('button', { name: /^Season 2, / });
     await season2.dblclick();
     await loaded;
-    await checked;
+    // The rows count from the episodes once they are in: the toggle has settled by then.
+    await card(page)
+      .getByRole('group', { name: 'Season 2' })
+      .getByText(/ of \d+ unwatched/)
+      .waitFor();
     await servers.sonarr.clearFaults();
     // Both clicks counted: on, then off again.
     assert.equal(await season2.getAttribute('aria-pressed'), 'false');

@@ -79,7 +79,7 @@ journeyWithFolders(
     await press(page, 'Home', /^Akira, /);
     await tabTo(page, 'Search movies', 'Shift+Tab');
     await page.keyboard.type('knight');
-    await press(page, 'Enter', /^The Dark Knight, 2008, Bluray-1080p, 8\.4 MB, Unwatched$/);
+    await press(page, 'Enter', /^The Dark Knight, 2008, Bluray-1080p, 8\.4 MB$/);
     await press(page, 'Space', /^The Dark Knight, .*, selected$/);
 
     // Out of the grid, on to the queue, and the copy.
@@ -120,4 +120,51 @@ journeyWithFolders(
     await press(page, 'Enter', '📋 Download Queue');
   },
   { data: library, setUp, drives: true },
+);
+
+// Typed at speed and left with Tab at once: the grid shows the search every time, never the
+// catalogue the box had before.
+journeyWithFolders(
+  'a search typed and left at speed reaches the grid every time',
+  async ({ page }) => {
+    const grid = page.getByRole('region', { name: 'Movie grid' });
+    await grid.getByRole('button').first().waitFor();
+    const search = page.getByRole('searchbox', { name: 'Search movies' });
+    const titles = () =>
+      grid
+        .getByRole('button')
+        .evaluateAll((cards) => cards.map((card) => card.getAttribute('aria-label').split(', ')[0]));
+    for (const [typed, expected] of [
+      ['knight', ['The Dark Knight']],
+      ['a', ['Akira', LONG, 'Heat', 'The Dark Knight']],
+      ['hea', ['Heat']],
+      ['akira', ['Akira']],
+      ['zzz', []],
+      ['deathly', [LONG]],
+    ]) {
+      await search.focus();
+      await page.keyboard.press('ControlOrMeta+a');
+      await page.keyboard.type(typed, { delay: 0 });
+      for (let i = 0; i < 3; ++i) await page.keyboard.press('Tab', { delay: 0 });
+      await page
+        .waitForFunction(
+          ([want]) =>
+            JSON.stringify(
+              [...document.querySelectorAll('[aria-label="Movie grid"] [role="grid"] button')].map(
+                (b) => b.getAttribute('aria-label').split(', ')[0],
+              ),
+            ) === want,
+          [JSON.stringify(expected)],
+          { timeout: 5000 },
+        )
+        .catch(async () => assert.deepEqual(await titles(), expected, `after "${typed}"`));
+    }
+  },
+  {
+    data: library,
+    setUp: async () => {
+      const root = await mkdtemp(path.join(tmpdir(), 'wayfold-keyboard-'));
+      return { root, settings: (servers) => fakeSettings(servers, { movies_path: path.join(root, 'dest') }) };
+    },
+  },
 );

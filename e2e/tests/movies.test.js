@@ -29,7 +29,10 @@ const AKIRA = movie(2, 'Akira', 1988, ['Animation', 'Science Fiction'], [1, 42],
   poster: POSTER,
 });
 const KNIGHT = movie(3, 'The Dark Knight', 2008, ['Action', 'Crime'], [], 4 * MiB + 3);
-const MOON = movie(4, 'Moon', 2009, ['Science Fiction', 'Drama'], [], 1 * MiB + 1);
+// A poster that cannot be loaded: nothing listens on that loopback port.
+const MOON = movie(4, 'Moon', 2009, ['Science Fiction', 'Drama'], [], 1 * MiB + 1, {
+  poster: 'http://127.0.0.1:9/moon.jpg',
+});
 const AMELIE = movie(5, 'Amélie', 2001, ['Comedy', 'Romance'], [], 5 * MiB + 9, { quality: '' });
 const MOVIES = [HEAT, AKIRA, KNIGHT, MOON, AMELIE];
 const TAGS = [
@@ -126,8 +129,9 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   await expectTitles(page, ['Akira', 'Amélie', 'Heat', 'Moon', 'The Dark Knight']);
   await page.getByRole('button', { name: 'Watched shown' }).waitFor();
   assert.match(await card(page, 'Moon').textContent(), /✓ Watched/);
-  assert.match(await card(page, 'Heat').textContent(), /Heat 1995 · Bluray-1080p 3\.1 MB Unwatched/);
-  assert.equal(await card(page, 'Heat').getAttribute('aria-label'), 'Heat, 1995, Bluray-1080p, 3.1 MB, Unwatched');
+  // No badge on an unwatched card: with watched films hidden, it would be on every card.
+  assert.match(await card(page, 'Heat').textContent(), /Heat 1995 · Bluray-1080p 3\.1 MB\s*$/);
+  assert.equal(await card(page, 'Heat').getAttribute('aria-label'), 'Heat, 1995, Bluray-1080p, 3.1 MB');
   assert.equal(await card(page, 'Moon').getAttribute('aria-label'), 'Moon, 2009, Bluray-1080p, 1.0 MB, Watched');
   assert.match(await card(page, 'Amélie').textContent(), /Amélie 2001 \d\.\d MB/);
   // The card's name says what the poster shows: its alternative text is empty.
@@ -139,6 +143,9 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   ]);
   assert.equal(await card(page, 'Heat').locator('img').count(), 0);
   assert.match(await card(page, 'Heat').textContent(), /🎬/);
+  // A poster that fails leaves the placeholder alone: the card's text stays within its name.
+  await card(page, 'Moon').getByText('🎬').waitFor();
+  assert.match(await card(page, 'Moon').textContent(), /^🎬Moon 2009 · Bluray-1080p 1\.0 MB ✓ Watched\s*$/);
   // A watched card is dimmed by colour: its text keeps its contrast.
   await page.waitForFunction(
     (element) => getComputedStyle(element).color === 'rgb(148, 163, 184)',
@@ -208,9 +215,9 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
     ['Akira', 'Moon', 'Heat'],
   );
   await search.fill('akira');
-  await expectCounter(page, '1 movies · 3 selected');
+  await expectCounter(page, '1 movie · 3 selected');
   await select(page, 'Akira');
-  assert.equal(await counter(page).textContent(), '1 movies · 2 selected');
+  assert.equal(await counter(page).textContent(), '1 movie · 2 selected');
   await screenshot(page, 'movies-selected');
 
   // A refresh replaces the catalogue and keeps the search and the queue.
@@ -218,7 +225,7 @@ movieJourney('the catalogue shows watched marks, filters, sorts and selects', as
   await page.getByRole('button', { name: 'Refresh from Radarr' }).click();
   await expectTitles(page, ['Akira']);
   assert.equal(await search.inputValue(), 'akira');
-  assert.equal(await counter(page).textContent(), '1 movies · 2 selected');
+  assert.equal(await counter(page).textContent(), '1 movie · 2 selected');
   assert.deepEqual([asked('GET /api/movies'), asked('GET /api/plex/watched')], [2, 2]);
 
   // Back on the tab, the catalogue comes from the store; only the tags are asked for again. The
@@ -260,6 +267,43 @@ movieJourney(
     for (const m of [HEAT, KNIGHT]) await writeSource(dirs, m);
     const akira = await writeSource(dirs, AKIRA);
     await writeFileIn(dirs.destOf(AKIRA), akira);
+  },
+);
+
+movieJourney(
+  'the cards say which movies are on the drive, the filter leaves them out, and a batch adds its own',
+  async ({ page, requests }) => {
+    const onDrive = (title) => card(page, title).getByText('On the drive', { exact: true });
+    await onDrive('Akira').waitFor();
+    assert.equal(
+      await card(page, 'Akira').getAttribute('aria-label'),
+      'Akira, 1988, WEBDL-1080p, 2.1 MB, On the drive',
+    );
+    // A shorter copy is an unfinished one, and a movie not copied has no mark.
+    assert.deepEqual([await onDrive('The Dark Knight').count(), await onDrive('Heat').count()], [0, 0]);
+    await expectAccessible(page, 'the movies tab with a card on the drive');
+
+    await page.getByRole('button', { name: 'Not on the drive' }).click();
+    await expectTitles(page, ['Heat', 'The Dark Knight']);
+    assert.equal(await counter(page).textContent(), '2 movies · 2 watched hidden · 1 on the drive hidden · 0 selected');
+    assert.equal(await page.getByRole('button', { name: 'Not on the drive' }).getAttribute('aria-pressed'), 'true');
+
+    // The batch's end refreshes the marks: Heat is on the drive now, and the filter takes it out.
+    await select(page, 'Heat');
+    await startButton(page).click();
+    await entry(page, 'Heat').getByText('Done', { exact: true }).waitFor();
+    await expectTitles(page, ['The Dark Knight']);
+    await page.getByRole('button', { name: 'Not on the drive' }).click();
+    await onDrive('Heat').waitFor();
+    // The page asks for the whole catalogue at once, never per movie.
+    const asked = requests.filter((request) => request.includes('on-drive'));
+    assert.ok(asked.length > 0 && asked.every((request) => request === 'GET /api/movies/on-drive'), asked.join());
+  },
+  async (dirs) => {
+    for (const m of [HEAT, KNIGHT]) await writeSource(dirs, m);
+    const akira = await writeSource(dirs, AKIRA);
+    await writeFileIn(dirs.destOf(AKIRA), akira);
+    await writeFileIn(dirs.destOf(KNIGHT), randomBytes(1000));
   },
 );
 

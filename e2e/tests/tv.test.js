@@ -83,14 +83,14 @@ const library = await writeFakeLibrary({
 after(() => rm(library, { recursive: true, force: true }));
 
 // Sources lie where the Sonarr prefix maps to; `prepare(dirs)` runs before the page opens.
-function tvJourney(name, run, { prepare, tvPath = true } = {}) {
+function tvJourney(name, run, { prepare, tvPath = true, storage = {} } = {}) {
   journeyWithFolders(name, run, {
     data: library,
     setUp: episodeFolders({
       remote: REMOTE,
       episodes: ALL.flatMap(({ episodes }) => episodes),
       content: (e) => randomBytes(e.episodeFile.size),
-      storage: tvPath ? {} : { tv_path: '' },
+      storage: tvPath ? storage : { ...storage, tv_path: '' },
       prepare,
     }),
   });
@@ -156,19 +156,25 @@ tvJourney(
     await page.waitForFunction(() => document.body.textContent.includes('Netflix · 2017 · 2 seasons · 5h total'));
     await cardHeader(page, 'Dark').click();
     await cardHeader(page, 'Dark').click();
-    await season(page, 'Dark', 2).getByText('✓').first().waitFor();
+    await season(page, 'Dark', 2).getByText('On the drive', { exact: true }).waitFor();
     assert.equal(episodeRequests(), 1);
     await expectAccessible(page, 'a show expanded');
 
-    // Season 2 lies on the drive already: green on the season, amber on the card.
-    assert.equal(await season(page, 'Dark', 2).getByTitle('All episodes on disk').count(), 1);
-    assert.equal(await card(page, 'Dark').getByTitle('Some episodes on disk').count(), 1);
+    // Season 2 lies on the drive already: the season says so, and the card how much of the show.
+    await cardHeader(page, 'Dark').getByText('2 of 6 on the drive', { exact: true }).waitFor();
     assert.equal(
       await season(page, 'Dark', 1)
-        .getByTitle(/on disk/)
+        .getByText(/on the drive/i)
         .count(),
       0,
     );
+    // The whole catalogue asked about in one request, never one per show or episode.
+    assert.deepEqual(
+      requests.filter((r) => r.includes('on-drive') || r === 'POST /api/queue/check'),
+      ['GET /api/shows/on-drive'],
+    );
+    // What "unwatched only" takes is what the row says it holds.
+    assert.match(await season(page, 'Dark', 1).getByRole('button').first().textContent(), /2 of 4 unwatched · /);
 
     // "Unwatched only" is on until pressed: off, then on again.
     const unwatched = season(page, 'Dark', 1).getByRole('switch', { name: 'Unwatched only, Season 1' });
@@ -182,7 +188,7 @@ tvJourney(
 
     await season(page, 'Dark', 1).getByRole('button', { name: 'Season 1' }).click();
     await counter(page).getByText('3 shows · 1 season selected').waitFor();
-    assert.match(await season(page, 'Dark', 1).textContent(), /2 unwatched episodes2 watched/);
+    assert.match(await season(page, 'Dark', 1).textContent(), /2 of 4 episodes to copy2 watched/);
     assert.deepEqual(await season(page, 'Dark', 1).getByRole('listitem').allTextContents(), [
       'E02Dark episode 250m',
       'E04Dark episode 450m',
@@ -208,7 +214,8 @@ tvJourney(
     assert.ok(e1 && e3);
 
     // The batch's end marks the copied episodes and scans the on-disk panel again, unasked.
-    await season(page, 'Dark', 1).getByTitle('Some episodes on disk').waitFor();
+    await season(page, 'Dark', 1).getByText('2 of 4 on the drive', { exact: true }).waitFor();
+    await cardHeader(page, 'Dark').getByText('4 of 6 on the drive', { exact: true }).waitFor();
     await onDisk(page).getByRole('button', { name: /Dark/ }).getByText('12.3 kB').waitFor();
 
     // Once the queue changes, the queue panel checks again and counts what the copy put there.
@@ -221,10 +228,10 @@ tvJourney(
     await page.getByRole('tab', { name: '🎬 Movies' }).click();
     await page.getByRole('tab', { name: '📺 TV Shows' }).click();
     await cardHeader(page, 'Dark').click();
-    await season(page, 'Dark', 1).getByTitle('Some episodes on disk').waitFor();
+    await season(page, 'Dark', 1).getByText('2 of 4 on the drive', { exact: true }).waitFor();
     assert.deepEqual(await season(page, 'Dark', 1).getByRole('listitem').allTextContents(), [
-      'E02✓Dark episode 250m',
-      'E04✓Dark episode 450m',
+      'E02Dark episode 2On the drive50m',
+      'E04Dark episode 4On the drive50m',
     ]);
 
     // The on-disk panel, scanned again, lists the copies as a tree, with the loose file by its name.
@@ -256,6 +263,56 @@ tvJourney(
       for (const e of episodesOf(DARK, 2)) await writeFileIn(dirs.destOf(e), await readFile(dirs.sourceOf(e)));
       await writeFileIn(path.join(dirs.dest, 'Andor - S01E02.mkv'), Buffer.alloc(10));
       await writeFileIn(path.join(dirs.dest, 'notes.mkv'), Buffer.alloc(10));
+    },
+  },
+);
+
+tvJourney(
+  'seasons start as the watched setting says, episodes are ticked one by one, and whole shows on the drive filter out',
+  async ({ page }) => {
+    await openTv(page);
+    await cardHeader(page, 'The Wire').click();
+    await cardHeader(page, 'The Wire').getByText('On the drive', { exact: true }).waitFor();
+    await cardHeader(page, 'Dark').click();
+    await cardHeader(page, 'Dark').getByText('1 of 6 on the drive', { exact: true }).waitFor();
+
+    // "Hide watched by default" is off: every season starts with all its episodes.
+    const unwatched = season(page, 'Dark', 1).getByRole('switch', { name: 'Unwatched only, Season 1' });
+    assert.equal(await unwatched.getAttribute('aria-checked'), 'false');
+    assert.match(await season(page, 'Dark', 1).getByRole('button').first().textContent(), /4 episodes · /);
+
+    // Picked whole, the list marks the watched episodes and the one on the drive, in order.
+    await season(page, 'Dark', 1).getByRole('button', { name: 'Season 1' }).click();
+    assert.deepEqual(await season(page, 'Dark', 1).getByRole('listitem').allTextContents(), [
+      'E01Dark episode 1Watched50m',
+      'E02Dark episode 250m',
+      'E03Dark episode 3Watched50m',
+      'E04Dark episode 4On the drive50m',
+    ]);
+    const entry = queuePanel(page).getByRole('listitem', { name: 'Dark season 1' });
+    await entry.getByText('1/4 on disk').waitFor();
+
+    // One box ticked off by mouse, another by keyboard; the row and the queue agree.
+    const box = (code) => season(page, 'Dark', 1).getByRole('checkbox', { name: new RegExp(`^${code}`) });
+    await box('E01').click();
+    await box('E03').focus();
+    await page.keyboard.press('Space');
+    assert.equal(await box('E03').isChecked(), false);
+    assert.match(await season(page, 'Dark', 1).getByRole('button').first().textContent(), /2 of 4 picked · /);
+    await entry.getByText('1/2 on disk').waitFor();
+    await page.keyboard.press('Space');
+    assert.match(await season(page, 'Dark', 1).getByRole('button').first().textContent(), /3 of 4 picked · /);
+    await expectAccessible(page, 'a season with episodes ticked off');
+
+    await page.getByRole('button', { name: 'Not on the drive' }).click();
+    await expectCards(page, ['Andor', 'Dark']);
+    assert.equal(await counter(page).textContent(), '2 shows · 1 on the drive hidden · 1 season selected');
+  },
+  {
+    storage: { hide_watched_default: false },
+    prepare: async (dirs) => {
+      for (const e of [...WIRE.episodes, episodesOf(DARK, 1)[3]])
+        await writeFileIn(dirs.destOf(e), await readFile(dirs.sourceOf(e)));
     },
   },
 );
@@ -314,10 +371,10 @@ tvJourney(
       .catch(() => {});
     await page.waitForFunction(() => document.body.textContent.includes('5h total'));
     await page.waitForTimeout(300);
-    assert.equal(requests.filter((r) => r === 'POST /api/queue/check').length, 0);
+    assert.equal(requests.filter((r) => r.includes('on-drive') || r === 'POST /api/queue/check').length, 0);
     assert.equal(
       await card(page, 'Dark')
-        .getByTitle(/on disk/)
+        .getByText(/on the drive/i)
         .count(),
       0,
     );
@@ -348,9 +405,9 @@ tvJourney('a season is found, selected and copied with the keyboard alone', asyn
   await press(page, 'ArrowDown', /Dark/);
   await press(page, 'Enter', /Dark/);
   await season(page, 'Dark', 2).waitFor();
-  await press(page, 'Tab', /^Season 1, 4 episodes, /);
+  await press(page, 'Tab', /^Season 1, 2 of 4 unwatched, /);
   await press(page, 'Tab', 'Unwatched only, Season 1');
-  await press(page, 'Tab', /^Season 2, 2 episodes, .*, none on disk$/);
+  await press(page, 'Tab', /^Season 2, 2 of 2 unwatched, /);
   await press(page, 'Shift+Tab', 'Unwatched only, Season 1');
   await press(page, 'Space', 'Unwatched only, Season 1');
   assert.equal(

@@ -25,7 +25,7 @@ export function MoviesTab({ config }: { config: AppConfig | null }) {
   const path = config?.storage.movies_path;
   return (
     <Columns
-      browser={<MoviesBrowser />}
+      browser={<MoviesBrowser storage={config?.storage} />}
       config={config}
       onDisk={path ? <OnDiskPanel path={path} mode="movies" /> : null}
     />

@@ -14,6 +14,8 @@ export const api = {
   getShows: (refresh = false) => apiGet('/api/shows', refresh ? { query: { refresh } } : {}),
   getShowTags: () => apiGet('/api/shows/tags'),
   getEpisodes: (seriesId: number) => apiGet('/api/shows/{series_id}/episodes', { path: { series_id: seriesId } }),
+  getMoviesOnDrive: () => apiGet('/api/movies/on-drive'),
+  getShowsOnDrive: () => apiGet('/api/shows/on-drive'),
   getWatched: () => apiGet('/api/plex/watched'),
 
   getAbout: () => apiGet('/api/about'),

@@ -86,6 +86,13 @@ interface AppState {
   watchedMovies: Set<number>;
   watchedEpisodes: Set<string>;
   hideWatched: boolean;
+  // The movies (by Radarr id) whose file is in the movies folder, as the backend last answered;
+  // null before its first answer, when no card is marked either way.
+  moviesOnDrive: Set<number> | null;
+  // Per series, how many of its episodes are on the drive, of how many, and the episodes (by
+  // Sonarr id) found there, as the backend last answered; empty before its first answer.
+  showsOnDrive: Record<number, { present: number; total: number }>;
+  episodesOnDrive: Set<number>;
   queue: CopyQueue;
   batch: CopyBatch;
   // Counts the moments the drives' contents changed (a batch ended, a copy in flight finished):
@@ -101,6 +108,10 @@ interface AppState {
   setShows: (shows: ShowRecord[]) => void;
   setWatched: (watched: WatchedRecord) => void;
   setHideWatched: (hideWatched: boolean) => void;
+  setMoviesOnDrive: (ids: number[] | null) => void;
+  setShowsOnDrive: (answer: import('@/types/api').ShowsOnDriveRecord | null) => void;
+  // The episodes a queued season copies, ticked one by one.
+  setSeasonEpisodes: (seriesId: number, seasonNumber: number, episodes: EpisodeRecord[]) => void;
   addMovie: (movie: MovieRecord) => void;
   removeMovie: (id: number) => void;
   addSeason: (selection: SeasonSelection) => void;
@@ -126,6 +137,9 @@ export const useAppStore = create<AppState>()((set, get) => ({
   watchedMovies: new Set(),
   watchedEpisodes: new Set(),
   hideWatched: true,
+  moviesOnDrive: null,
+  showsOnDrive: {},
+  episodesOnDrive: new Set(),
   queue: { movies: [], seasons: [] },
   batch: IDLE_BATCH,
   driveRevision: 0,
@@ -140,6 +154,28 @@ export const useAppStore = create<AppState>()((set, get) => ({
       watchedEpisodes: new Set(episodes.map(([tvdbId, season, episode]) => watchedEpisodeKey(tvdbId, season, episode))),
     }),
   setHideWatched: (hideWatched) => set({ hideWatched }),
+
+  // What is on the drive, where a person browses.
+  setMoviesOnDrive: (ids) => set({ moviesOnDrive: ids === null ? null : new Set(ids) }),
+  setShowsOnDrive: (answer) =>
+    set({
+      showsOnDrive: Object.fromEntries(
+        (answer?.series ?? []).map(({ series_id, episode_count, on_drive }) => [
+          series_id,
+          { present: on_drive.length, total: episode_count },
+        ]),
+      ),
+      episodesOnDrive: new Set((answer?.series ?? []).flatMap(({ on_drive }) => on_drive)),
+    }),
+  setSeasonEpisodes: (seriesId, seasonNumber, episodes) =>
+    set(({ queue }) => ({
+      queue: {
+        ...queue,
+        seasons: queue.seasons.map((queued) =>
+          isSeason(queued, seriesId, seasonNumber) ? { ...queued, episodes } : queued,
+        ),
+      },
+    })),
 
   addMovie: (movie) =>
     set(({ queue }) => ({

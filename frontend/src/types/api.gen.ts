@@ -103,6 +103,23 @@ export interface paths {
     patch?: never;
     trace?: never;
   };
+  '/api/movies/on-drive': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    /** The ids of the listed movies whose file is in the movies folder, where the queue would copy it under the current settings */
+    get: operations['get_api_movies_on_drive'];
+    put?: never;
+    post?: never;
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
   '/api/movies/multi-file': {
     parameters: {
       query?: never;
@@ -154,6 +171,23 @@ export interface paths {
     patch?: never;
     trace?: never;
   };
+  '/api/shows/on-drive': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    /** For each listed series, its episodes with a file and the ids of those in the TV folder, where the queue would copy them under the current settings; the episodes are asked of Sonarr once per list */
+    get: operations['get_api_shows_on_drive'];
+    put?: never;
+    post?: never;
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
   '/api/shows/{series_id}/episodes': {
     parameters: {
       query?: never;
@@ -163,6 +197,23 @@ export interface paths {
     };
     /** A series' episodes that have a file */
     get: operations['get_api_shows_series_id_episodes'];
+    put?: never;
+    post?: never;
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
+  '/api/shows/{series_id}/on-drive': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    /** The ids of a series' episodes whose file is in the TV folder, where the queue would copy it under the current settings */
+    get: operations['get_api_shows_series_id_on_drive'];
     put?: never;
     post?: never;
     delete?: never;
@@ -521,6 +572,9 @@ export interface components {
       id: number;
       label: string;
     };
+    OnDriveRecord: {
+      on_drive: number[];
+    };
     MultiFileRecord: {
       title: string;
       /** Format: int64 */
@@ -559,6 +613,16 @@ export interface components {
       totalEpisodeCount: number;
       /** Format: int64 */
       sizeOnDisk: number;
+    };
+    ShowsOnDriveRecord: {
+      series: components['schemas']['SeriesOnDrive'][];
+    };
+    SeriesOnDrive: {
+      /** Format: int64 */
+      series_id: number;
+      /** Format: int64 */
+      episode_count: number;
+      on_drive: number[];
     };
     EpisodeRecord: {
       /** Format: int64 */
@@ -1199,6 +1263,53 @@ export interface operations {
       };
     };
   };
+  get_api_movies_on_drive: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody?: never;
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['OnDriveRecord'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Bad Gateway */
+      502: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+    };
+  };
   get_api_movies_multi_file: {
     parameters: {
       query?: never;
@@ -1351,6 +1462,53 @@ export interface operations {
       };
     };
   };
+  get_api_shows_on_drive: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody?: never;
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ShowsOnDriveRecord'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Bad Gateway */
+      502: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+    };
+  };
   get_api_shows_series_id_episodes: {
     parameters: {
       query?: never;
@@ -1369,6 +1527,64 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['EpisodeRecord'][];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+      /** @description Bad Gateway */
+      502: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+    };
+  };
+  get_api_shows_series_id_on_drive: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path: {
+        series_id: number;
+      };
+      cookie?: never;
+    };
+    requestBody?: never;
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['OnDriveRecord'];
         };
       };
       /** @description Forbidden */

@@ -26,6 +26,7 @@ export type TagRecord = Schemas['TagRecord'];
 export type ShowRecord = Schemas['ShowRecord'];
 export type SeasonRecord = Schemas['SeasonRecord'];
 export type EpisodeRecord = Schemas['EpisodeRecord'];
+export type ShowsOnDriveRecord = Schemas['ShowsOnDriveRecord'];
 export type DiskRecord = Schemas['DiskRecord'];
 export type ScanRecord = Schemas['ScanRecord'];
 export type ScannedFile = Schemas['ScannedFile'];

@@ -20,22 +20,34 @@ struct CatalogueDocs {
     std::string tags;  // the summary of the tags route
 };
 
-// GET "" (cached; ?refresh=true asks the server again) answering what `list` gives, and GET /tags.
-// `section` picks the server's settings (&AppConfig::radarr, for instance).
+// The cached list's text, asked of the server first when the cache is empty or `refresh` is set.
 template <class Client, class Record>
-void register_catalogue(http::RouteGroup& group, const AppContext& context, ArrConfig AppConfig::*section,
-                        boost::asio::awaitable<std::vector<Record>> (Client::*list)(), CatalogueDocs docs) {
+boost::asio::awaitable<std::shared_ptr<const std::string>> cached_list(
+    const AppContext& context, ArrConfig AppConfig::*section,
+    boost::asio::awaitable<std::vector<Record>> (Client::*list)(), CatalogueCache& cache, bool refresh) {
+    if (!cache.filled() || refresh) {
+        const auto records =
+            co_await with_arr<Client>(context, section, [list](Client& client) { return (client.*list)(); });
+        cache.fill(json::write(records));
+    }
+    co_return cache.body();
+}
+
+// GET "" (cached; ?refresh=true asks the server again) answering what `list` gives, and GET /tags.
+// `section` picks the server's settings (&AppConfig::radarr, for instance). The cache is answered
+// for the routes that read the same list.
+template <class Client, class Record>
+std::shared_ptr<CatalogueCache> register_catalogue(http::RouteGroup& group, const AppContext& context,
+                                                   ArrConfig AppConfig::*section,
+                                                   boost::asio::awaitable<std::vector<Record>> (Client::*list)(),
+                                                   CatalogueDocs docs) {
     auto cache = std::make_shared<CatalogueCache>();
     group
         .async<http::Query<RefreshQuery>>(
             http::Verb::get, "",
             [&context, section, list, cache](http::RequestContext&,
                                              const RefreshQuery& query) -> boost::asio::awaitable<http::Reply> {
-                if (!cache->filled() || query.refresh) {
-                    const auto records = co_await with_arr<Client>(context, section,
-                                                                   [list](Client& client) { return (client.*list)(); });
-                    cache->fill(json::write(records));
-                }
+                co_await cached_list(context, section, list, *cache, query.refresh);
                 co_return cache->answer();
             })
         .doc(std::move(docs.list), http::answer<std::vector<Record>>(), {ErrorKind::outside});
@@ -47,6 +59,7 @@ void register_catalogue(http::RouteGroup& group, const AppContext& context, ArrC
                    co_return record_response(tags);
                })
         .doc(std::move(docs.tags), http::answer<std::vector<services::TagRecord>>(), {ErrorKind::outside});
+    return cache;
 }
 
 }  // namespace wayfold::routers

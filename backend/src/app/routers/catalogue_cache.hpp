@@ -22,6 +22,8 @@ public:
     // The list is kept as the JSON text it is answered with: a cached answer costs no encoding.
     void fill(std::string json_body) { body_ = std::make_shared<const std::string>(std::move(json_body)); }
     http::Response answer() const { return http::text_response(200, *body_, "application/json"); }
+    // Shared, so that a reader keeps its text while a refresh replaces it.
+    std::shared_ptr<const std::string> body() const { return body_; }
 
 private:
     std::shared_ptr<const std::string> body_;

@@ -1,5 +1,7 @@
-// GET /api/movies (cached), /api/movies/tags and /api/movies/multi-file, from Radarr.
+// GET /api/movies (cached), /api/movies/tags and /api/movies/multi-file, from Radarr, and
+// /api/movies/on-drive, the cached list's files already in the movies folder.
 #include "app/routers/catalogue.hpp"
+#include "app/routers/on_drive.hpp"
 #include "core/json/writer.hpp"
 #include "net/answer_object.hpp"
 #include "net/json_projection.hpp"
@@ -59,11 +61,38 @@ std::vector<MultiFileRecord> by_title(std::vector<MultiFileRecord> records) {
     return records;
 }
 
+// The cached list's movies looked for where the queue would write them. Read from the list's
+// text: the page asks again after every batch, and the cache already holds what it needs.
+services::OnDriveRecord movies_on_drive(const std::string& list, const StorageConfig& storage) {
+    const bj::value movies = bj::parse(list);
+    const auto placer = DrivePlaces::movies(storage);
+    std::vector<services::DrivePlace> places;
+    for (const bj::value& movie : movies.as_array()) {
+        const bj::object& record = movie.as_object();
+        places.push_back(placer.place(record.at("id").as_int64(), bj::value_to<std::string>(record.at("filePath"))));
+    }
+    return services::find_on_drive(places);
+}
+
 }  // namespace
 
 void register_movies(http::RouteGroup group, const AppContext& context) {
-    register_catalogue(group, context, &AppConfig::radarr, &RadarrClient::get_movies,
-                       {"The movies that have a file, from Radarr; kept until refresh=true", "Radarr's tags"});
+    const auto cache =
+        register_catalogue(group, context, &AppConfig::radarr, &RadarrClient::get_movies,
+                           {"The movies that have a file, from Radarr; kept until refresh=true", "Radarr's tags"});
+    group
+        .async(Verb::get, "/on-drive",
+               [&context, cache](http::RequestContext&) -> asio::awaitable<http::Reply> {
+                   const auto list =
+                       co_await cached_list(context, &AppConfig::radarr, &RadarrClient::get_movies, *cache, false);
+                   const auto found = co_await run_blocking(
+                       context.worker, [&] { return movies_on_drive(*list, context.settings->current()->storage); });
+                   co_return record_response(found);
+               })
+        .doc(
+            "The ids of the listed movies whose file is in the movies folder, where the queue would copy it "
+            "under the current settings",
+            http::answer<services::OnDriveRecord>(), {ErrorKind::outside});
     group
         .async(Verb::get, "/multi-file",
                [&context](http::RequestContext&) -> asio::awaitable<http::Reply> {

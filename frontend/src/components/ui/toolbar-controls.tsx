@@ -44,6 +44,23 @@ export function RefreshButton({ title, onClick }: { title: string; onClick: () =
   );
 }
 
+// A filter that is on or off, its state in aria-pressed.
+export function FilterToggle({ on, label, onChange }: { on: boolean; label: string; onChange: (on: boolean) => void }) {
+  return (
+    <button
+      type="button"
+      aria-pressed={on}
+      onClick={() => onChange(!on)}
+      className={cn(
+        'rounded-full border px-3 py-1 text-small font-semibold whitespace-nowrap',
+        on ? 'border-accent bg-highlight text-accent-text' : 'border-line bg-line text-muted',
+      )}
+    >
+      {label}
+    </button>
+  );
+}
+
 interface ToolbarSearchProps {
   label: string;
   placeholder: string;

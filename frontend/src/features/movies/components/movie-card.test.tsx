@@ -17,26 +17,64 @@ const HEAT: MovieRecord = {
   posterUrl: 'http://10.0.0.9:7878/poster.jpg',
 };
 
-const renderCard = (movie: MovieRecord, selected = false, watched = false) =>
-  render(<MovieCard movie={movie} selected={selected} watched={watched} onToggle={() => {}} tabIndex={0} />);
+const renderCard = (movie: MovieRecord, selected = false, watched = false, onDrive = false) =>
+  render(
+    <MovieCard
+      movie={movie}
+      selected={selected}
+      watched={watched}
+      onDrive={onDrive}
+      onToggle={() => {}}
+      tabIndex={0}
+    />,
+  );
+
+// The card's words as a reader meets them, without the punctuation a name sets between them.
+const words = (text: string) => text.replace(/[^\p{L}\p{N}.]+/gu, ' ').trim();
 
 describe('MovieCard', () => {
   it.each([
-    [HEAT, false, false, 'Heat, 1995, Bluray-1080p, 4.3 GB, Unwatched'],
-    [HEAT, true, true, 'Heat, 1995, Bluray-1080p, 4.3 GB, Watched, selected'],
-    [{ ...HEAT, quality: '' }, false, true, 'Heat, 1995, 4.3 GB, Watched'],
-  ])('is named after all it shows: %#', (movie, selected, watched, name) => {
-    renderCard(movie, selected, watched);
-    expect(screen.getByRole('button', { name, pressed: selected })).toBeInTheDocument();
-  });
+    [HEAT, false, false, false, 'Heat, 1995, Bluray-1080p, 4.3 GB', 'Heat 1995 Bluray 1080p 4.3 GB'],
+    [
+      HEAT,
+      true,
+      true,
+      false,
+      'Heat, 1995, Bluray-1080p, 4.3 GB, Watched, selected',
+      'Heat 1995 Bluray 1080p 4.3 GB Watched',
+    ],
+    [
+      { ...HEAT, quality: '' },
+      false,
+      true,
+      true,
+      'Heat, 1995, 4.3 GB, Watched, On the drive',
+      'Heat 1995 4.3 GB Watched On the drive',
+    ],
+    [
+      HEAT,
+      false,
+      false,
+      true,
+      'Heat, 1995, Bluray-1080p, 4.3 GB, On the drive',
+      'Heat 1995 Bluray 1080p 4.3 GB On the drive',
+    ],
+  ])(
+    'is named after all it shows, and shows only what its name holds: %#',
+    (movie, selected, watched, onDrive, name, seen) => {
+      renderCard(movie, selected, watched, onDrive);
+      const card = screen.getByRole('button', { name, pressed: selected });
+      expect(words(card.textContent!)).toBe(seen);
+    },
+  );
 
-  it('shows the placeholder with title and year when the poster cannot be loaded', () => {
+  it('shows the placeholder alone when the poster cannot be loaded, so its text still matches its name', () => {
     const { container } = renderCard(HEAT);
     const poster = container.querySelector('img')!;
     expect(poster).toHaveAttribute('alt', '');
     fireEvent.error(poster);
     expect(container.querySelector('img')).toBeNull();
-    expect(screen.getByText('Heat (1995)')).toBeInTheDocument();
     expect(screen.getByText('🎬')).toBeInTheDocument();
+    expect(words(screen.getByRole('button').textContent!)).toBe('Heat 1995 Bluray 1080p 4.3 GB');
   });
 });

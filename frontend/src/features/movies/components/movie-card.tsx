@@ -14,12 +14,14 @@ interface MovieCardProps {
   movie: MovieRecord;
   selected: boolean;
   watched: boolean;
+  onDrive: boolean;
   onToggle: (movie: MovieRecord) => void;
   // The grid's roving tab stop: 0 for the one card the Tab key reaches, -1 for the others.
   tabIndex: number;
 }
 
-// The poster, or in its place "🎬", with the title and year when the poster did not load.
+// The poster, or in its place "🎬" alone: the caption below names the movie, and text here would
+// read into the card's content as words its name does not hold.
 function Poster({ movie, watched }: { movie: MovieRecord; watched: boolean }) {
   return (
     <span
@@ -31,13 +33,8 @@ function Poster({ movie, watched }: { movie: MovieRecord; watched: boolean }) {
       <PosterImage
         url={movie.posterUrl}
         fallback={
-          <span aria-hidden="true" className="flex flex-col items-center gap-2 px-3 text-center">
-            <span className="text-5xl">🎬</span>
-            {movie.posterUrl && (
-              <span className="line-clamp-3 text-small text-muted">
-                {movie.title} ({movie.year})
-              </span>
-            )}
+          <span aria-hidden="true" className="text-5xl">
+            🎬
           </span>
         }
       />
@@ -46,19 +43,32 @@ function Poster({ movie, watched }: { movie: MovieRecord; watched: boolean }) {
 }
 
 // What a sighted user reads off the card, for a screen reader: the whole title, then year,
-// quality, size, whether it is watched, and whether it is selected.
-export function movieCardName(movie: MovieRecord, watched: boolean, selected: boolean) {
+// quality, size, the badges it shows (watched, on the drive), and whether it is selected. A card
+// without a badge is unwatched and not on the drive: with watched films hidden, an "Unwatched" on
+// every card would tell nothing.
+export function movieCardName(movie: MovieRecord, watched: boolean, selected: boolean, onDrive = false) {
   const parts = [movie.title, String(movie.year)];
   if (movie.quality) parts.push(movie.quality);
-  parts.push(formatSize(movie.fileSizeBytes), watched ? 'Watched' : 'Unwatched');
+  parts.push(formatSize(movie.fileSizeBytes));
+  if (watched) parts.push('Watched');
+  if (onDrive) parts.push('On the drive');
   if (selected) parts.push('selected');
   return parts.join(', ');
 }
 
+const BADGE = 'rounded-full px-2 py-0.5 text-tiny font-semibold';
+
 // Renders again only when one of its inputs changes. The markup follows the order of the card's
 // name, with blanks between its lines, so that what is seen reads as what is heard: the badges,
 // placed absolutely, come last.
-export const MovieCard = memo(function MovieCard({ movie, selected, watched, onToggle, tabIndex }: MovieCardProps) {
+export const MovieCard = memo(function MovieCard({
+  movie,
+  selected,
+  watched,
+  onDrive,
+  onToggle,
+  tabIndex,
+}: MovieCardProps) {
   const titleRef = useRef<HTMLSpanElement>(null);
   // The whole title shows above the caption on hover and focus, when two lines cut it short.
   const [cutShort, setCutShort] = useState(false);
@@ -72,7 +82,7 @@ export const MovieCard = memo(function MovieCard({ movie, selected, watched, onT
       type="button"
       data-movie-id={movie.id}
       tabIndex={tabIndex}
-      aria-label={movieCardName(movie, watched, selected)}
+      aria-label={movieCardName(movie, watched, selected, onDrive)}
       aria-pressed={selected}
       onClick={() => onToggle(movie)}
       onPointerEnter={measure}
@@ -101,20 +111,18 @@ export const MovieCard = memo(function MovieCard({ movie, selected, watched, onT
         </span>{' '}
         <span className="block text-small text-dim">{formatSize(movie.fileSizeBytes)}</span>
       </span>{' '}
-      <span
-        className={cn(
-          'absolute top-2 right-2 z-10 rounded-full px-2 py-0.5 text-tiny font-semibold',
-          watched ? 'border border-success bg-success-line text-success-text' : 'bg-page/90 text-muted',
-        )}
-      >
-        {watched ? (
-          <>
-            <span aria-hidden="true">✓ </span>Watched
-          </>
-        ) : (
-          'Unwatched'
-        )}
-      </span>
+      {(watched || onDrive) && (
+        <span className="absolute top-2 right-2 z-10 flex flex-col items-end gap-1">
+          {watched && (
+            <span className={cn(BADGE, 'border border-success bg-success-line text-success-text')}>
+              <span aria-hidden="true">✓ </span>Watched
+            </span>
+          )}{' '}
+          {onDrive && (
+            <span className={cn(BADGE, 'border border-accent bg-page/90 text-accent-text')}>On the drive</span>
+          )}
+        </span>
+      )}
       {selected && (
         <span
           aria-hidden="true"

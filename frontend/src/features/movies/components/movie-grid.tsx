@@ -13,6 +13,8 @@ interface MovieGridProps {
   movies: MovieRecord[];
   selectedIds: Set<number>;
   watchedIds: Set<number>;
+  // Radarr ids of the movies found on the drive; null before the drive has answered.
+  onDriveIds: Set<number> | null;
   onToggle: (movie: MovieRecord) => void;
 }
 
@@ -35,7 +37,13 @@ function useInnerWidth(ref: React.RefObject<HTMLElement | null>) {
 //
 // The grid is one Tab stop: the arrow keys, Home and End move the focus from card to card, and the
 // card that holds the stop stays in the page however far the grid scrolls.
-export const MovieGrid = memo(function MovieGrid({ movies, selectedIds, watchedIds, onToggle }: MovieGridProps) {
+export const MovieGrid = memo(function MovieGrid({
+  movies,
+  selectedIds,
+  watchedIds,
+  onDriveIds,
+  onToggle,
+}: MovieGridProps) {
   const scrollRef = useRef<HTMLElement>(null);
   const width = useInnerWidth(scrollRef);
   const inner = Math.max(0, width - 2 * PADDING);
@@ -97,6 +105,7 @@ export const MovieGrid = memo(function MovieGrid({ movies, selectedIds, watchedI
                     movie={movie}
                     selected={selectedIds.has(movie.id)}
                     watched={watchedIds.has(movie.tmdbId)}
+                    onDrive={onDriveIds?.has(movie.id) ?? false}
                     onToggle={onToggle}
                     tabIndex={row.index * columns + column === roving.stop ? 0 : -1}
                   />

@@ -1,7 +1,7 @@
 import type { SortKey } from '@/features/movies/utils/visible-movies';
 import type { TagRecord } from '@/types/api';
-import { RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
-import { cn } from '@/utils/cn';
+import { FilterToggle, RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
+import { plural } from '@/utils/plural';
 
 export interface ToolbarFilters {
   search: string;
@@ -21,8 +21,21 @@ interface MoviesToolbarProps {
   // Movies the other filters let through that are left out because they are watched.
   hiddenCount: number;
   onHideWatchedChange: (hideWatched: boolean) => void;
+  // "Not on the drive": the movies found there left out.
+  hideOnDrive: boolean;
+  // Movies the other filters let through that are left out because they are on the drive.
+  onDriveHiddenCount: number;
+  onHideOnDriveChange: (hideOnDrive: boolean) => void;
   onRefresh: () => void;
   onSearchEnter: () => void;
+}
+
+// The counts of the movies shown, left out and picked.
+export function movieCount(visible: number, watchedHidden: number, onDriveHidden: number, selected: number) {
+  let text = plural(visible, 'movie');
+  if (watchedHidden > 0) text += ` · ${watchedHidden} watched hidden`;
+  if (onDriveHidden > 0) text += ` · ${onDriveHidden} on the drive hidden`;
+  return `${text} · ${selected} selected`;
 }
 
 const SORTS: { value: SortKey; label: string }[] = [
@@ -41,6 +54,9 @@ export function MoviesToolbar({
   hideWatched,
   hiddenCount,
   onHideWatchedChange,
+  hideOnDrive,
+  onDriveHiddenCount,
+  onHideOnDriveChange,
   onRefresh,
   onSearchEnter,
 }: MoviesToolbarProps) {
@@ -76,22 +92,17 @@ export function MoviesToolbar({
           onChange={(tag) => onFiltersChange({ tag })}
         />
       )}
-      <span className="flex-1" />
-      <span role="status" className="text-small whitespace-nowrap text-muted">
-        {visibleCount} movies{hiddenCount > 0 && ` · ${hiddenCount} watched hidden`} · {selectedCount} selected
-      </span>
       <RefreshButton title="Refresh from Radarr" onClick={onRefresh} />
-      <button
-        type="button"
-        aria-pressed={hideWatched}
-        onClick={() => onHideWatchedChange(!hideWatched)}
-        className={cn(
-          'rounded-full border px-3 py-1 text-small font-semibold whitespace-nowrap',
-          hideWatched ? 'border-accent bg-highlight text-accent-text' : 'border-line bg-line text-muted',
-        )}
-      >
-        {hideWatched ? 'Watched hidden' : 'Watched shown'}
-      </button>
+      <FilterToggle
+        on={hideWatched}
+        label={hideWatched ? 'Watched hidden' : 'Watched shown'}
+        onChange={onHideWatchedChange}
+      />
+      <FilterToggle on={hideOnDrive} label="Not on the drive" onChange={onHideOnDriveChange} />
+      {/* Last, and free to grow or shrink at the row's end: a changing count moves no control. */}
+      <span role="status" className="min-w-0 flex-1 text-right text-small text-muted tabular-nums">
+        {movieCount(visibleCount, hiddenCount, onDriveHiddenCount, selectedCount)}
+      </span>
     </div>
   );
 }

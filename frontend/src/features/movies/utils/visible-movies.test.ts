@@ -67,6 +67,14 @@ describe('filterMovies', () => {
     ['tag text compares as a number', { tag: '3' }, [1, 2]],
     ['a tag nobody has', { tag: '42' }, []],
     ['filters combine', { genre: 'Crime', tag: '3', search: 'o' }, [1]],
+    ['not on the drive leaves out those found there', { hideOnDrive: true, onDrive: new Set([2, 5]) }, [1, 3, 4]],
+    ['not on the drive before the drive answered hides nothing', { hideOnDrive: true }, [1, 2, 3, 4, 5]],
+    ['on the drive shown when not hiding', { onDrive: new Set([2]) }, [1, 2, 3, 4, 5]],
+    [
+      'watched and on the drive both hidden',
+      { hideWatched: true, watched: new Set([101]), hideOnDrive: true, onDrive: new Set([2]) },
+      [3, 4, 5],
+    ],
   ])('%s', (_case, filters, expected) => {
     expect(ids(filterMovies(CATALOGUE, { ...none, ...filters }))).toEqual(expected);
   });

@@ -9,6 +9,9 @@ export interface MovieFilters {
   genre: string;
   // The tag select's value: a tag id as text, or empty for all.
   tag: string;
+  // Leaves out the movies found on the drive; without an answer from the drive, nothing.
+  hideOnDrive?: boolean;
+  onDrive?: Set<number> | null;
 }
 
 // Distinct genres in plain code-unit order (capitals before small letters).
@@ -29,12 +32,16 @@ const COMPARE: Record<SortKey, (a: MovieRecord, b: MovieRecord) => number> = {
 // as filtering first, and spares a sort on every keystroke in the search box.
 export const sortMovies = (movies: MovieRecord[], key: SortKey) => movies.toSorted(COMPARE[key]);
 
-export function filterMovies(sorted: MovieRecord[], { hideWatched, watched, search, genre, tag }: MovieFilters) {
+export function filterMovies(
+  sorted: MovieRecord[],
+  { hideWatched, watched, search, genre, tag, hideOnDrive = false, onDrive = null }: MovieFilters,
+) {
   const needle = search.toLowerCase();
   const tagId = tag === '' ? null : Number(tag);
   return sorted.filter(
     (movie) =>
       !(hideWatched && watched.has(movie.tmdbId)) &&
+      !(hideOnDrive && onDrive?.has(movie.id)) &&
       (needle === '' || movie.title.toLowerCase().includes(needle)) &&
       (genre === '' || (movie.genres ?? []).includes(genre)) &&
       (tagId === null || (movie.tags ?? []).includes(tagId)),

@@ -2,11 +2,12 @@ import { memo } from 'react';
 
 import { DiskMark } from '@/features/shows/components/disk-mark';
 import { Poster } from '@/features/shows/components/poster';
-import { diskStatus, isWatched, seasonValues } from '@/features/shows/utils/show-values';
+import { byEpisode, driveText, isWatched, seasonHolding, seasonValues } from '@/features/shows/utils/show-values';
 import type { EpisodeRecord, SeasonRecord, ShowRecord } from '@/types/api';
 import { episodeItemId } from '@/utils/copy-items';
 import { cn } from '@/utils/cn';
-import { episodeCode, formatSize } from '@/utils/format';
+import { episodeCode, seasonEpisodeCode } from '@/utils/format';
+import { plural } from '@/utils/plural';
 
 interface SeasonRowProps {
   show: ShowRecord;
@@ -19,6 +20,8 @@ interface SeasonRowProps {
   watchedEpisodes: Set<string>;
   onToggle: (seasonNumber: number) => void;
   onUnwatchedToggle: (seasonNumber: number) => void;
+  // Ticks one episode of a queued season off, or on again.
+  onEpisodeToggle: (seasonNumber: number, episode: EpisodeRecord) => void;
   fmtDuration: (minutes: number | undefined) => string;
   episodeDiskStatus: Record<string, boolean>;
 }
@@ -33,32 +36,32 @@ export const SeasonRow = memo(function SeasonRow({
   watchedEpisodes,
   onToggle,
   onUnwatchedToggle,
+  onEpisodeToggle,
   fmtDuration,
   episodeDiskStatus,
 }: SeasonRowProps) {
   const { seasonNumber } = season;
   const loaded = episodes[show.id];
   const values = seasonValues(show, seasonNumber, season.episodeFileCount, loaded, watchedEpisodes);
-  const partial = picked !== undefined && picked.length < values.episodes.length;
-  const lines = (partial ? picked : values.episodes).filter(
-    (episode) => !unwatchedOnly || !isWatched(show, episode, watchedEpisodes),
+  const all = byEpisode(values.episodes);
+  const pickedIds = picked && new Set(picked.map(({ id }) => id));
+  const partial = picked !== undefined && picked.length < all.length;
+  // What the copy would take: the unwatched episodes or all of them, and of a pick only those ticked.
+  const candidates = all.filter((episode) => !unwatchedOnly || !isWatched(show, episode, watchedEpisodes));
+  const taken = pickedIds ? candidates.filter(({ id }) => pickedIds.has(id)) : candidates;
+  const holding = seasonHolding(
+    season,
+    loaded ? values : null,
+    taken,
+    partial ? 'picked' : unwatchedOnly ? 'unwatched' : 'all',
   );
   const runtime = fmtDuration(values.runtime);
-  const onDisk = diskStatus(values.episodes, episodeDiskStatus);
-  // The disk state is told once a check has answered; before that the row shows none either.
-  const checked = Object.keys(episodeDiskStatus).length > 0;
+  const onDrive = loaded ? driveText(all, episodeDiskStatus) : null;
   const name = [
     `Season ${seasonNumber}`,
-    `${season.episodeFileCount} episodes`,
-    formatSize(season.sizeOnDisk),
+    ...(onDrive ? [onDrive] : []),
+    ...holding.split(' · '),
     ...(runtime ? [runtime] : []),
-    ...(onDisk === 'full'
-      ? ['all on disk']
-      : onDisk === 'partial'
-        ? ['some on disk']
-        : checked
-          ? ['none on disk']
-          : []),
   ].join(', ');
 
   return (
@@ -88,10 +91,10 @@ export const SeasonRow = memo(function SeasonRow({
           <span className="min-w-0 flex-1">
             <span className="block truncate font-semibold">
               Season {seasonNumber}
-              <DiskMark status={onDisk} />
+              <DiskMark text={onDrive} />
             </span>{' '}
-            <span className="block truncate text-small text-muted">
-              {season.episodeFileCount} episodes · {formatSize(season.sizeOnDisk)}
+            <span className="block truncate text-small text-muted" title={holding}>
+              {holding}
               {runtime && ` · ${runtime}`}
             </span>
           </span>
@@ -122,10 +125,7 @@ export const SeasonRow = memo(function SeasonRow({
         <div className="border-t border-line px-3 py-2 text-small">
           <div className="flex justify-between">
             <span>
-              <b className="text-accent-text">{lines.length}</b>
-              {partial
-                ? ` of ${values.episodes.length} episodes picked`
-                : ` ${unwatchedOnly ? 'unwatched' : 'total'} episodes`}
+              <b className="text-accent-text">{taken.length}</b> of {plural(all.length, 'episode')} to copy
             </span>
             <span className="text-muted">{values.watched} watched</span>
           </div>
@@ -133,14 +133,36 @@ export const SeasonRow = memo(function SeasonRow({
             <div className="h-full bg-accent" style={{ width: `${values.watchedShare}%` }} />
           </div>
           <ul aria-label={`Season ${seasonNumber} episodes`}>
-            {lines.map((episode) => (
-              <li key={episode.id} className="flex items-center gap-2 py-0.5 text-caption">
-                <span className="text-dim">{episodeCode(episode.episodeNumber)}</span>
-                {episodeDiskStatus[episodeItemId(episode.id)] === true && <span className="text-success-text">✓</span>}
-                <span className="min-w-0 flex-1 truncate">{episode.title}</span>
-                {episode.runtimeMinutes > 0 && <span className="text-dim">{fmtDuration(episode.runtimeMinutes)}</span>}
-              </li>
-            ))}
+            {candidates.map((episode) => {
+              const code = seasonEpisodeCode(episode.seasonNumber, episode.episodeNumber);
+              const watched = isWatched(show, episode, watchedEpisodes);
+              return (
+                <li key={episode.id} className="text-caption">
+                  {/* A box per episode: ticked off, it stays in the list to be ticked on again. Rows
+                      of 24 px keep each box a target of its own. */}
+                  <label className="flex min-h-6 items-center gap-2">
+                    <input
+                      type="checkbox"
+                      data-episode={code}
+                      checked={pickedIds?.has(episode.id) ?? true}
+                      onChange={() => onEpisodeToggle(seasonNumber, episode)}
+                      className="size-4 shrink-0 accent-accent"
+                    />
+                    <span className="text-dim">{episodeCode(episode.episodeNumber)}</span>
+                    <span className="min-w-0 flex-1 truncate" title={episode.title}>
+                      {episode.title}
+                    </span>
+                    {watched && <span className="text-success-text">Watched</span>}
+                    {episodeDiskStatus[episodeItemId(episode.id)] === true && (
+                      <span className="text-accent-text">On the drive</span>
+                    )}
+                    {episode.runtimeMinutes > 0 && (
+                      <span className="text-dim">{fmtDuration(episode.runtimeMinutes)}</span>
+                    )}
+                  </label>
+                </li>
+              );
+            })}
           </ul>
         </div>
       )}

@@ -6,8 +6,8 @@ import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { type CardMemory, ShowCard } from '@/features/shows/components/show-card';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { episodeRecord, showRecord } from '@/features/shows/testing/records';
-import { json, requests, route } from '@/testing/fetch-stub';
-import type { EpisodeRecord, QueueCheckResponse, ShowRecord } from '@/types/api';
+import { requests } from '@/testing/fetch-stub';
+import type { EpisodeRecord, ShowRecord } from '@/types/api';
 
 const show = (id: number, title: string) =>
   showRecord(id, title, {
@@ -21,7 +21,11 @@ const show = (id: number, title: string) =>
       { seasonNumber: 2, episodeFileCount: 1, totalEpisodeCount: 1, sizeOnDisk: 900e6 },
     ],
   });
-const episode = episodeRecord;
+// Episodes of a size each: a season's row sums what its copy takes.
+const episode = (id: number, seasonNumber: number, episodeNumber: number, runtime = 30) => ({
+  ...episodeRecord(id, seasonNumber, episodeNumber, runtime),
+  fileSizeBytes: id * 100e6,
+});
 
 // Every render of a card draws its poster: the posters drawn (named after their shows) tell which
 // cards rendered.
@@ -40,18 +44,9 @@ const DARK = show(1, 'Dark');
 const ANDOR = show(2, 'Andor');
 const EPISODES = [episode(11, 1, 1, 40), episode(12, 1, 2, 41), episode(21, 2, 1, 0)];
 const storage = { ...DEFAULT_SETTINGS.storage, tv_path: '/mnt/tv' };
-// The disk check's answer: which episodes are on the drive.
-const checked = (itemExists: Record<string, boolean> = {}) =>
-  json({
-    needed_bytes: 0,
-    skipped_bytes: 0,
-    skipped_count: 0,
-    item_exists: itemExists,
-    needed_by_dest: {},
-    item_bytes: {},
-    missing_sources: {},
-    subtitle_count: {},
-  } satisfies QueueCheckResponse);
+// The drive's answer for the catalogue, as the TV tab holds it: which of a series' episodes are there.
+const onDrive = (seriesId: number, ids: number[] = [], count = EPISODES.length) =>
+  useAppStore.getState().setShowsOnDrive({ series: [{ series_id: seriesId, episode_count: count, on_drive: ids }] });
 
 function Cards({
   episodes,
@@ -88,7 +83,7 @@ describe('ShowCard', () => {
   beforeEach(() => MEMORY.clear());
 
   it('renders again only for its own episodes and selections', async () => {
-    route('POST /api/queue/check', checked());
+    onDrive(2);
     const andor = { 2: EPISODES };
     const { rerender } = render(<Cards episodes={{}} />);
     drawn.length = 0;
@@ -102,34 +97,35 @@ describe('ShowCard', () => {
     expect(drawn).toEqual([]);
   });
 
-  it('estimates running times until the episodes arrive, then shows real ones and checks the disk', async () => {
-    route('POST /api/queue/check', checked({ 'ep-11': true, 'ep-12': true }));
+  it('estimates running times until the episodes arrive, then shows real ones and checks the drive', async () => {
+    onDrive(1, [11, 12]);
     const onSeasonToggle = vi.fn();
     const { rerender } = render(<Cards episodes={{}} onSeasonToggle={onSeasonToggle} />);
     const dark = within(screen.getByRole('article', { name: 'Dark' }));
     expect(dark.getByRole('button', { expanded: false })).toHaveTextContent('2017 · 2 seasons · 2h 30m total');
+    // Collapsed, the card tells the catalogue's count.
+    expect(dark.getByRole('button', { expanded: false })).toHaveTextContent('Dark 2 of 3 on the drive');
     expect(requests).toHaveLength(0);
 
     const user = userEvent.setup();
     await user.click(dark.getByRole('button', { expanded: false }));
     const season1 = within(dark.getByRole('group', { name: 'Season 1' }));
     expect(season1.getByRole('button', { name: /^Season 1,/ })).toHaveTextContent('2 episodes · 2.5 GB · 1h 40m');
-    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900 MB · 50m');
+    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episode · 900 MB · 50m');
 
     await act(async () => rerender(<Cards episodes={{ 1: EPISODES }} onSeasonToggle={onSeasonToggle} />));
-    expect(await season1.findByTitle('All episodes on disk')).toBeInTheDocument();
-    expect(dark.getByTitle('Some episodes on disk')).toBeInTheDocument();
-    expect(season1.getByRole('button', { name: /^Season 1,/ })).toHaveTextContent('2 episodes · 2.5 GB · 1h 21m');
-    // A screen reader hears what the row shows: count, size, running time and disk state.
-    season1.getByRole('button', { name: 'Season 1, 2 episodes, 2.5 GB, 1h 21m, all on disk' });
+    await season1.findByText('On the drive');
+    expect(dark.getByRole('button', { expanded: true })).toHaveTextContent('Dark 2 of 3 on the drive');
+    // From the episodes now: what "unwatched only" would copy, and their size.
+    expect(season1.getByRole('button', { name: /^Season 1,/ })).toHaveTextContent('2 of 2 unwatched · 2.3 GB · 1h 21m');
+    // A screen reader hears what the row shows: drive, count, size and running time.
+    season1.getByRole('button', { name: 'Season 1, On the drive, 2 of 2 unwatched, 2.3 GB, 1h 21m' });
     season1.getByRole('switch', { name: 'Unwatched only, Season 1', checked: true });
-    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 episodes · 900 MB');
+    expect(dark.getByRole('group', { name: 'Season 2' })).toHaveTextContent('1 of 1 unwatched · 2.1 GB');
     expect(dark.getByRole('group', { name: 'Season 2' })).not.toHaveTextContent('50m');
-    expect(JSON.parse(requests[0].body!).items.map(({ id }: { id: string }) => id)).toEqual([
-      'ep-11',
-      'ep-12',
-      'ep-21',
-    ]);
+    expect(dark.getByRole('group', { name: 'Season 2' })).not.toHaveTextContent('on the drive');
+    // The marks come from the catalogue's one answer: the card asks nothing.
+    expect(requests).toHaveLength(0);
 
     // The switch's first press turns "unwatched only" off; the toggle passes the choice along.
     await user.click(season1.getByRole('switch', { name: /^Unwatched only/ }));
@@ -141,7 +137,7 @@ describe('ShowCard', () => {
   });
 
   it('counts every episode unwatched when no watched state was loaded', async () => {
-    route('POST /api/queue/check', checked());
+    onDrive(1);
     useAppStore.getState().setWatched({ movies: [], episodes: [] });
     const selected: SeasonSelection[] = [
       {
@@ -157,7 +153,7 @@ describe('ShowCard', () => {
     const dark = within(screen.getByRole('article', { name: 'Dark' }));
     await userEvent.click(dark.getByRole('button', { expanded: false }));
     const season1 = dark.getByRole('group', { name: 'Season 1' });
-    expect(season1).toHaveTextContent('2 unwatched episodes0 watched');
+    expect(season1).toHaveTextContent('2 of 2 episodes to copy0 watched');
     expect(
       within(season1)
         .getAllByRole('listitem')
@@ -165,8 +161,45 @@ describe('ShowCard', () => {
     ).toEqual(['E01Episode 140m', 'E02Episode 241m']);
   });
 
+  it('starts "unwatched only" as the setting says, marks watched episodes, lists them in order', async () => {
+    onDrive(1, [12]);
+    useAppStore.getState().setWatched({ movies: [], episodes: [[701, 1, 2]] });
+    const selected: SeasonSelection[] = [
+      {
+        seriesId: 1,
+        seriesTitle: 'Dark',
+        tvdbId: 701,
+        seasonNumber: 1,
+        unwatchedOnly: false,
+        episodes: EPISODES.slice(0, 2),
+      },
+    ];
+    const unsorted = { 1: [EPISODES[1], EPISODES[2], EPISODES[0]] };
+    render(
+      <ShowCard
+        show={DARK}
+        selectedSeasons={selected}
+        episodes={unsorted}
+        onSeasonToggle={NO_TOGGLE}
+        onExpand={ON_EXPAND}
+        storageConfig={{ ...storage, hide_watched_default: false }}
+        memory={MEMORY}
+      />,
+    );
+    const dark = within(screen.getByRole('article', { name: 'Dark' }));
+    await userEvent.click(dark.getByRole('button', { expanded: false }));
+    // Season 2 is not queued: its switch follows the setting, off.
+    within(dark.getByRole('group', { name: 'Season 2' })).getByRole('switch', { checked: false });
+    const season1 = within(dark.getByRole('group', { name: 'Season 1' }));
+    await season1.findByText('On the drive');
+    expect(season1.getAllByRole('listitem').map((line) => line.textContent)).toEqual([
+      'E01Episode 140m',
+      'E02Episode 2WatchedOn the drive41m',
+    ]);
+  });
+
   it('shows a queued season as its copy will take it, and its switch changes the queued season', async () => {
-    route('POST /api/queue/check', checked());
+    onDrive(1);
     const store = useAppStore.getState();
     store.clearQueue();
     store.setWatched({ movies: [], episodes: [[701, 1, 1]] });
@@ -198,20 +231,34 @@ describe('ShowCard', () => {
         .map((line) => line.textContent);
     const queued = (n: number) => useAppStore.getState().queue.seasons.find((s) => s.seasonNumber === n)!;
 
-    expect(row(1)).toHaveTextContent('1 unwatched episodes1 watched');
-    expect(lines(2)).toEqual(['E02Episode 230m']);
-    expect(row(2)).toHaveTextContent('1 of 2 episodes picked');
+    expect(row(1)).toHaveTextContent('1 of 2 unwatched · 1.2 GB');
+    expect(row(1)).toHaveTextContent('1 of 2 episodes to copy1 watched');
+    // Season 2 was picked in part: both its episodes are listed, the one picked ticked.
+    expect(lines(2)).toEqual(['E01Episode 1', 'E02Episode 230m']);
+    expect(row(2)).toHaveTextContent('1 of 2 picked · 2.2 GB');
 
     // Season 1's switch was on: pressed, the queued season takes every episode, and the row says so.
     await userEvent.click(within(row(1)).getByRole('switch', { name: /^Unwatched only/ }));
     expect(queued(1).unwatchedOnly).toBe(false);
-    expect(row(1)).toHaveTextContent('2 total episodes1 watched');
-    expect(lines(1)).toEqual(['E01Episode 140m', 'E02Episode 241m']);
+    expect(row(1)).toHaveTextContent('2 episodes · 2.3 GB');
+    expect(row(1)).toHaveTextContent('2 of 2 episodes to copy1 watched');
+    expect(lines(1)).toEqual(['E01Episode 1Watched40m', 'E02Episode 241m']);
     // Season 2's pick was made with the switch off; pressed, it turns on for the pick.
     expect(within(row(2)).getByRole('switch', { name: /^Unwatched only/ })).not.toBeChecked();
     await userEvent.click(within(row(2)).getByRole('switch', { name: /^Unwatched only/ }));
     expect(queued(2)).toMatchObject({ unwatchedOnly: true, episodes: [episode(22, 2, 2, 30)] });
-    expect(row(2)).toHaveTextContent('1 of 2 episodes picked');
+    expect(row(2)).toHaveTextContent('1 of 2 picked');
+
+    // Single episodes are ticked off and on again, by mouse and by keyboard.
+    const box = (n: number, code: string) => within(row(n)).getByRole('checkbox', { name: new RegExp(`^${code}`) });
+    await userEvent.click(box(1, 'E02'));
+    expect(queued(1).episodes.map(({ id }) => id)).toEqual([11]);
+    expect(row(1)).toHaveTextContent('1 of 2 picked · 1.1 GB');
+    expect(box(1, 'E02')).not.toBeChecked();
+    box(1, 'E02').focus();
+    await userEvent.keyboard(' ');
+    expect(queued(1).episodes.map(({ id }) => id)).toEqual([11, 12]);
+    expect(row(1)).toHaveTextContent('2 episodes · 2.3 GB');
     store.clearQueue();
   });
 });

@@ -1,15 +1,15 @@
-import { memo, useCallback, useEffect, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 
 import { DiskMark } from '@/features/shows/components/disk-mark';
 import { Poster } from '@/features/shows/components/poster';
 import { SeasonRow } from '@/features/shows/components/season-row';
 import { TopUp } from '@/features/shows/components/top-up';
-import { diskStatus, episodeCheckRequest, showRuntime } from '@/features/shows/utils/show-values';
-import { api } from '@/lib/api';
+import { byEpisode, countText, driveText, showRuntime } from '@/features/shows/utils/show-values';
 import { type SeasonSelection, useAppStore } from '@/stores/app-store';
 import type { EpisodeRecord, ShowRecord } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
 import { cn } from '@/utils/cn';
+import { episodeItemId } from '@/utils/copy-items';
 import { formatDuration, seasonCode } from '@/utils/format';
 
 // What a card remembers while the list has scrolled it out of the page.
@@ -40,23 +40,14 @@ function subtitle(show: ShowRecord, runtime: number) {
   return text;
 }
 
-// Which of the show's episodes are already in the TV folder, checked when its episodes arrive
-// or the card is shown anew, and again for each new `round` and after each copy batch.
-function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined, storage: StorageConfig, round: number) {
-  const [marks, setMarks] = useState<Record<string, boolean>>({});
-  const driveRevision = useAppStore((state) => state.driveRevision);
-  useEffect(() => {
-    if (!episodes || !storage.tv_path) return;
-    let current = true;
-    api.checkQueue(episodeCheckRequest(episodes, storage)).then(
-      ({ item_exists }) => current && setMarks(item_exists),
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [episodes, storage, round, driveRevision]);
-  return marks;
+// Which of the show's loaded episodes are in the TV folder, by item id, from the catalogue's answer.
+function useEpisodeDiskMarks(episodes: EpisodeRecord[] | undefined) {
+  const onDrive = useAppStore((state) => state.episodesOnDrive);
+  return useMemo(() => {
+    const marks: Record<string, boolean> = {};
+    for (const episode of episodes ?? []) if (onDrive.has(episode.id)) marks[episodeItemId(episode.id)] = true;
+    return marks;
+  }, [episodes, onDrive]);
 }
 
 function ShowCardView({
@@ -74,8 +65,12 @@ function ShowCardView({
   const [unwatchedOnly, setUnwatchedOnly] = useState(remembered?.unwatchedOnly ?? {});
   const watchedEpisodes = useAppStore((state) => state.watchedEpisodes);
   const loaded = episodes[show.id];
-  const [markRound, setMarkRound] = useState(0);
-  const marks = useEpisodeDiskMarks(loaded, storageConfig, markRound);
+  const marks = useEpisodeDiskMarks(loaded);
+  // The card's mark: from its episodes once loaded, from the catalogue's counts before.
+  const counted = useAppStore((state) => state.showsOnDrive[show.id]);
+  const onDrive = loaded ? driveText(loaded, marks) : counted ? countText(counted.present, counted.total) : null;
+  // "Unwatched only" starts as the "Hide watched by default" setting says.
+  const byDefault = storageConfig.hide_watched_default ?? true;
 
   useEffect(() => {
     memory.set(show.id, { expanded, unwatchedOnly });
@@ -86,11 +81,27 @@ function ShowCardView({
     selectedSeasons.find((selection) => selection.seasonNumber === seasonNumber);
   // A queued season shows what its copy will take; the card's choice holds for the next pick.
   const choice = (seasonNumber: number) =>
-    selectionOf(seasonNumber)?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? true;
+    selectionOf(seasonNumber)?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? byDefault;
 
   const onToggle = useCallback(
-    (seasonNumber: number) => onSeasonToggle(show, seasonNumber, unwatchedOnly[seasonNumber] ?? true),
-    [onSeasonToggle, show, unwatchedOnly],
+    (seasonNumber: number) => onSeasonToggle(show, seasonNumber, unwatchedOnly[seasonNumber] ?? byDefault),
+    [onSeasonToggle, show, unwatchedOnly, byDefault],
+  );
+  const onEpisodeToggle = useCallback(
+    (seasonNumber: number, episode: EpisodeRecord) => {
+      const { queue, setSeasonEpisodes } = useAppStore.getState();
+      const queued = queue.seasons.find(
+        (selection) => selection.seriesId === show.id && selection.seasonNumber === seasonNumber,
+      );
+      if (!queued) return;
+      const ticked = queued.episodes.some(({ id }) => id === episode.id);
+      setSeasonEpisodes(
+        show.id,
+        seasonNumber,
+        ticked ? queued.episodes.filter(({ id }) => id !== episode.id) : byEpisode([...queued.episodes, episode]),
+      );
+    },
+    [show.id],
   );
   // The switch also changes a queued season, so that the row never says other than the copy does.
   const onUnwatchedToggle = useCallback(
@@ -99,11 +110,11 @@ function ShowCardView({
       const queued = queue.seasons.find(
         (selection) => selection.seriesId === show.id && selection.seasonNumber === seasonNumber,
       );
-      const next = !(queued?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? true);
+      const next = !(queued?.unwatchedOnly ?? unwatchedOnly[seasonNumber] ?? byDefault);
       setUnwatchedOnly((current) => ({ ...current, [seasonNumber]: next }));
       if (queued) setSeasonUnwatchedOnly(show.id, seasonNumber, next);
     },
-    [show.id, unwatchedOnly],
+    [show.id, unwatchedOnly, byDefault],
   );
 
   return (
@@ -127,9 +138,9 @@ function ShowCardView({
       >
         <Poster url={show.posterUrl} className="h-[72px] w-12 text-2xl" />
         <span className="min-w-0 flex-1">
-          <span className="line-clamp-2 font-bold">
+          <span className="line-clamp-2 font-bold" title={show.title}>
             {show.title}
-            <DiskMark status={loaded ? diskStatus(loaded, marks) : null} />
+            <DiskMark text={onDrive} />
           </span>
           <span className="block truncate text-small text-muted">{subtitle(show, showRuntime(show, loaded))}</span>
         </span>
@@ -158,6 +169,7 @@ function ShowCardView({
               watchedEpisodes={watchedEpisodes}
               onToggle={onToggle}
               onUnwatchedToggle={onUnwatchedToggle}
+              onEpisodeToggle={onEpisodeToggle}
               fmtDuration={formatDuration}
               episodeDiskStatus={marks}
             />
@@ -168,7 +180,7 @@ function ShowCardView({
               episodes={loaded}
               onDrive={marks}
               storage={storageConfig}
-              onDeleted={() => setMarkRound((round) => round + 1)}
+              onDeleted={useAppStore.getState().bumpDriveRevision}
             />
           )}
         </div>

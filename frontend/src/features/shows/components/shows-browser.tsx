@@ -1,4 +1,4 @@
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { CatalogueError } from '@/components/ui/catalogue-error';
 import { Spinner } from '@/components/ui/spinner';
@@ -28,10 +28,30 @@ function selectionsBySeries(seasons: SeasonSelection[]) {
   return bySeries;
 }
 
+// Which episodes of the whole catalogue are on the drive, asked once the series are there and
+// again whenever the drive changes (a batch ended, a delete was done) or the storage settings do.
+function useShowsOnDrive(loaded: boolean, storage: AppConfig['storage']) {
+  const driveRevision = useAppStore((state) => state.driveRevision);
+  useEffect(() => {
+    if (!loaded || !storage.tv_path) return;
+    let current = true;
+    const { setShowsOnDrive } = useAppStore.getState();
+    api.getShowsOnDrive().then(
+      (answer) => current && setShowsOnDrive(answer),
+      () => current && setShowsOnDrive(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, [loaded, storage, driveRevision]);
+}
+
 // The Sonarr catalogue as expandable cards whose seasons go into the copy queue.
 export function ShowsBrowser({ config }: ShowsBrowserProps) {
   const shows = useAppStore((state) => state.shows);
   const queuedSeasons = useAppStore((state) => state.queue.seasons);
+  const onDrive = useAppStore((state) => state.showsOnDrive);
+  const [hideOnDrive, setHideOnDrive] = useState(false);
 
   const [loading, setLoading] = useState(() => useAppStore.getState().shows.length === 0);
   const [error, setError] = useState<unknown>(null);
@@ -45,7 +65,9 @@ export function ShowsBrowser({ config }: ShowsBrowserProps) {
   // pick back, so the toggle follows every click.
   const picking = useRef(new Set<string>());
   const [memory] = useState(() => new Map<number, CardMemory>());
-  const search = useDeferredValue(filters.search);
+  // Applied in the same render, as in the movies tab: a deferred copy could fall behind for good.
+  const search = filters.search;
+  useShowsOnDrive(shows.length > 0, config.storage);
 
   const load = useCallback(async (refresh: boolean) => {
     setLoading(true);
@@ -113,9 +135,14 @@ export function ShowsBrowser({ config }: ShowsBrowserProps) {
   );
 
   const sorted = useMemo(() => sortShows(shows, filters.sort), [shows, filters.sort]);
-  const visible = useMemo(
-    () => filterShows(sorted, { search, tag: filters.tag, minSize: filters.minSize }),
-    [sorted, search, filters.tag, filters.minSize],
+  const shared = useMemo(
+    () => ({ search, tag: filters.tag, minSize: filters.minSize, onDrive }),
+    [search, filters.tag, filters.minSize, onDrive],
+  );
+  const visible = useMemo(() => filterShows(sorted, { ...shared, hideOnDrive }), [sorted, shared, hideOnDrive]);
+  const onDriveHiddenCount = useMemo(
+    () => (hideOnDrive ? filterShows(sorted, shared).length - visible.length : 0),
+    [sorted, shared, hideOnDrive, visible.length],
   );
   const selections = useMemo(() => selectionsBySeries(queuedSeasons), [queuedSeasons]);
 
@@ -137,6 +164,9 @@ export function ShowsBrowser({ config }: ShowsBrowserProps) {
           tags={tags}
           visibleCount={visible.length}
           selectedCount={queuedSeasons.length}
+          hideOnDrive={hideOnDrive}
+          onDriveHiddenCount={onDriveHiddenCount}
+          onHideOnDriveChange={setHideOnDrive}
           onRefresh={() => void load(true)}
         />
         <ShowList

@@ -1,6 +1,7 @@
-import { RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
+import { FilterToggle, RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
 import type { ShowFilters, ShowSortKey } from '@/features/shows/utils/show-values';
 import type { TagRecord } from '@/types/api';
+import { plural } from '@/utils/plural';
 
 export interface ShowsToolbarFilters extends ShowFilters {
   sort: ShowSortKey;
@@ -12,6 +13,10 @@ interface ShowsToolbarProps {
   tags: TagRecord[];
   visibleCount: number;
   selectedCount: number;
+  // "Not on the drive": the shows known to be there whole left out.
+  hideOnDrive: boolean;
+  onDriveHiddenCount: number;
+  onHideOnDriveChange: (hideOnDrive: boolean) => void;
   onRefresh: () => void;
 }
 
@@ -29,6 +34,9 @@ export function ShowsToolbar({
   tags,
   visibleCount,
   selectedCount,
+  hideOnDrive,
+  onDriveHiddenCount,
+  onHideOnDriveChange,
   onRefresh,
 }: ShowsToolbarProps) {
   return (
@@ -62,11 +70,14 @@ export function ShowsToolbar({
         options={SIZES}
         onChange={(minSize) => onFiltersChange({ minSize })}
       />
-      <span className="flex-1" />
-      <span role="status" className="text-small whitespace-nowrap text-muted">
-        {visibleCount} shows · {selectedCount} season{selectedCount === 1 ? '' : 's'} selected
-      </span>
       <RefreshButton title="Refresh from Sonarr" onClick={onRefresh} />
+      <FilterToggle on={hideOnDrive} label="Not on the drive" onChange={onHideOnDriveChange} />
+      {/* Last, and free to grow or shrink at the row's end: a changing count moves no control. */}
+      <span role="status" className="min-w-0 flex-1 text-right text-small text-muted tabular-nums">
+        {plural(visibleCount, 'show')}
+        {onDriveHiddenCount > 0 && ` · ${onDriveHiddenCount} on the drive hidden`} · {plural(selectedCount, 'season')}{' '}
+        selected
+      </span>
     </div>
   );
 }

@@ -36,15 +36,31 @@ describe('TopUp', () => {
     await user.click(view.getByRole('button', { name: 'Queue next 3' }));
 
     const seasons = useAppStore.getState().queue.seasons;
+    // Every episode picked is unwatched: the seasons stay "unwatched only".
     expect(seasons.map(({ seasonNumber, unwatchedOnly }) => [seasonNumber, unwatchedOnly])).toEqual([
-      [1, false],
-      [2, false],
+      [1, true],
+      [2, true],
     ]);
     // S01E01 is watched, S01E03 has no file: E02 of season 1, then the first two of season 2.
     expect(seasons.map(({ episodes }) => episodes.map(({ id }) => id))).toEqual([[12], [21, 22]]);
+    useAppStore.getState().clearQueue();
 
     await user.clear(view.getByLabelText('Keep the next'));
     expect(view.getByRole('button', { name: /Queue next/ })).toBeDisabled();
+  });
+
+  it('leaves out of the next N the episodes already on the drive', async () => {
+    useAppStore.getState().setWatched({ movies: [], episodes: [[700, 1, 1]] });
+    const view = renderTopUp({ 'ep-12': true, 'ep-21': true });
+    const user = userEvent.setup();
+    await user.clear(view.getByLabelText('Keep the next'));
+    await user.type(view.getByLabelText('Keep the next'), '3');
+    await user.click(view.getByRole('button', { name: 'Queue next 3' }));
+    const seasons = useAppStore.getState().queue.seasons;
+    expect(seasons.map(({ seasonNumber, episodes }) => [seasonNumber, episodes.map(({ id }) => id)])).toEqual([
+      [2, [22]],
+    ]);
+    useAppStore.getState().clearQueue();
   });
 
   it('lists the watched episodes on the drive and deletes them only after a confirmation naming them', async () => {

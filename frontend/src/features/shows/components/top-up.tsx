@@ -35,7 +35,7 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
 
   function queueNext() {
     const { addSeason } = useAppStore.getState();
-    for (const selection of nextUnwatched(show, episodes, watchedEpisodes, wanted)) addSeason(selection);
+    for (const selection of nextUnwatched(show, episodes, watchedEpisodes, wanted, onDrive)) addSeason(selection);
   }
 
   async function remove() {

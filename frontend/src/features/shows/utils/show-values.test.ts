@@ -1,16 +1,15 @@
 import { describe, expect, it } from 'vitest';
 
 import {
-  diskStatus,
-  episodeCheckRequest,
+  driveText,
   filterShows,
+  seasonHolding,
   seasonValues,
   showRuntime,
   type ShowFilters,
   type ShowSortKey,
   sortShows,
 } from '@/features/shows/utils/show-values';
-import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { episodeRecord, showRecord } from '@/features/shows/testing/records';
 import type { EpisodeRecord, ShowRecord } from '@/types/api';
 
@@ -54,21 +53,46 @@ describe('visible shows', () => {
     [{ minSize: '100' }, ['zoo']],
     [{ minSize: '5' }, ['zoo', 'Andor', 'The Wire', 'Dark']],
     [{ minSize: '5', search: 'the' }, ['The Wire']],
+    [
+      { hideOnDrive: true, onDrive: { 2: { present: 4, total: 4 }, 3: { present: 1, total: 4 } } },
+      ['zoo', 'The Wire', 'Élite', 'Dark'],
+    ],
+    [{ hideOnDrive: true, onDrive: { 5: { present: 0, total: 0 } } }, ['zoo', 'Andor', 'The Wire', 'Élite', 'Dark']],
+    [{ onDrive: { 2: { present: 4, total: 4 } } }, ['zoo', 'Andor', 'The Wire', 'Élite', 'Dark']],
   ])('filtered by %o', (filters, expected) => {
     expect(titles(filterShows(SHOWS, { ...NO_FILTER, ...filters }))).toEqual(expected);
   });
 });
 
-describe('diskStatus', () => {
-  const list = [episode(1, 1, 1), episode(2, 1, 2)];
-  it.each<[Record<string, boolean>, EpisodeRecord[], ReturnType<typeof diskStatus>]>([
+describe('driveText', () => {
+  const list = [episode(1, 1, 1), episode(2, 1, 2), episode(3, 1, 3)];
+  it.each<[Record<string, boolean>, EpisodeRecord[], string | null]>([
     [{}, list, null],
     [{ 'ep-1': false, 'ep-2': false }, list, null],
-    [{ 'ep-1': true }, list, 'partial'],
-    [{ 'ep-1': true, 'ep-2': true }, list, 'full'],
+    [{ 'ep-1': true }, list, '1 of 3 on the drive'],
+    [{ 'ep-1': true, 'ep-3': true, 'ep-9': true }, list, '2 of 3 on the drive'],
+    [{ 'ep-1': true, 'ep-2': true, 'ep-3': true }, list, 'On the drive'],
     [{ 'ep-1': true }, [], null],
   ])('%o', (marks, episodes, expected) => {
-    expect(diskStatus(episodes, marks)).toBe(expected);
+    expect(driveText(episodes, marks)).toBe(expected);
+  });
+});
+
+describe('seasonHolding', () => {
+  const season = { seasonNumber: 1, episodeFileCount: 13, totalEpisodeCount: 13, sizeOnDisk: 5.9e9 };
+  const sized = (id: number, bytes: number) => ({ ...episode(id, 1, id), fileSizeBytes: bytes });
+  // Sizes whose figures read the same with or without tenths above 100 of a unit.
+  const all = [sized(1, 40e6), sized(2, 40e6), sized(3, 1e9)];
+  const values = { episodes: all, watched: 1, unwatched: 2, watchedShare: 33, runtime: 0 };
+  it.each<[string, Parameters<typeof seasonHolding>[1], EpisodeRecord[], 'all' | 'unwatched' | 'picked', string]>([
+    ["before the episodes arrive: Sonarr's figures", null, [], 'unwatched', '13 episodes · 5.9 GB'],
+    ['unwatched only: the count and size of those', values, all.slice(1), 'unwatched', '2 of 3 unwatched · 1.0 GB'],
+    ['every episode watched takes nothing', { ...values, watched: 3 }, [], 'unwatched', '0 of 3 unwatched · 0 B'],
+    ['the whole season', values, all, 'all', '3 episodes · 1.1 GB'],
+    ['one episode', { ...values, episodes: all.slice(0, 1) }, all.slice(0, 1), 'all', '1 episode · 40.0 MB'],
+    ['some ticked off', values, all.slice(0, 1), 'picked', '1 of 3 picked · 40.0 MB'],
+  ])('%s', (_, seasonValues, taken, how, text) => {
+    expect(seasonHolding(season, seasonValues, taken, how)).toBe(text);
   });
 });
 
@@ -101,38 +125,5 @@ describe('running times and season counts', () => {
 
   it('counts nothing for a season without loaded episodes', () => {
     expect(seasonValues(series, 3, 0, loaded, new Set())).toMatchObject({ episodes: [], watched: 0, watchedShare: 0 });
-  });
-});
-
-describe('episodeCheckRequest', () => {
-  it('asks about every episode with the Sonarr mapping only, skipping what exists', () => {
-    const storage = {
-      ...DEFAULT_SETTINGS.storage,
-      tv_path: '/mnt/drive/TV',
-      preserve_structure: false,
-      skip_existing: false,
-      radarr_remote_prefix: '/movies',
-      radarr_local_prefix: '/m',
-      sonarr_remote_prefix: '/volume2',
-      sonarr_local_prefix: '/mnt/nas',
-    };
-    const windows = { ...episode(9, 2, 7), filePath: 'D:\\TV\\Dark\\Season 2\\Dark S02E07.mkv' };
-    expect(episodeCheckRequest([windows], storage)).toEqual({
-      items: [
-        {
-          id: 'ep-9',
-          label: 'S02E07',
-          src_path: 'D:\\TV\\Dark\\Season 2\\Dark S02E07.mkv',
-          dest_dir: '/mnt/drive/TV',
-          relative_path: 'Dark/Season 2/Dark S02E07.mkv',
-        },
-      ],
-      preserve_structure: false,
-      skip_existing: true,
-      radarr_remote_prefix: '',
-      radarr_local_prefix: '',
-      sonarr_remote_prefix: '/volume2',
-      sonarr_local_prefix: '/mnt/nas',
-    });
   });
 });

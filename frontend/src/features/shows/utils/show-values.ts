@@ -1,8 +1,8 @@
 import { watchedEpisodeKey } from '@/stores/app-store';
-import type { EpisodeRecord, QueueRequest, ShowRecord } from '@/types/api';
-import type { StorageConfig } from '@/types/settings';
-import { episodeItemId, relativePath } from '@/utils/copy-items';
-import { seasonEpisodeCode } from '@/utils/format';
+import type { EpisodeRecord, SeasonRecord, ShowRecord } from '@/types/api';
+import { episodeItemId } from '@/utils/copy-items';
+import { formatSize } from '@/utils/format';
+import { plural } from '@/utils/plural';
 
 export type ShowSortKey = 'title' | 'year' | 'size';
 
@@ -12,6 +12,11 @@ export interface ShowFilters {
   tag: string;
   // Gigabytes as text, or empty for any size.
   minSize: string;
+  // Leaves out the shows whose every episode is known to be on the drive.
+  hideOnDrive?: boolean;
+  // Per series, the ids of its episodes on the drive and how many episodes it has; a series not
+  // in it has not been asked about and stays.
+  onDrive?: Record<number, { present: number; total: number }>;
 }
 
 const COMPARE: Record<ShowSortKey, (a: ShowRecord, b: ShowRecord) => number> = {
@@ -23,25 +28,54 @@ const COMPARE: Record<ShowSortKey, (a: ShowRecord, b: ShowRecord) => number> = {
 // A stable sort of a copy; filtering the sorted list gives the same shows as sorting the filtered one.
 export const sortShows = (shows: ShowRecord[], key: ShowSortKey) => shows.toSorted(COMPARE[key]);
 
-export function filterShows(sorted: ShowRecord[], { search, tag, minSize }: ShowFilters) {
+const wholeOnDrive = (count: { present: number; total: number } | undefined) =>
+  count !== undefined && count.total > 0 && count.present === count.total;
+
+export function filterShows(
+  sorted: ShowRecord[],
+  { search, tag, minSize, hideOnDrive = false, onDrive = {} }: ShowFilters,
+) {
   const needle = search.toLowerCase();
   const tagId = tag === '' ? null : Number(tag);
   const minBytes = minSize === '' ? null : Number(minSize) * 1e9;
   return sorted.filter(
     (show) =>
+      !(hideOnDrive && wholeOnDrive(onDrive[show.id])) &&
       (needle === '' || show.title.toLowerCase().includes(needle)) &&
       (tagId === null || (show.tags ?? []).includes(tagId)) &&
       (minBytes === null || (show.sizeOnDisk ?? 0) >= minBytes),
   );
 }
 
-export type DiskStatus = 'full' | 'partial' | null;
+export const presentOnDrive = (episodes: EpisodeRecord[], marks: Record<string, boolean>) =>
+  episodes.filter((episode) => marks[episodeItemId(episode.id)] === true).length;
 
-export function diskStatus(episodes: EpisodeRecord[], marks: Record<string, boolean>): DiskStatus {
-  let present = 0;
-  for (const episode of episodes) if (marks[episodeItemId(episode.id)] === true) present += 1;
+// "On the drive" when every episode is there, "8 of 13 on the drive" when some are; null when none
+// is (or the drive has not answered).
+export function countText(present: number, total: number): string | null {
   if (present === 0) return null;
-  return present === episodes.length ? 'full' : 'partial';
+  return present === total ? 'On the drive' : `${present} of ${total} on the drive`;
+}
+
+export const driveText = (episodes: EpisodeRecord[], marks: Record<string, boolean>) =>
+  countText(presentOnDrive(episodes, marks), episodes.length);
+
+// In airing order within a season.
+export const byEpisode = (episodes: EpisodeRecord[]) => episodes.toSorted((a, b) => a.episodeNumber - b.episodeNumber);
+
+// What a season's row says it holds: the episodes its copy would take, and their size. Before the
+// episodes arrive, Sonarr's count and size for the season.
+export function seasonHolding(
+  season: SeasonRecord,
+  values: SeasonValues | null,
+  taken: EpisodeRecord[],
+  how: 'all' | 'unwatched' | 'picked',
+): string {
+  if (values === null) return `${plural(season.episodeFileCount, 'episode')} · ${formatSize(season.sizeOnDisk)}`;
+  const size = formatSize(taken.reduce((sum, episode) => sum + episode.fileSizeBytes, 0));
+  const total = values.episodes.length;
+  if (how === 'all') return `${plural(total, 'episode')} · ${size}`;
+  return `${taken.length} of ${total} ${how} · ${size}`;
 }
 
 const runtimeOf = (episodes: EpisodeRecord[]) =>
@@ -81,22 +115,3 @@ export function seasonValues(
 
 export const isWatched = (show: ShowRecord, episode: EpisodeRecord, watchedEpisodes: Set<string>) =>
   watchedEpisodes.has(watchedEpisodeKey(show.tvdbId, episode.seasonNumber, episode.episodeNumber));
-
-// Asks which of the show's episodes already lie in the TV folder; never copies anything.
-export function episodeCheckRequest(episodes: EpisodeRecord[], storage: StorageConfig): QueueRequest {
-  return {
-    items: episodes.map((episode) => ({
-      id: episodeItemId(episode.id),
-      label: seasonEpisodeCode(episode.seasonNumber, episode.episodeNumber),
-      src_path: episode.filePath,
-      dest_dir: storage.tv_path,
-      relative_path: relativePath(episode.filePath, 3),
-    })),
-    preserve_structure: storage.preserve_structure ?? true,
-    skip_existing: true,
-    radarr_remote_prefix: '',
-    radarr_local_prefix: '',
-    sonarr_remote_prefix: storage.sonarr_remote_prefix ?? '',
-    sonarr_local_prefix: storage.sonarr_local_prefix ?? '',
-  };
-}

@@ -8,17 +8,20 @@ const byAiring = (a: EpisodeRecord, b: EpisodeRecord) =>
   a.seasonNumber - b.seasonNumber || a.episodeNumber - b.episodeNumber;
 
 // The next `count` unwatched episodes with a file, across seasons in order (specials left out),
-// as one queue selection per season.
+// less those already on the drive, as one queue selection per season. Every episode picked is
+// unwatched, so each selection is "unwatched only": the season's switch stays as the pick is.
 export function nextUnwatched(
   show: ShowRecord,
   episodes: EpisodeRecord[],
   watchedEpisodes: Set<string>,
   count: number,
+  onDrive: Record<string, boolean> = {},
 ): SeasonSelection[] {
   const next = episodes
     .filter((episode) => episode.seasonNumber > 0 && episode.filePath && !isWatched(show, episode, watchedEpisodes))
     .toSorted(byAiring)
-    .slice(0, Math.max(0, count));
+    .slice(0, Math.max(0, count))
+    .filter((episode) => onDrive[episodeItemId(episode.id)] !== true);
   const selections: SeasonSelection[] = [];
   for (const episode of next) {
     let selection = selections.at(-1);
@@ -28,7 +31,7 @@ export function nextUnwatched(
         seriesTitle: show.title,
         tvdbId: show.tvdbId,
         seasonNumber: episode.seasonNumber,
-        unwatchedOnly: false,
+        unwatchedOnly: true,
         episodes: [],
       };
       selections.push(selection);
