@@ -1,5 +1,10 @@
 import { cn } from '@/utils/cn';
 
+// A toolbar's count, last in its row: one line that keeps a least width, so a count that changes
+// its width moves no control and never stands a word to a line; cut short, it is read in full on
+// hover.
+export const COUNT_CLASSES = 'min-w-32 flex-1 truncate text-right text-small text-muted tabular-nums';
+
 export const toolbarControl = 'rounded-control border border-edge bg-surface px-3 py-1.5 text-fg focus:border-accent';
 
 interface ToolbarSelectProps {

@@ -1,6 +1,12 @@
 import type { SortKey } from '@/features/movies/utils/visible-movies';
 import type { TagRecord } from '@/types/api';
-import { FilterToggle, RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
+import {
+  COUNT_CLASSES,
+  FilterToggle,
+  RefreshButton,
+  ToolbarSearch,
+  ToolbarSelect,
+} from '@/components/ui/toolbar-controls';
 import { plural } from '@/utils/plural';
 
 export interface ToolbarFilters {
@@ -60,6 +66,7 @@ export function MoviesToolbar({
   onRefresh,
   onSearchEnter,
 }: MoviesToolbarProps) {
+  const count = movieCount(visibleCount, hiddenCount, onDriveHiddenCount, selectedCount);
   return (
     // One row where the column is wide enough; beside both side panels it wraps rather than scrolls.
     <div className="flex shrink-0 flex-wrap items-center gap-x-2.5 gap-y-2 border-b border-line bg-toolbar px-5 py-3">
@@ -100,8 +107,8 @@ export function MoviesToolbar({
       />
       <FilterToggle on={hideOnDrive} label="Not on the drive" onChange={onHideOnDriveChange} />
       {/* Last, and free to grow or shrink at the row's end: a changing count moves no control. */}
-      <span role="status" className="min-w-0 flex-1 text-right text-small text-muted tabular-nums">
-        {movieCount(visibleCount, hiddenCount, onDriveHiddenCount, selectedCount)}
+      <span role="status" title={count} className={COUNT_CLASSES}>
+        {count}
       </span>
     </div>
   );

@@ -32,6 +32,11 @@ export function MovieEntry({
   onRemove,
   locked = false,
 }: MovieEntryProps) {
+  // A file the batch skips writes nothing: its mark says why.
+  const facts = [
+    ...(onDisk && bytes === 0 ? [] : [formatSize(bytes)]),
+    ...(subtitles > 0 ? [plural(subtitles, 'subtitle')] : []),
+  ].join(' · ');
   return (
     <li
       aria-label={movie.title}
@@ -48,10 +53,8 @@ export function MovieEntry({
         <RemoveButton label={`Remove ${movie.title}`} disabled={locked} onClick={() => onRemove(movie.id)} />
       </div>
       <p className="mt-0.5 text-small text-muted">
-        {/* A file the batch skips writes nothing: its mark says why. */}
-        {!(onDisk && bytes === 0) && formatSize(bytes)}
-        {subtitles > 0 && ` · ${plural(subtitles, 'subtitle')}`}
-        {onDisk && <span className="text-success-text">{bytes === 0 ? '' : ' '}✓ on disk</span>}
+        {facts}
+        {onDisk && <span className="text-success-text">{facts === '' ? '' : ' '}✓ on disk</span>}
       </p>
       {!progress && missing !== undefined && <MissingNote path={missing} />}
       {!progress && <PreflightNotes warnings={warnings} />}

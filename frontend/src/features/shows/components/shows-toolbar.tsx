@@ -1,4 +1,10 @@
-import { FilterToggle, RefreshButton, ToolbarSearch, ToolbarSelect } from '@/components/ui/toolbar-controls';
+import {
+  COUNT_CLASSES,
+  FilterToggle,
+  RefreshButton,
+  ToolbarSearch,
+  ToolbarSelect,
+} from '@/components/ui/toolbar-controls';
 import type { ShowFilters, ShowSortKey } from '@/features/shows/utils/show-values';
 import type { TagRecord } from '@/types/api';
 import { plural } from '@/utils/plural';
@@ -39,6 +45,8 @@ export function ShowsToolbar({
   onHideOnDriveChange,
   onRefresh,
 }: ShowsToolbarProps) {
+  const hidden = onDriveHiddenCount > 0 ? ` · ${onDriveHiddenCount} on the drive hidden` : '';
+  const count = `${plural(visibleCount, 'show')}${hidden} · ${plural(selectedCount, 'season')} selected`;
   return (
     // One row where the column is wide enough; beside both side panels it wraps rather than scrolls.
     <div className="flex shrink-0 flex-wrap items-center gap-x-2.5 gap-y-2 border-b border-line bg-toolbar px-5 py-3">
@@ -73,10 +81,8 @@ export function ShowsToolbar({
       <RefreshButton title="Refresh from Sonarr" onClick={onRefresh} />
       <FilterToggle on={hideOnDrive} label="Not on the drive" onChange={onHideOnDriveChange} />
       {/* Last, and free to grow or shrink at the row's end: a changing count moves no control. */}
-      <span role="status" className="min-w-0 flex-1 text-right text-small text-muted tabular-nums">
-        {plural(visibleCount, 'show')}
-        {onDriveHiddenCount > 0 && ` · ${onDriveHiddenCount} on the drive hidden`} · {plural(selectedCount, 'season')}{' '}
-        selected
+      <span role="status" title={count} className={COUNT_CLASSES}>
+        {count}
       </span>
     </div>
   );
