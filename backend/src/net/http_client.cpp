@@ -1,6 +1,7 @@
 #include "net/http_client.hpp"
 
 #include "core/logging.hpp"
+#include "core/text.hpp"
 #include "net/errors.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -10,6 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/url/parse.hpp>
 
 #include <algorithm>
 #include <optional>
@@ -69,8 +71,30 @@ bool carries_document(StatusRule rule, unsigned status) {
     return rule == StatusRule::success ? status >= 200 && status < 300 : status == 200;
 }
 
+std::string Response::redirect_location() const {
+    const auto location = headers.find(bhttp::field::location);
+    if (location == headers.end()) return {};
+    const auto url = boost::urls::parse_uri_reference(location->value());
+    if (!url) return {};
+    std::string text;
+    if (url->has_scheme()) text = std::string(url->scheme()) + ":";
+    if (url->has_authority()) text += "//" + std::string(url->encoded_host_and_port());
+    text += url->encoded_path();
+    return text::utf8_prefix(text, 200);  // the text is the server's
+}
+
 bool Response::judge(StatusRule rule) const {
     if (carries_document(rule, status)) return true;
+    if (status >= 300 && status < 400) {
+        const std::string location = redirect_location();
+        RedirectError error(status,
+                            service + " answered with a redirect to " +
+                                (location.empty() ? "an address it does not give" : location) +
+                                ": check HTTPS and the URL base",
+                            location);
+        error.set_service(service);
+        throw error;
+    }
     if (rule == StatusRule::ok_or_none) return false;
     if (rule == StatusRule::ok_only) throw OutsideError(service, status);
     const char* kind = status < 200   ? "Informational response"
@@ -234,13 +258,14 @@ asio::awaitable<void> read_sized_body(beast::tcp_stream& stream, beast::flat_buf
 }  // namespace
 
 asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std::string& target,
-                                               const std::string& address, const BodySink& sink, StatusRule rule,
-                                               std::uint64_t held_limit, bool& received_any) {
+                                               const std::string& address, const Headers& headers, const BodySink& sink,
+                                               StatusRule rule, std::uint64_t held_limit, bool& received_any) {
     bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
     request.set(bhttp::field::host, base_.host_header());
     request.set(bhttp::field::user_agent, "Wayfold");
     request.set(bhttp::field::accept, "*/*");
     for (const auto& [name, value] : headers_) request.set(name, value);
+    for (const auto& [name, value] : headers) request.set(name, value);
 
     connection.stream.expires_after(timeouts_.write);
     auto [write_ec, written] = co_await bhttp::async_write(connection.stream, request, nothrow);
@@ -311,13 +336,14 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
 }
 
 asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& query, BodySink sink,
-                                          std::uint64_t held_limit, StatusRule rule) {
+                                          std::uint64_t held_limit, StatusRule rule, Headers headers) {
     if (closed_) throw std::logic_error("HTTP client used after aclose()");
     const std::string target = base_.target(path, query);
     const std::string address = base_.address(target);
     try {
-        for (const auto& [name, value] : headers_)
-            if (!sendable(value)) throw ProtocolError("The value of the header " + name + " holds a line break");
+        for (const Headers* set : {&headers_, &headers})
+            for (const auto& [name, value] : *set)
+                if (!sendable(value)) throw ProtocolError("The value of the header " + name + " holds a line break");
         while (true) {
             std::unique_ptr<Connection> connection;
             const bool reused = !idle_.empty();
@@ -330,7 +356,8 @@ asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& qu
             bool received_any = false;
             std::optional<Response> response;
             try {
-                response = co_await exchange(*connection, target, address, sink, rule, held_limit, received_any);
+                response =
+                    co_await exchange(*connection, target, address, headers, sink, rule, held_limit, received_any);
             } catch (const ProtocolError&) {
                 // A kept connection may have been closed by the server meanwhile: try a new one.
                 if (!reused || received_any) throw;

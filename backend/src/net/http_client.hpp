@@ -69,6 +69,7 @@ enum class StatusRule {
     ok_only,     // 200 alone carries it; any other status raises OutsideError with that status
     ok_or_none,  // 200 alone carries it; any other status means there is none
 };
+// Under every rule a redirect (300-399) raises RedirectError: the server answers elsewhere.
 
 bool carries_document(StatusRule rule, unsigned status);
 
@@ -82,8 +83,11 @@ struct Response {
     std::string body;
 
     // Whether the answer carries the document under `rule`: false only under ok_or_none, as the
-    // other rules throw instead.
+    // other rules throw instead (and every rule for a redirect).
     bool judge(StatusRule rule) const;
+    // Where a redirect points, without its query and user information (a token may be there),
+    // cut short; empty when there is no Location or it is no URL.
+    std::string redirect_location() const;
 };
 
 class HttpClient {
@@ -101,10 +105,11 @@ public:
     // held whole; a sink that throws abandons the exchange and its connection.
     // A body held whole (every body without a sink, and any other body with one) larger than
     // `held_limit` breaks the exchange with ProtocolError: a hostile server cannot make us hold more.
-    // So does a streamed body larger than the client's streamed_limit.
+    // So does a streamed body larger than the client's streamed_limit. `headers` are sent with
+    // this request alone, after the client's own.
     boost::asio::awaitable<Response> get(std::string_view path, const Query& query = {}, BodySink sink = {},
                                          std::uint64_t held_limit = LIST_ANSWER_LIMIT,
-                                         StatusRule rule = StatusRule::success);
+                                         StatusRule rule = StatusRule::success, Headers headers = {});
 
     // Closes every kept connection; the client must not be used afterwards.
     boost::asio::awaitable<void> aclose();
@@ -114,8 +119,8 @@ private:
     void release();
     boost::asio::awaitable<std::unique_ptr<Connection>> connect(const std::string& address);
     boost::asio::awaitable<Response> exchange(Connection& connection, const std::string& target,
-                                              const std::string& address, const BodySink& sink, StatusRule rule,
-                                              std::uint64_t held_limit, bool& received_any);
+                                              const std::string& address, const Headers& headers, const BodySink& sink,
+                                              StatusRule rule, std::uint64_t held_limit, bool& received_any);
 
     BaseUrl base_;
     Headers headers_;

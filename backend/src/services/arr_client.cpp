@@ -56,7 +56,8 @@ asio::awaitable<void> ArrClient::read_list(std::string path, net::ListParser& pa
 asio::awaitable<ConnectionResult> ArrClient::test_connection() {
     try {
         const auto response = co_await http_.get("/api/v3/system/status", {}, {}, net::PROBE_ANSWER_LIMIT);
-        if (response.judge(net::StatusRule::ok_or_none)) co_return ConnectionResult{true, std::nullopt};
+        // A redirect too is told as its status here.
+        if (response.status == 200) co_return ConnectionResult{true, std::nullopt};
         co_return ConnectionResult{
             false, "HTTP " + std::to_string(response.status) + ": " + text::utf8_prefix(response.body, 200)};
     } catch (const net::HttpClientError& error) {

@@ -14,6 +14,9 @@
 
 namespace wayfold::services {
 
+// The items asked for in one page of a section's listing: the most a current Plex gives at once.
+inline constexpr std::int64_t PLEX_PAGE_SIZE = 1000;
+
 inline constexpr net::Timeouts PLEX_TIMEOUTS = net::Timeouts::all(std::chrono::seconds(60));
 
 class PlexClient {
@@ -32,7 +35,10 @@ public:
     // be read to its end (the exchange fails, the XML is broken, a count is not an integer, the
     // ids pass the budget) fails the whole answer with OutsideError naming Plex and the section:
     // sets missing its watched items would read as nothing watched there. A section answered
-    // with another status than 200 has no listing and is passed over.
+    // with another status than 200 (but 400, which a Plex that wants paging answers) has no
+    // listing and is passed over. Listings are read in pages of PLEX_PAGE_SIZE items until the
+    // container's totalSize; an answer without one, or larger than a page, is the whole listing
+    // of a server that does not page.
     boost::asio::awaitable<WatchedSets> get_watched();
 
     // True when the server answers /identity and also accepts the token: /identity answers
@@ -45,11 +51,13 @@ private:
     // The library sections; an answer other than 200 gives none. Throws on transport and XML
     // failures (get_watched catches them).
     boost::asio::awaitable<std::vector<PlexSection>> get_sections();
-    // One listing of a section, streamed into `reader` as it arrives; false when the server
-    // answered another status than 200 (but a redirect). Every failure is thrown as OutsideError
-    // naming `what`.
+    // One listing of a section, page by page, each streamed into `reader` as it arrives; false
+    // when the server answered the first page with another status than 200 (but a redirect or
+    // 400). Every failure is thrown as OutsideError naming `what`.
     boost::asio::awaitable<bool> read_listing(const std::string& key, const net::Query& query, XmlAnswerReader& reader,
                                               const std::string& what);
+    boost::asio::awaitable<net::Response> read_page(const std::string& key, const net::Query& query, std::int64_t start,
+                                                    XmlAnswerReader& reader, std::uint64_t& streamed);
     boost::asio::awaitable<void> read_movie_section(const std::string& key, WatchedSets& watched, IdBudget& budget);
     boost::asio::awaitable<void> read_show_section(const std::string& key, WatchedSets& watched, IdBudget& budget);
 
