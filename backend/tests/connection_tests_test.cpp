@@ -100,7 +100,6 @@ TEST_F(ConnectionTests, ValuesThatCannotNameAServerAre422NamingTheField) {
              {"127.0.0.1:" + trap_port + "/x?", p, "", "host"},
              {"user@127.0.0.1", p, "", "host"},
              {"127.0.0.1:" + trap_port, p, "", "host"},  // disagrees with the port field
-             {"https://127.0.0.1:" + p, p, "", "host"},
              {"ftp://127.0.0.1", p, "", "host"},
              {"127.0.0.1", "0", "", "port"},
              {"127.0.0.1", "65536", "", "port"},

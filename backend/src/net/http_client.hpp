@@ -1,6 +1,7 @@
-// The asynchronous HTTP/1.1 client through which every outside server is reached: a base URL,
-// default headers on every request, time-outs per phase and for the whole transfer, no redirects
-// followed, kept-alive connections reused until aclose().
+// The asynchronous HTTP/1.1 client through which every outside server is reached: a base URL
+// (http, or https with the server's certificate checked), default headers on every request,
+// time-outs per phase and for the whole transfer, no redirects followed, kept-alive connections
+// reused until aclose().
 #pragma once
 #include "net/url.hpp"
 
@@ -53,6 +54,12 @@ inline constexpr std::uint64_t LIST_ANSWER_LIMIT = 16 * 1024 * 1024;
 inline constexpr std::uint64_t STREAMED_ANSWER_LIMIT = std::uint64_t(1) << 30;
 inline constexpr std::uint64_t SECTION_STREAM_LIMIT = std::uint64_t(4) << 30;
 
+// How a server is reached: plain HTTP, or HTTPS with a certificate the user may have trusted.
+struct Tls {
+    bool https = false;
+    std::string certificate_sha256;
+};
+
 struct ClientOptions {
     std::string base_url;
     Headers headers;  // sent on every request, also when a value is empty
@@ -60,6 +67,9 @@ struct ClientOptions {
     std::string logger_name = "http_client";
     std::string service;                                   // the server's name in failures ("Radarr")
     std::uint64_t streamed_limit = STREAMED_ANSWER_LIMIT;  // the most a body given to a sink may be
+    // With an https base URL: the SHA-256 of a certificate accepted although it fails the check
+    // (self-signed, a home CA's, for another name), because the user chose to trust it.
+    std::string certificate_sha256;
 };
 
 // How a request takes the status of its answer: which statuses carry the document asked for,
@@ -92,7 +102,7 @@ struct Response {
 
 class HttpClient {
 public:
-    // Sends nothing; throws InvalidUrlError for a base URL that is not a valid http URL.
+    // Sends nothing; throws InvalidUrlError for a base URL that is not a valid http or https URL.
     explicit HttpClient(ClientOptions options);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -111,6 +121,8 @@ public:
                                          std::uint64_t held_limit = LIST_ANSWER_LIMIT,
                                          StatusRule rule = StatusRule::success, Headers headers = {});
 
+    bool https() const { return base_.https(); }
+
     // Closes every kept connection; the client must not be used afterwards.
     boost::asio::awaitable<void> aclose();
 
@@ -118,7 +130,10 @@ private:
     struct Connection;
     void release();
     boost::asio::awaitable<std::unique_ptr<Connection>> connect(const std::string& address);
-    boost::asio::awaitable<Response> exchange(Connection& connection, const std::string& target,
+    // TLS over the connection; throws CertificateError for a certificate that fails the check.
+    boost::asio::awaitable<void> handshake(Connection& connection);
+    template <class Stream>
+    boost::asio::awaitable<Response> exchange(Connection& connection, Stream& io, const std::string& target,
                                               const std::string& address, const Headers& headers, const BodySink& sink,
                                               StatusRule rule, std::uint64_t held_limit, bool& received_any);
 
@@ -127,6 +142,7 @@ private:
     Timeouts timeouts_;
     std::string service_;
     std::uint64_t streamed_limit_;
+    std::string pinned_;  // normalized, empty for none
     std::shared_ptr<spdlog::logger> log_;
     std::vector<std::unique_ptr<Connection>> idle_;
     bool closed_ = false;

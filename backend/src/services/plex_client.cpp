@@ -28,12 +28,13 @@ std::string section_path(const std::string& key) {
 }  // namespace
 
 PlexClient::PlexClient(const std::string& host, std::int64_t port, const std::string& token, net::Timeouts timeouts,
-                       std::size_t id_budget)
-    : http_({.base_url = net::server_url(host, port),
+                       std::size_t id_budget, net::Tls tls)
+    : http_({.base_url = net::server_url(host, port, {}, tls.https),
              .headers = {{"X-Plex-Token", token}, {"Accept", "application/xml"}},
              .timeouts = timeouts,
              .service = PLEX,
-             .streamed_limit = net::SECTION_STREAM_LIMIT}),
+             .streamed_limit = net::SECTION_STREAM_LIMIT,
+             .certificate_sha256 = std::move(tls.certificate_sha256)}),
       id_budget_(id_budget) {}
 
 asio::awaitable<std::vector<PlexSection>> PlexClient::get_sections() {
@@ -159,14 +160,27 @@ asio::awaitable<WatchedSets> PlexClient::get_watched() {
     co_return watched;
 }
 
-asio::awaitable<bool> PlexClient::test_connection() {
+asio::awaitable<bool> PlexClient::test_connection() { co_return (co_await probe(false)).connected; }
+
+asio::awaitable<ConnectionResult> PlexClient::check_connection() { co_return co_await probe(true); }
+
+asio::awaitable<ConnectionResult> PlexClient::probe(bool reads_identity) {
+    const auto refused = [this](const net::Response& response) {
+        return ConnectionResult{false,
+                                status_reason(response, http_.https(), "token")
+                                    .value_or("HTTP " + std::to_string(response.status) + " from Plex"),
+                                std::nullopt};
+    };
     try {
         const auto identity = co_await http_.get("/identity", {}, {}, net::PROBE_ANSWER_LIMIT);
-        if (!identity.judge(net::StatusRule::ok_or_none)) co_return false;
+        if (identity.status >= 300 && identity.status < 400) co_return refused(identity);
+        if (identity.status != 200 || (reads_identity && !is_plex_identity(identity.body)))
+            co_return ConnectionResult{false, "Not a Plex server", std::nullopt};
         const auto sections = co_await http_.get("/library/sections", {}, {}, net::PROBE_ANSWER_LIMIT);
-        co_return sections.judge(net::StatusRule::ok_or_none);
-    } catch (const net::HttpClientError&) {
-        co_return false;
+        if (sections.status == 200) co_return ConnectionResult{true, std::nullopt, std::nullopt};
+        co_return refused(sections);
+    } catch (const net::HttpClientError& error) {
+        co_return failed_connection(error);
     }
 }
 

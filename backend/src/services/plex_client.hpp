@@ -3,6 +3,7 @@
 // per backend request and closed with aclose() when the request is done.
 #pragma once
 #include "net/http_client.hpp"
+#include "services/connection_result.hpp"
 #include "services/plex_xml.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -26,7 +27,7 @@ public:
     // Sends nothing; a host or port that makes the base URL invalid throws net::InvalidUrlError.
     // `id_budget` is the most ids the watched state may hold (see IdBudget).
     PlexClient(const std::string& host, std::int64_t port, const std::string& token,
-               net::Timeouts timeouts = PLEX_TIMEOUTS, std::size_t id_budget = PLEX_ID_BUDGET);
+               net::Timeouts timeouts = PLEX_TIMEOUTS, std::size_t id_budget = PLEX_ID_BUDGET, net::Tls tls = {});
 
     // A Plex that cannot be reached, rejects the token, or answers the section list with anything
     // but its XML gives empty sets: nothing to read, nothing cut short. A redirect is another
@@ -45,9 +46,14 @@ public:
     // without checking it, and a wrong token would otherwise test as connected and then give an
     // empty watched state. Never throws for a failed exchange.
     boost::asio::awaitable<bool> test_connection();
+    // The same requests, and why they failed in words a person can act on: a server that answers
+    // /identity without a Plex's machineIdentifier is "Not a Plex server".
+    boost::asio::awaitable<ConnectionResult> check_connection();
     boost::asio::awaitable<void> aclose();
 
 private:
+    // The connection test's requests; `reads_identity`: /identity must be a Plex's, not any 200.
+    boost::asio::awaitable<ConnectionResult> probe(bool reads_identity);
     // The library sections; an answer other than 200 gives none. Throws on transport and XML
     // failures (get_watched catches them).
     boost::asio::awaitable<std::vector<PlexSection>> get_sections();

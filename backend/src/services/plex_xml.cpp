@@ -309,6 +309,32 @@ void WatchedEpisodesReader::opened(int depth, std::string_view name, Attributes 
     episodes_.insert(key);
 }
 
+namespace {
+
+class IdentityReader : public XmlAnswerReader {
+public:
+    IdentityReader() : XmlAnswerReader("Plex identity") {}
+    bool named = false;
+
+private:
+    void opened(int depth, std::string_view name, Attributes attributes) override {
+        if (depth == 0) named = name == "MediaContainer" && !attribute_text(attributes, "machineIdentifier").empty();
+    }
+};
+
+}  // namespace
+
+bool is_plex_identity(std::string_view body) {
+    IdentityReader reader;
+    try {
+        reader.write(body);
+        reader.finish();
+    } catch (const net::UnexpectedAnswer&) {
+        return false;
+    }
+    return reader.named;
+}
+
 std::vector<PlexSection> read_sections(std::string_view body, std::string_view what) {
     SectionListReader reader{std::string(what)};
     reader.write(body);

@@ -160,6 +160,9 @@ private:
     IdBudget& budget_;
 };
 
+// Whether a body held whole is a Plex's /identity: a MediaContainer that names its machine.
+bool is_plex_identity(std::string_view body);
+
 // The section list of a body held whole.
 std::vector<PlexSection> read_sections(std::string_view body, std::string_view what);
 
