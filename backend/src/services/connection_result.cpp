@@ -33,7 +33,7 @@ std::optional<std::string> status_reason(const net::Response& response, bool htt
     if (response.status == 400 && !https &&
         response.body.find("plain HTTP request was sent to HTTPS port") != std::string::npos)
         return std::string(ASKS_FOR_HTTPS);
-    if (response.status == 401) return "Wrong " + std::string(secret) + " (401)";
+    if (response.status == 401 && !secret.empty()) return "Wrong " + std::string(secret) + " (401)";
     return std::nullopt;
 }
 

@@ -27,7 +27,8 @@ ConnectionResult failed_connection(const net::HttpClientError& error);
 
 // Why a server answered another status than 200, in words a person can act on: HTTPS it wants and
 // is not given, a redirect and where it points, a key or token refused; none for a status that
-// says no more than itself. `secret` names what a 401 refuses ("API key", "token").
+// says no more than itself. `secret` names what a 401 refuses ("API key", "token"); with none, a
+// 401 too says no more than itself.
 std::optional<std::string> status_reason(const net::Response& response, bool https, std::string_view secret);
 
 }  // namespace wayfold::services

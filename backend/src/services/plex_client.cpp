@@ -165,20 +165,19 @@ asio::awaitable<bool> PlexClient::test_connection() { co_return (co_await probe(
 asio::awaitable<ConnectionResult> PlexClient::check_connection() { co_return co_await probe(true); }
 
 asio::awaitable<ConnectionResult> PlexClient::probe(bool reads_identity) {
-    const auto refused = [this](const net::Response& response) {
-        return ConnectionResult{false,
-                                status_reason(response, http_.https(), "token")
-                                    .value_or("HTTP " + std::to_string(response.status) + " from Plex"),
-                                std::nullopt};
-    };
     try {
+        // A Plex answers /identity without the token: refused there, it is another server.
         const auto identity = co_await http_.get("/identity", {}, {}, net::PROBE_ANSWER_LIMIT);
-        if (identity.status >= 300 && identity.status < 400) co_return refused(identity);
+        if (auto reason = identity.status == 200 ? std::nullopt : status_reason(identity, http_.https(), {}))
+            co_return ConnectionResult{false, std::move(*reason), std::nullopt};
         if (identity.status != 200 || (reads_identity && !is_plex_identity(identity.body)))
             co_return ConnectionResult{false, "Not a Plex server", std::nullopt};
         const auto sections = co_await http_.get("/library/sections", {}, {}, net::PROBE_ANSWER_LIMIT);
         if (sections.status == 200) co_return ConnectionResult{true, std::nullopt, std::nullopt};
-        co_return refused(sections);
+        co_return ConnectionResult{false,
+                                   status_reason(sections, http_.https(), "token")
+                                       .value_or("HTTP " + std::to_string(sections.status) + " from Plex"),
+                                   std::nullopt};
     } catch (const net::HttpClientError& error) {
         co_return failed_connection(error);
     }

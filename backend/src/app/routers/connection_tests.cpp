@@ -93,27 +93,31 @@ asio::awaitable<ConnectionResult> test_plex(const PlexTestRequest& posted, net::
                                std::nullopt, std::nullopt};
 }
 
-template <class Client>
-void register_arr_test(http::RouteGroup& group, std::string_view path, std::string summary, net::Timeouts timeouts,
-                       Answer answer) {
+// `test` answers a Request with its ConnectionResult.
+template <class Request, class Test>
+void register_test(http::RouteGroup& group, std::string_view path, std::string summary, Test test) {
     group
-        .async<http::Body<ArrTestRequest>>(
+        .async<http::Body<Request>>(
             Verb::post, path,
-            [timeouts, answer](http::RequestContext&, const ArrTestRequest& request) -> asio::awaitable<http::Reply> {
-                co_return record_response(co_await test_arr<Client>(request, timeouts, answer));
+            [test](http::RequestContext&, const Request& request) -> asio::awaitable<http::Reply> {
+                co_return record_response(co_await test(request));
             })
         .doc(std::move(summary), http::answer<ConnectionResult>());
 }
 
+template <class Client>
+void register_arr_test(http::RouteGroup& group, std::string_view path, std::string summary, net::Timeouts timeouts,
+                       Answer answer) {
+    register_test<ArrTestRequest>(group, path, std::move(summary), [timeouts, answer](const ArrTestRequest& request) {
+        return test_arr<Client>(request, timeouts, answer);
+    });
+}
+
 void register_plex_test(http::RouteGroup& group, std::string_view path, std::string summary, net::Timeouts timeouts,
                         Answer answer) {
-    group
-        .async<http::Body<PlexTestRequest>>(
-            Verb::post, path,
-            [timeouts, answer](http::RequestContext&, const PlexTestRequest& request) -> asio::awaitable<http::Reply> {
-                co_return record_response(co_await test_plex(request, timeouts, answer));
-            })
-        .doc(std::move(summary), http::answer<ConnectionResult>());
+    register_test<PlexTestRequest>(group, path, std::move(summary), [timeouts, answer](const PlexTestRequest& request) {
+        return test_plex(request, timeouts, answer);
+    });
 }
 
 }  // namespace
