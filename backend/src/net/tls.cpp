@@ -1,17 +1,13 @@
 #include "net/tls.hpp"
 
+#include "net/tls_roots.hpp"
+
 #include <cctype>
 #include <ctime>
 #include <mutex>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include <wincrypt.h>
-#endif
 
 namespace wayfold::net {
 
@@ -48,22 +44,6 @@ std::string time_text(const ASN1_TIME* time) {
     return text;
 }
 
-#ifdef _WIN32
-// OpenSSL knows no store of Windows: the roots Windows trusts are copied into the context's.
-void add_windows_roots(X509_STORE* store) {
-    HCERTSTORE system = CertOpenSystemStoreW(0, L"ROOT");
-    if (!system) return;
-    for (PCCERT_CONTEXT it = nullptr; (it = CertEnumCertificatesInStore(system, it));) {
-        const unsigned char* der = it->pbCertEncoded;
-        if (X509* certificate = d2i_X509(nullptr, &der, static_cast<long>(it->cbCertEncoded))) {
-            X509_STORE_add_cert(store, certificate);
-            X509_free(certificate);
-        }
-    }
-    CertCloseStore(system, 0);
-}
-#endif
-
 }  // namespace
 
 CertificateInfo certificate_info(X509* certificate) {
@@ -80,12 +60,7 @@ asio::ssl::context& client_tls_context() {
         context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
         SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
         context->set_verify_mode(asio::ssl::verify_peer);
-#ifdef _WIN32
-        add_windows_roots(SSL_CTX_get_cert_store(context->native_handle()));
-#else
-        boost::system::error_code ignored;  // no store at all: every certificate fails its check
-        context->set_default_verify_paths(ignored);
-#endif
+        load_system_roots(*context);
     });
     return *context;
 }
@@ -98,7 +73,7 @@ std::optional<std::string> normalized_sha256(std::string_view text) {
         out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     if (out.size() != 64) return std::nullopt;
-    return out;
+    return std::optional<std::string>(std::in_place, out.data(), out.size());  // a move GCC 12 misjudges
 }
 
 }  // namespace wayfold::net
