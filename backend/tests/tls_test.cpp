@@ -29,12 +29,14 @@ Shared* shared = nullptr;
 class Tls : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+#ifndef _WIN32  // the Windows build takes its roots from the Windows store, which a test does not fill
         if (!tls_proxy::tools_present()) return;
         shared = new Shared;
         shared->certificates = std::make_unique<tls_proxy::Certificates>(shared->dir.path());
         // The clients' trust store: the test CA alone, read when the first TLS context is made.
         ::setenv("SSL_CERT_FILE", shared->certificates->ca().c_str(), 1);
         ::setenv("SSL_CERT_DIR", shared->dir.path().c_str(), 1);
+#endif
     }
     static void TearDownTestSuite() {
         delete shared;
