@@ -13,7 +13,6 @@ both, interleaved, each on a fresh backend.
 Usage: bench/movies/tls.py [--backend build/bin/wayfold-backend] [--movies 10000] [--rounds 5]
 """
 import argparse
-import http.server
 import json
 import os
 import socket
@@ -21,13 +20,12 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from backend import start_backend  # noqa: E402
+from backend import QuietHandler, serve_in_thread, start_backend  # noqa: E402
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "backend", "tests", "data", "fake", "radarr")
 API_KEY = "bench-api-key"
@@ -47,27 +45,14 @@ def movie_list(count):
 
 
 def serve(movies, tags):
-    class Radarr(http.server.BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-
+    class Radarr(QuietHandler):
         def do_GET(self):
-            path = self.path.split("?", 1)[0]
-            body = {"/api/v3/movie": movies, "/api/v3/tag": tags}.get(path)
+            body = {"/api/v3/movie": movies, "/api/v3/tag": tags}.get(self.path.split("?", 1)[0])
             if body is None or self.headers.get("X-Api-Key") != API_KEY:
                 return self.send_error(404 if body is None else 401)
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json; charset=utf-8")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            self.send_body(body, "application/json; charset=utf-8")
 
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Radarr)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    return serve_in_thread(Radarr)
 
 
 def free_port():

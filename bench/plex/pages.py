@@ -14,19 +14,16 @@ Usage: bench/plex/pages.py [--backend build/bin/wayfold-backend] [--films 10000]
        [--rounds 3]
 """
 import argparse
-import http.server
 import json
 import os
 import statistics
 import sys
 import tempfile
-import threading
 import time
-import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from backend import start_backend  # noqa: E402
+from backend import QuietHandler, serve_in_thread, start_backend, vm_hwm_kib  # noqa: E402
 
 SECTIONS = (b'<?xml version="1.0" encoding="UTF-8"?>\n<MediaContainer size="2" title1="Plex Library">\n'
             b'<Directory key="1" type="movie" title="Movies" agent="tv.plex.agents.movie"/>\n'
@@ -77,13 +74,11 @@ class Library:
 
 
 def serve(library, paged):
-    class Plex(http.server.BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-
+    class Plex(QuietHandler):
         def do_GET(self):
             path, _, query = self.path.partition("?")
             if path == "/library/sections":
-                return self.answer([SECTIONS])
+                return self.send_body(SECTIONS, "text/xml;charset=utf-8")
             section, items = library.listing(path, query)
             if items is None:
                 return self.send_error(404)
@@ -93,33 +88,9 @@ def serve(library, paged):
                 start = int(self.headers.get("X-Plex-Container-Start", "0"))
                 attributes = b' offset="%d" totalSize="%d"' % (start, len(items))
                 items = items[start:start + min(int(size), PAGE_CAP)]
-            self.answer([HEAD % (len(items), section, attributes), *items, TAIL])
+            self.send_body(b"".join([HEAD % (len(items), section, attributes), *items, TAIL]), "text/xml;charset=utf-8")
 
-        def answer(self, pieces):
-            self.send_response(200)
-            self.send_header("Content-Type", "text/xml;charset=utf-8")
-            self.send_header("Content-Length", str(sum(map(len, pieces))))
-            self.end_headers()
-            try:
-                self.wfile.write(b"".join(pieces))
-            except (BrokenPipeError, ConnectionResetError):
-                self.close_connection = True
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Plex)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-def vm_hwm_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmHWM")
+    return serve_in_thread(Plex)
 
 
 def run_backend(executable, plex_port, work, library):
