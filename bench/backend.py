@@ -1,5 +1,6 @@
 """What the benchmark scripts share: the real backend started from a copy in a folder of its own
 (it writes config.json and app.log beside itself) on a free port."""
+import http.server
 import os
 import shutil
 import subprocess
@@ -17,3 +18,38 @@ def start_backend(executable, folder):
             threading.Thread(target=lambda: [None for _ in proc.stderr], daemon=True).start()
             return proc, port
     raise SystemExit("the backend did not start")
+
+
+def vm_hwm_kib(pid):
+    """The most memory the process `pid` has held, in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmHWM")
+
+
+class QuietHandler(http.server.BaseHTTPRequestHandler):
+    """A stand-in server's handler: HTTP/1.1, no log, and a whole body sent with its length."""
+    protocol_version = "HTTP/1.1"
+
+    def send_body(self, body, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    def log_message(self, *args):
+        pass
+
+
+def serve_in_thread(handler):
+    """`handler` on a free loopback port, served by a thread of this script until shutdown()."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server

@@ -74,5 +74,36 @@ endforeach()
 add_library(xxhash INTERFACE IMPORTED GLOBAL)
 target_compile_definitions(xxhash INTERFACE XXH_INLINE_ALL)
 
+# OpenSSL built from Debian's source package with the cross compiler, static, its libraries alone
+# (no apps, engines or loadable modules): the TLS of the Windows build, which is the same library
+# and code path as on Linux; the roots come from the Windows certificate store (net/tls.cpp).
+file(GLOB WAYFOLD_OPENSSL_SOURCE LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/.deps/openssl-*/Configure)
+if(NOT WAYFOLD_OPENSSL_SOURCE)
+  message(FATAL_ERROR "OpenSSL's sources not found in .deps/ (scripts/setup --windows fetches them)")
+endif()
+get_filename_component(WAYFOLD_OPENSSL_SOURCE ${WAYFOLD_OPENSSL_SOURCE} DIRECTORY)
+set(WAYFOLD_OPENSSL_BUILD ${CMAKE_BINARY_DIR}/openssl)
+include(ExternalProject)
+ExternalProject_Add(wayfold_openssl_build
+  SOURCE_DIR ${WAYFOLD_OPENSSL_SOURCE}
+  BINARY_DIR ${WAYFOLD_OPENSSL_BUILD}
+  CONFIGURE_COMMAND ${WAYFOLD_OPENSSL_SOURCE}/Configure mingw64 no-shared no-tests no-module no-engine no-dso
+    --cross-compile-prefix=x86_64-w64-mingw32-
+  BUILD_COMMAND make -j8 build_libs
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${WAYFOLD_OPENSSL_BUILD}/libssl.a ${WAYFOLD_OPENSSL_BUILD}/libcrypto.a)
+file(MAKE_DIRECTORY ${WAYFOLD_OPENSSL_BUILD}/include)
+add_library(wayfold_openssl_crypto STATIC IMPORTED GLOBAL)
+set_target_properties(wayfold_openssl_crypto PROPERTIES IMPORTED_LOCATION ${WAYFOLD_OPENSSL_BUILD}/libcrypto.a)
+target_include_directories(wayfold_openssl_crypto SYSTEM INTERFACE ${WAYFOLD_OPENSSL_SOURCE}/include
+  ${WAYFOLD_OPENSSL_BUILD}/include)
+target_link_libraries(wayfold_openssl_crypto INTERFACE ws2_32 crypt32 advapi32 user32)
+add_dependencies(wayfold_openssl_crypto wayfold_openssl_build)
+add_library(wayfold_openssl_ssl STATIC IMPORTED GLOBAL)
+set_target_properties(wayfold_openssl_ssl PROPERTIES IMPORTED_LOCATION ${WAYFOLD_OPENSSL_BUILD}/libssl.a)
+target_link_libraries(wayfold_openssl_ssl INTERFACE wayfold_openssl_crypto)
+add_dependencies(wayfold_openssl_ssl wayfold_openssl_build)
+set(WAYFOLD_OPENSSL wayfold_openssl_ssl wayfold_openssl_crypto)
+
 # wayfold-embed runs at build time, so it is built for this machine, not for Windows.
 find_program(WAYFOLD_HOST_CXX NAMES c++ g++ REQUIRED)

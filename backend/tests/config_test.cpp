@@ -19,19 +19,25 @@ constexpr std::string_view DEFAULTS_TEXT =
     "  \"plex\": {\n"
     "    \"host\": \"\",\n"
     "    \"port\": 32400,\n"
-    "    \"token\": \"\"\n"
+    "    \"token\": \"\",\n"
+    "    \"https\": false,\n"
+    "    \"certificate_sha256\": \"\"\n"
     "  },\n"
     "  \"sonarr\": {\n"
     "    \"host\": \"\",\n"
     "    \"port\": 8989,\n"
     "    \"api_key\": \"\",\n"
-    "    \"base_url\": \"\"\n"
+    "    \"base_url\": \"\",\n"
+    "    \"https\": false,\n"
+    "    \"certificate_sha256\": \"\"\n"
     "  },\n"
     "  \"radarr\": {\n"
     "    \"host\": \"\",\n"
     "    \"port\": 7878,\n"
     "    \"api_key\": \"\",\n"
-    "    \"base_url\": \"\"\n"
+    "    \"base_url\": \"\",\n"
+    "    \"https\": false,\n"
+    "    \"certificate_sha256\": \"\"\n"
     "  },\n"
     "  \"storage\": {\n"
     "    \"movies_path\": \"\",\n"
@@ -101,6 +107,28 @@ TEST(Config, LoadIsLenientAndDropsUnknownMembers) {
     save_config(path, config);
     EXPECT_EQ(read_file(path).find("extra"), std::string::npos);
     EXPECT_EQ(read_file(path).find("other"), std::string::npos);
+}
+
+// A file written before the servers could be reached over HTTPS loads with plain HTTP, and one
+// written since keeps its switch and trusted certificate.
+TEST(Config, TheHttpsFieldsAreOffInAnEarlierFileAndKeptInALaterOne) {
+    TempDir dir;
+    const fs::path path = dir.path() / "config.json";
+    write_file(path, R"({"plex": {"host": "plex.test", "port": 32400, "token": "t"},
+                         "radarr": {"host": "nas.test", "port": 7878, "api_key": "k", "base_url": ""}})");
+    AppConfig config = load_config(path);
+    EXPECT_EQ(config.plex.host, "plex.test");
+    EXPECT_FALSE(config.plex.https);
+    EXPECT_FALSE(config.radarr.https);
+    EXPECT_EQ(config.radarr.certificate_sha256, "");
+
+    config.radarr.https = true;
+    config.radarr.certificate_sha256 = std::string(64, 'a');
+    save_config(path, config);
+    const AppConfig again = load_config(path);
+    EXPECT_TRUE(again.radarr.https);
+    EXPECT_EQ(again.radarr.certificate_sha256, std::string(64, 'a'));
+    EXPECT_FALSE(again.sonarr.https);
 }
 
 TEST(Config, BrokenFilesFailTheLoad) {

@@ -16,6 +16,9 @@ protected:
     TestResponse post(const std::string& server, const std::string& body) {
         return http_post(app_.port(), "/api/settings/test/" + server, body);
     }
+    TestResponse check(const std::string& server, const std::string& body) {
+        return http_post(app_.port(), "/api/settings/check/" + server, body);
+    }
     std::string port(fake::FakeService& service) const { return std::to_string(service.port()); }
 
     fake::FakeMediaServer fake_{fake_options()};
@@ -100,7 +103,6 @@ TEST_F(ConnectionTests, ValuesThatCannotNameAServerAre422NamingTheField) {
              {"127.0.0.1:" + trap_port + "/x?", p, "", "host"},
              {"user@127.0.0.1", p, "", "host"},
              {"127.0.0.1:" + trap_port, p, "", "host"},  // disagrees with the port field
-             {"https://127.0.0.1:" + p, p, "", "host"},
              {"ftp://127.0.0.1", p, "", "host"},
              {"127.0.0.1", "0", "", "port"},
              {"127.0.0.1", "65536", "", "port"},
@@ -197,5 +199,70 @@ TEST_F(ConnectionTests, AHugeOrEndlessAnswerIsNotHeld) {
             }
         }
         hostile.join();
+    }
+}
+
+// The check routes say why for every server, in words a person can act on; the test routes keep
+// their answers.
+TEST_F(ConnectionTests, TheChecksSayWhyForAllThreeServers) {
+    struct Case {
+        const char* name;
+        const char* server;
+        unsigned short port;
+        std::string secret;
+        fake::Fault fault;  // on every path of the server's fake
+        std::string says;   // empty: connected
+    };
+    const Case cases[] = {
+        {"reachable", "sonarr", fake_.sonarr().port(), API_KEY, {}, ""},
+        {"reachable", "plex", fake_.plex().port(), PLEX_TOKEN, {}, ""},
+        {"nothing listens", "sonarr", 1, API_KEY, {}, "Connection refused by 127.0.0.1:1"},
+        {"wrong key", "sonarr", fake_.sonarr().port(), "wrong", {}, "Wrong API key (401)"},
+        {"wrong key", "radarr", fake_.radarr().port(), "wrong", {}, "Wrong API key (401)"},
+        {"wrong token", "plex", fake_.plex().port(), "wrong", {}, "Wrong token (401)"},
+        {"not Plex", "plex", fake_.sonarr().port(), PLEX_TOKEN, {}, "Not a Plex server"},
+        {"a redirect to https",
+         "plex",
+         fake_.plex().port(),
+         PLEX_TOKEN,
+         {.redirect = "https://127.0.0.1:32443"},
+         "This server asks for HTTPS: switch it on"},
+        {"a redirect to https",
+         "radarr",
+         fake_.radarr().port(),
+         API_KEY,
+         {.status = 301, .redirect = "https://user:secret@127.0.0.1:7443"},
+         "This server asks for HTTPS: switch it on"},
+        {"a redirect elsewhere",
+         "sonarr",
+         fake_.sonarr().port(),
+         API_KEY,
+         {.status = 308, .redirect = "http://127.0.0.1:9"},
+         "Sonarr answered with a redirect to http://127.0.0.1:9/api/v3/system/status: check HTTPS and the URL base"},
+        {"an error status",
+         "radarr",
+         fake_.radarr().port(),
+         API_KEY,
+         {.status = 500, .body = "boom"},
+         "HTTP 500: boom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + ": " + c.name);
+        for (fake::FakeService* service : {&fake_.radarr(), &fake_.sonarr(), &fake_.plex()}) {
+            service->clear_faults();
+            service->set_fault("*", c.fault);
+        }
+        bj::object body{{"host", "127.0.0.1"}, {"port", c.port}};
+        body[c.server == std::string("plex") ? "token" : "api_key"] = c.secret;
+        const auto r = check(c.server, bj::serialize(body));
+        ASSERT_EQ(r.result_int(), 200) << r.body();
+        EXPECT_EQ(bj::parse(r.body()), c.says.empty() ? bj::value(bj::object{{"connected", true}})
+                                                      : bj::value(bj::object{{"connected", false}, {"error", c.says}}));
+        EXPECT_EQ(r.body().find("secret"), std::string::npos);
+        if (c.server != std::string("radarr")) {
+            EXPECT_EQ(post(c.server, bj::serialize(body)).body(),
+                      c.says.empty() ? R"({"connected":true})" : R"({"connected":false})")
+                << "the test route says no more than it did";
+        }
     }
 }

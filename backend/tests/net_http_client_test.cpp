@@ -103,6 +103,24 @@ TEST_F(HttpClientTest, SendsOrderedEncodedQueriesAndReusesItsConnection) {
     EXPECT_EQ(radarr().connections_accepted(), 1u);
 }
 
+// A redirect says where it points, as far as that can be told without a secret it may carry.
+TEST(StatusRules, ARedirectNamesWhereItPointsWithoutItsQueryOrUserInformation) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"https://127.0.0.1:7878/api/v3/movie", "https://127.0.0.1:7878/api/v3/movie"},
+        {"https://user:secret@radarr.test/api?apikey=secret#x", "https://radarr.test/api"},
+        {"/radarr/api/v3/movie?apikey=secret", "/radarr/api/v3/movie"},
+        {"", "an address it does not give"},
+        {"http://[::1", "an address it does not give"},
+    };
+    for (const auto& [location, says] : cases) {
+        net::Response response{.status = 302, .service = "Radarr"};
+        if (*location) response.headers.set(boost::beast::http::field::location, location);
+        EXPECT_EQ(failure_text<net::RedirectError>([&] { response.judge(net::StatusRule::ok_or_none); }),
+                  "Radarr answered with a redirect to " + says + ": check HTTPS and the URL base")
+            << location;
+    }
+}
+
 TEST_F(HttpClientTest, ReturnsRedirectsAndErrorStatusesWithoutFollowingOrRaising) {
     auto http = client();
     radarr().answer("/moved", "", 301);
@@ -117,24 +135,28 @@ TEST_F(HttpClientTest, ReturnsRedirectsAndErrorStatusesWithoutFollowingOrRaising
     loop_.run(http.aclose());
 }
 
-// What each rule makes of a status: the document, none, the client's status error, or the status
-// reported as itself.
+// What each rule makes of a status: the document, none, the client's status error, the status
+// reported as itself, or a redirect, which no rule takes as none.
 TEST(StatusRules, JudgeEachStatusAsTheRuleSays) {
     using net::StatusRule;
-    enum Seen { document, none, status_error, reported };
+    enum Seen { document, none, status_error, reported, redirect };
     struct Case {
         unsigned status;
         Seen success, ok_only, ok_or_none;
     };
     const Case cases[] = {
         {200, document, document, document}, {201, document, reported, none},     {203, document, reported, none},
-        {204, document, reported, none},     {301, status_error, reported, none}, {401, status_error, reported, none},
-        {500, status_error, reported, none},
+        {204, document, reported, none},     {301, redirect, redirect, redirect}, {308, redirect, redirect, redirect},
+        {401, status_error, reported, none}, {500, status_error, reported, none},
     };
     const auto seen = [](unsigned status, StatusRule rule) {
         const net::Response response{.status = status, .service = "Radarr"};
         try {
             return response.judge(rule) ? document : none;
+        } catch (const net::RedirectError& error) {
+            EXPECT_EQ(error.status(), status);
+            EXPECT_EQ(error.service(), "Radarr");
+            return redirect;
         } catch (const net::HttpStatusError& error) {
             EXPECT_EQ(error.status(), status);
             return status_error;

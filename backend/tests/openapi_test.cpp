@@ -207,7 +207,8 @@ TEST_F(OpenApi, RecordsFollowTheirDeclarations) {
         for (const auto& [name, member] : schemas.at(schema).at("properties").as_object()) out.emplace_back(name);
         return out;
     };
-    EXPECT_EQ(names("ArrTestRequest"), (std::vector<std::string>{"host", "port", "api_key", "base_url"}));
+    EXPECT_EQ(names("ArrTestRequest"),
+              (std::vector<std::string>{"host", "port", "api_key", "base_url", "https", "certificate_sha256"}));
     EXPECT_EQ(
         names("StorageConfig"),
         (std::vector<std::string>{"movies_path", "tv_path", "preserve_structure", "skip_existing",
@@ -216,8 +217,8 @@ TEST_F(OpenApi, RecordsFollowTheirDeclarations) {
     EXPECT_EQ(names("QueueStartRequest").front(), "items");
     // A member left out when absent is never null.
     EXPECT_EQ(schemas.at("ConnectionResult"),
-              bj::parse(R"({"type":"object","properties":{"connected":{"type":"boolean"},"error":{"type":"string"}},)"
-                        R"("required":["connected"]})"));
+              bj::parse(R"({"type":"object","properties":{"connected":{"type":"boolean"},"error":{"type":"string"},)"
+                        R"("certificate":{"$ref":"#/components/schemas/CertificateInfo"}},"required":["connected"]})"));
     EXPECT_EQ(schemas.at("MovieRecord").at("properties").at("posterUrl"),
               bj::parse(R"({"anyOf":[{"type":"string"},{"type":"null"}]})"));
 

@@ -39,8 +39,9 @@ const Endpoint ENDPOINTS[] = {
 };
 
 // How a fault shows to the backend: the exchange fails (with this text in its description), the
-// server answers this status, or it answers 200 with a body that is not the document.
-enum class Seen { failure, status, broken_body };
+// server answers this status, it answers 200 with a body that is not the document, or it answers
+// with a redirect, which every endpoint but a connection test reports as one.
+enum class Seen { failure, status, broken_body, redirect };
 
 struct Row {
     const char* name;
@@ -69,7 +70,7 @@ std::vector<Row> rows(const std::string& elsewhere) {
 #else
         {"reset", {.body_fault = fake::BodyFault::reset}, Seen::failure, "Connection reset"},
 #endif
-        {"redirect", {.redirect = elsewhere}, Seen::status, "302"},
+        {"redirect", {.redirect = elsewhere}, Seen::redirect, "302"},
         {"drip",
          {.drip = 20ms},
          Seen::failure,
@@ -99,20 +100,23 @@ void expect_answer(const Endpoint& endpoint, const Row& row, const TestResponse&
             const bj::value answer = bj::parse(r.body());
             EXPECT_EQ(answer.at("connected"), false);
             const std::string error(answer.at("error").as_string());
-            if (row.seen == Seen::status)
+            if (row.seen == Seen::status || row.seen == Seen::redirect)
                 EXPECT_EQ(error, status_text(row));
             else
                 EXPECT_NE(error.find(row.detail), std::string::npos) << error;
         }
-    } else if (endpoint.server == Server::plex && row.fault.redirect.empty()) {
+    } else if (row.seen == Seen::redirect) {
+        // A server that answers elsewhere may well have something there: never read as nothing.
+        const std::string where =
+            service_name(endpoint.server) + std::string(" answered with a redirect to ") + row.fault.redirect + "/";
+        EXPECT_EQ(r.result_int(), 502);
+        EXPECT_TRUE(detail().starts_with(unavailable)) << r.body();
+        EXPECT_NE(detail().find(where), std::string::npos) << r.body();
+        EXPECT_TRUE(detail().ends_with(": check HTTPS and the URL base")) << r.body();
+    } else if (endpoint.server == Server::plex) {
         // The fault is on every path: the section list fails first, so there is nothing to read.
         EXPECT_EQ(r.result_int(), 200);
         EXPECT_EQ(r.body(), R"({"movies":[],"episodes":[]})");
-    } else if (endpoint.server == Server::plex) {
-        // But a Plex that answers elsewhere may well have watched something there.
-        EXPECT_EQ(r.result_int(), 502);
-        EXPECT_EQ(detail(),
-                  "Plex unavailable: the section list redirects to " + row.fault.redirect + "/library/sections");
     } else if (row.seen == Seen::broken_body) {
         ASSERT_EQ(r.result_int(), 502) << r.body();
         EXPECT_TRUE(detail().starts_with(unavailable)) << r.body();
@@ -245,12 +249,12 @@ TEST_F(OutsideFaults, EachEndpointJudgesItsServersStatusByItsOwnRule) {
         {ENDPOINTS[0], {answer, nc, nc, nc, nc, nc}},
         {ENDPOINTS[1], {answer, nc, nc, nc, nc, nc}},
         {ENDPOINTS[2], {answer, nc, nc, nc, nc, nc}},
-        {ENDPOINTS[3], {answer, answer, broken, un, un, un}},
-        {ENDPOINTS[4], {answer, empty, empty, empty, empty, empty}},
-        {ENDPOINTS[5], {answer, status_error, status_error, status_error, status_error, status_error}},
-        {ENDPOINTS[6], {answer, answer, broken, un, un, un}},
-        {ENDPOINTS[7], {answer, empty, empty, empty, empty, empty}},
-        {ENDPOINTS[8], {answer, answer, broken, un, un, un}},
+        {ENDPOINTS[3], {answer, answer, broken, elsewhere, un, un}},
+        {ENDPOINTS[4], {answer, empty, empty, elsewhere, empty, empty}},
+        {ENDPOINTS[5], {answer, status_error, status_error, elsewhere, status_error, status_error}},
+        {ENDPOINTS[6], {answer, answer, broken, elsewhere, un, un}},
+        {ENDPOINTS[7], {answer, empty, empty, elsewhere, empty, empty}},
+        {ENDPOINTS[8], {answer, answer, broken, elsewhere, un, un}},
         {ENDPOINTS[9], {answer, empty, empty, elsewhere, empty, empty}},
     };
     static_assert(std::size(cases) == std::size(ENDPOINTS));
@@ -307,8 +311,11 @@ TEST_F(OutsideFaults, EachEndpointJudgesItsServersStatusByItsOwnRule) {
                     break;
                 case elsewhere:
                     ASSERT_EQ(r.result_int(), 502) << r.body();
-                    EXPECT_EQ(detail(), name + " unavailable: the section list redirects to " +
-                                            elsewhere_.radarr().base_url() + "/library/sections");
+                    EXPECT_TRUE(detail().starts_with(name + " unavailable: ")) << r.body();
+                    EXPECT_NE(
+                        detail().find(name + " answered with a redirect to " + elsewhere_.radarr().base_url() + "/"),
+                        std::string::npos)
+                        << r.body();
                     break;
             }
         }

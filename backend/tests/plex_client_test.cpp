@@ -33,6 +33,19 @@ protected:
     void sections(const std::string& directories) {
         fake_.plex().answer("/library/sections", "<MediaContainer>" + directories + "</MediaContainer>");
     }
+    // The text of the failure of a watched answer, which must name Plex; empty when it does not fail.
+    std::string watched_failure() {
+        auto plex = client();
+        std::string text;
+        try {
+            loop_.run(plex.get_watched());
+        } catch (const OutsideError& error) {
+            EXPECT_EQ(error.service(), "Plex");
+            text = error.text();
+        }
+        loop_.run(plex.aclose());
+        return text;
+    }
     std::vector<std::string> targets() {
         std::vector<std::string> out;
         for (const auto& request : fake_.plex().requests()) out.push_back(request.target);
@@ -167,11 +180,12 @@ TEST_F(PlexTest, ASectionThatCannotBeReadToItsEndFailsTheAnswer) {
          .says = "episode list of section 2 is not XML"},
         {.name = "a redirect, told without its user information and query",
          .fault = {.redirect = "http://user:secret@127.0.0.1:9"},
-         .says = "movie section 1 redirects to http://127.0.0.1:9/library/sections/1/all"},
+         .says = "movie section 1: Plex answered with a redirect to http://127.0.0.1:9/library/sections/1/all: check "
+                 "HTTPS and the URL base"},
         {.name = "the series request redirected",
          .section = "2",
          .fault = {.status = 301, .redirect = "http://127.0.0.1:9"},
-         .says = "show section 2 redirects to http://127.0.0.1:9/library/sections/2/all"},
+         .says = "show section 2: Plex answered with a redirect to http://127.0.0.1:9/library/sections/2/all"},
         {.name = "a byte now and then",
          .fault = {.drip = 20ms},
          .says = "movie section 1: Timed out: the answer from http://127.0.0.1:"},
@@ -197,17 +211,10 @@ TEST_F(PlexTest, ASectionThatCannotBeReadToItsEndFailsTheAnswer) {
         fake_.plex().answer("/library/sections/2/all", series);
         fake_.plex().answer("/library/sections/2/all", c.episodes, 200, {{"type", "4"}});
         fake_.plex().set_fault("/library/sections/" + c.section + "/all", c.fault);
-        auto plex = client();
-        try {
-            loop_.run(plex.get_watched());
-            ADD_FAILURE() << "no failure";
-        } catch (const OutsideError& error) {
-            EXPECT_EQ(error.service(), "Plex");
-            EXPECT_NE(error.text().find(c.says), std::string::npos) << error.text();
-            const std::string named = (c.section == "1" ? "movie section 1" : "section 2");
-            EXPECT_NE(error.text().find(named), std::string::npos) << error.text();
-        }
-        loop_.run(plex.aclose());
+        const std::string failure = watched_failure();
+        EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
+        const std::string named = (c.section == "1" ? "movie section 1" : "section 2");
+        EXPECT_NE(failure.find(named), std::string::npos) << failure;
     }
 }
 
@@ -274,4 +281,122 @@ TEST_F(PlexTest, TheConnectionTestConfirmsTheToken) {
     loop_.run(wrong.aclose());
     EXPECT_EQ(targets(), (std::vector<std::string>{"/identity", "/library/sections"}))
         << "/identity answers without checking the token";
+}
+
+namespace {
+
+// A movie section of `count` watched films, TMDB ids 1 to count.
+std::string watched_movies(int count, const std::string& container_attributes = "") {
+    std::string videos;
+    for (int id = 1; id <= count; ++id)
+        videos += R"(<Video viewCount="1"><Guid id="tmdb://)" + std::to_string(id) + R"("/></Video>)";
+    return "<MediaContainer" + container_attributes + ">" + videos + "</MediaContainer>";
+}
+
+std::set<std::int64_t> ids_up_to(int count) {
+    std::set<std::int64_t> ids;
+    for (int id = 1; id <= count; ++id) ids.insert(id);
+    return ids;
+}
+
+}  // namespace
+
+// A listing is read in pages until its totalSize; a server that does not page is read once.
+TEST_F(PlexTest, ListingsAreReadInPages) {
+    struct Case {
+        const char* name;
+        fake::Paging paging;
+        std::string movies;
+        std::vector<std::string> starts;  // X-Plex-Container-Start of each request for the section
+        int films = 2500;
+    };
+    const Case cases[] = {
+        {.name = "pages of a thousand",
+         .paging = {.required = true},
+         .movies = watched_movies(2500),
+         .starts = {"0", "1000", "2000"}},
+        {.name = "a server that gives fewer a page than asked",
+         .paging = {.cap = 900},
+         .movies = watched_movies(2500),
+         .starts = {"0", "900", "1800"}},
+        {.name = "exactly one page", .movies = watched_movies(1000), .starts = {"0"}, .films = 1000},
+        {.name = "an older server answering everything, without totalSize",
+         .paging = {.honoured = false},
+         .movies = watched_movies(2500),
+         .starts = {"0"}},
+        {.name = "an older server answering everything, with its totalSize",
+         .paging = {.honoured = false},
+         .movies = watched_movies(2500, R"( totalSize="2500")"),
+         .starts = {"0"}},
+    };
+    sections(R"(<Directory key="1" type="movie"/>)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.plex().set_paging(c.paging);
+        fake_.plex().answer("/library/sections/1/all", c.movies);
+        fake_.plex().clear_requests();
+        EXPECT_EQ(watched().movies, ids_up_to(c.films));
+        std::vector<std::string> starts;
+        for (const auto& request : fake_.plex().requests()) {
+            if (request.path() != "/library/sections/1/all") continue;
+            starts.push_back(request.header("X-Plex-Container-Start").value_or("(none)"));
+            EXPECT_EQ(request.header("X-Plex-Container-Size"), "1000");
+        }
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
+// Every listing of the recorded library, movies, series and episodes, pages.
+TEST_F(PlexTest, TheRecordedLibraryReadsTheSameAPageOfOneAtATime) {
+    fake_.plex().set_paging({.required = true, .cap = 1});
+    const WatchedSets result = watched();
+    EXPECT_EQ(result.movies, (std::set<std::int64_t>{181812, 812, 603}));
+    EXPECT_EQ(result.episodes, (std::set<services::EpisodeKey>{{80337, 1, 1}, {12345, 0, 3}}));
+    EXPECT_GT(fake_.plex().requests().size(), 4u);
+}
+
+TEST_F(PlexTest, APageThatFailsFailsTheAnswer) {
+    struct Case {
+        const char* name;
+        fake::Paging paging;
+        fake::Fault fault;
+        std::string movies = watched_movies(2500);
+        std::string says;
+    };
+    const Case cases[] = {
+        {.name = "the first page refused",
+         .fault = {.status = 400},
+         .says = "movie section 1: the page from item 0 was answered with 400 Bad Request"},
+        {.name = "a later page refused",
+         .fault = {.status = 400, .after = 1},
+         .says = "movie section 1: the page from item 1000 was answered with 400 Bad Request"},
+        {.name = "a later page answered with another status",
+         .fault = {.status = 503, .after = 2},
+         .says = "movie section 1: the page from item 2000 was answered with 503 Service Unavailable"},
+        {.name = "a later page cut short",
+         .fault = {.body_fault = fake::BodyFault::truncated, .after = 1},
+         .says = "movie section 1: The connection closed before the answer was complete"},
+        {.name = "a later page from the start again",
+         .paging = {.honoured = false},
+         .movies = watched_movies(1000, R"( offset="0" totalSize="2500")"),
+         .says = "movie section 1: the page from item 1000 was answered from item 0"},
+        {.name = "a listing that ends before its total",
+         .paging = {.honoured = false},
+         .movies = R"(<MediaContainer offset="0" totalSize="5"/>)",
+         .says = "movie section 1: the listing ended at item 0 of its 5"},
+        {.name = "a total that is not an integer",
+         .paging = {.honoured = false},
+         .movies = R"(<MediaContainer totalSize="many"/>)",
+         .says = "movie section 1: totalSize 'many' is not an integer"},
+    };
+    sections(R"(<Directory key="1" type="movie"/>)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.plex().clear_faults();
+        fake_.plex().set_paging(c.paging);
+        fake_.plex().answer("/library/sections/1/all", c.movies);
+        fake_.plex().set_fault("/library/sections/1/all", c.fault);
+        const std::string failure = watched_failure();
+        EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
+    }
 }

@@ -70,7 +70,10 @@ TEST_F(SettingsApi, ReadsDefaultsWithoutAFileAndWritesWhatItAnswers) {
                   bj::serialize(bj::object{{"storage", {{"movies_path", movies}}},
                                            {"radarr", {{"port", "7879"}, {"host", "nas"}}}}));
     ASSERT_EQ(r.result_int(), 200);
-    EXPECT_EQ(r.body().find(R"({"plex":{"host":"","port":32400,"token":""},"sonarr":)"), 0u) << r.body();
+    EXPECT_EQ(
+        r.body().find(R"({"plex":{"host":"","port":32400,"token":"","https":false,"certificate_sha256":""},"sonarr":)"),
+        0u)
+        << r.body();
     EXPECT_NE(r.body().find(R"("radarr":{"host":"nas","port":7879,)"), std::string::npos);
     EXPECT_EQ(http_get(server_.port(), "/api/settings").body(), r.body());
     EXPECT_NE(read_file(config_).find("\"port\": 7879"), std::string::npos);
@@ -119,8 +122,7 @@ TEST_F(SettingsApi, ServerValuesThatCannotWorkAreRefused) {
         host("nas:7879", "port 7879 and the port field 7878"),
         host("nas:0", "from 1 to 65535"),
         host("nas:78x"),
-        host("https://nas", "https is not offered yet"),
-        host("ftp://nas", "only an http address"),
+        host("ftp://nas", "only an http or https address"),
         host("http://", "names no host"),
         host("nas/x?y=1", "query"),
         host("nas#top", "fragment"),
@@ -157,7 +159,35 @@ TEST_F(SettingsApi, ServerValuesThatCannotWorkAreRefused) {
         Posted{"plex", {{"token", std::string("t") + '\x7f'}}, "token", "control characters"},
         Posted{"plex", {{"host", "nas\t"}}, "host"},
         Posted{"plex", {{"port", 70000}}, "port"},
+        fine(Posted{"plex", {{"certificate_sha256", std::string(64, 'A')}}, ""}),
+        fine(Posted{"radarr", {{"https", true}, {"certificate_sha256", ""}}, ""}),
+        Posted{"sonarr", {{"certificate_sha256", std::string(63, 'a')}}, "certificate_sha256", "64 hex digits"},
+        Posted{"radarr", {{"certificate_sha256", std::string(64, 'g')}}, "certificate_sha256", "64 hex digits"},
     });
+}
+
+// The scheme of a pasted address sets the server's https switch; a fingerprint pasted as a
+// browser shows it is kept in one form.
+TEST_F(SettingsApi, APastedHttpsAddressSetsTheSwitch) {
+    std::string colons;
+    for (int i = 0; i < 32; ++i) colons += (i ? ":" : "") + std::string("AB");
+    const auto r = http_post(server_.port(), "/api/settings",
+                             R"({
+        "radarr": {"host": "https://nas.test:7879/radarr", "port": 7879},
+        "sonarr": {"host": "http://nas.test", "https": true},
+        "plex": {"host": "HTTPS://plex.test", "certificate_sha256": ")" +
+                                 colons + R"("}})");
+    ASSERT_EQ(r.result_int(), 200) << r.body();
+    const bj::value answer = bj::parse(r.body());
+    EXPECT_EQ(answer.at("radarr").at("host"), "nas.test");
+    EXPECT_EQ(answer.at("radarr").at("base_url"), "/radarr");
+    EXPECT_EQ(answer.at("radarr").at("https"), true);
+    EXPECT_EQ(answer.at("sonarr").at("https"), false) << "the scheme pasted wins over the switch sent with it";
+    EXPECT_EQ(answer.at("plex").at("https"), true);
+    std::string hex;
+    for (int i = 0; i < 32; ++i) hex += "ab";
+    EXPECT_EQ(answer.at("plex").at("certificate_sha256"), bj::string(hex));
+    EXPECT_EQ(http_get(server_.port(), "/api/settings").body(), r.body());
 }
 
 // What an issue sends back: never a key, nor a host that may hold a password or a key.
@@ -181,11 +211,19 @@ TEST_F(SettingsApi, APastedAddressIsSavedAsItsParts) {
         "plex": {"host": "::1", "port": 32400}})");
     ASSERT_EQ(r.result_int(), 200) << r.body();
     const bj::value answer = bj::parse(r.body());
-    EXPECT_EQ(answer.at("radarr"),
-              (bj::object{{"host", "nas.test"}, {"port", 7879}, {"api_key", "k"}, {"base_url", "/radarr"}}));
+    EXPECT_EQ(answer.at("radarr"), (bj::object{{"host", "nas.test"},
+                                               {"port", 7879},
+                                               {"api_key", "k"},
+                                               {"base_url", "/radarr"},
+                                               {"https", false},
+                                               {"certificate_sha256", ""}}));
     // No port in the address: the port field stands. A base_url that agrees is kept as written.
-    EXPECT_EQ(answer.at("sonarr"),
-              (bj::object{{"host", "192.168.1.5"}, {"port", 8989}, {"api_key", ""}, {"base_url", "/sonarr/"}}));
+    EXPECT_EQ(answer.at("sonarr"), (bj::object{{"host", "192.168.1.5"},
+                                               {"port", 8989},
+                                               {"api_key", ""},
+                                               {"base_url", "/sonarr/"},
+                                               {"https", false},
+                                               {"certificate_sha256", ""}}));
     EXPECT_EQ(answer.at("plex").at("host"), "[::1]") << "an IPv6 address is kept in brackets";
     EXPECT_EQ(http_get(server_.port(), "/api/settings").body(), r.body());
     EXPECT_NE(read_file(config_).find(R"("host": "nas.test")"), std::string::npos);

@@ -30,7 +30,7 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from backend import start_backend  # noqa: E402
+from backend import start_backend, vm_hwm_kib  # noqa: E402
 
 SECTION_PATH = "/library/sections/1/all"
 SECTION_QUERY = "?viewCount%3E%3E=0&includeGuids=1"
@@ -151,14 +151,6 @@ with urllib.request.urlopen(sys.argv[1]) as answer:
             root.clear()
 print(time.perf_counter() - start, len(watched), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 '''
-
-
-def vm_hwm_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmHWM")
 
 
 def time_transfer(url):

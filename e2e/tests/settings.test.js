@@ -44,10 +44,9 @@ journey(
       await testButton(page, card).click();
       await cardStatus(page, card, 'Failed').waitFor();
     }
-    // Only Radarr's answer says why.
-    assert.notEqual(await footer(page, 'Radarr').textContent(), '⚡ Test Connection');
-    assert.equal(await footer(page, 'Sonarr').textContent(), '⚡ Test Connection');
-    assert.equal(await footer(page, 'Plex Media Server').textContent(), '⚡ Test Connection');
+    // Each card says why.
+    for (const card of CARDS)
+      assert.match(await footer(page, card).textContent(), /Connection refused by 127\.0\.0\.1:\d+$/);
     await screenshot(page, 'settings-connections-failed');
 
     // The secrets stay inside their inputs, shown or not, and out of the console and the log.
@@ -76,7 +75,7 @@ journey('a port holding letters fails the Sonarr test with 422 and fails the sav
   await cardStatus(page, 'Sonarr', 'Failed').waitFor();
   await footer(page, 'Sonarr')
     .getByText(
-      'POST /settings/test/sonarr failed: 422 (port: Input should be a valid integer, unable to parse string as an integer)',
+      'POST /settings/check/sonarr failed: 422 (port: Input should be a valid integer, unable to parse string as an integer)',
       { exact: true },
     )
     .waitFor();

@@ -9,12 +9,17 @@
 
 namespace wayfold {
 
+// Each server is reached over HTTPS when `https` is on (off in files of earlier versions), its
+// certificate checked; `certificate_sha256` names one the user chose to trust although it fails
+// the check (lowercase hex; empty: none).
 struct PlexConfig {
     std::string host;
     std::int64_t port = 32400;
     std::string token;
+    bool https = false;
+    std::string certificate_sha256;
 };
-BOOST_DESCRIBE_STRUCT(PlexConfig, (), (host, port, token))
+BOOST_DESCRIBE_STRUCT(PlexConfig, (), (host, port, token, https, certificate_sha256))
 
 // A Radarr or Sonarr server; each one's default port is set where AppConfig holds it.
 struct ArrConfig {
@@ -22,8 +27,10 @@ struct ArrConfig {
     std::int64_t port = 0;
     std::string api_key;
     std::string base_url;
+    bool https = false;
+    std::string certificate_sha256;
 };
-BOOST_DESCRIBE_STRUCT(ArrConfig, (), (host, port, api_key, base_url))
+BOOST_DESCRIBE_STRUCT(ArrConfig, (), (host, port, api_key, base_url, https, certificate_sha256))
 
 // How a batch is copied: saved with the settings and sent with each batch.
 struct CopyOptions {

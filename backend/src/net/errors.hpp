@@ -52,6 +52,20 @@ private:
     unsigned status_;
 };
 
+// A redirect, under any rule: requests are not sent elsewhere, and a server that answers
+// elsewhere (a proxy sending plain HTTP on to https, a URL base left out) is not the one asked.
+// The text names where it points, without what a query or user information may carry.
+class RedirectError : public HttpStatusError {
+public:
+    RedirectError(unsigned status, std::string description, std::string location)
+        : HttpStatusError(status, std::move(description)), location_(std::move(location)) {}
+    // Where it points, as told in the text; empty when the answer gives no usable address.
+    const std::string& location() const { return location_; }
+
+private:
+    std::string location_;
+};
+
 // The base URL of a client is not a valid http URL (for instance a base path that does not begin
 // with "/" runs into the port). Raised at construction; deliberately not an HttpClientError.
 class InvalidUrlError : public std::invalid_argument {

@@ -1,17 +1,23 @@
 #include "net/http_client.hpp"
 
 #include "core/logging.hpp"
+#include "core/text.hpp"
 #include "net/errors.hpp"
+#include "net/tls.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/url/parse.hpp>
 
 #include <algorithm>
+#include <openssl/ssl.h>
 #include <optional>
 
 namespace wayfold::net {
@@ -61,16 +67,95 @@ struct HttpClient::Connection {
     // Beast reads no more than the buffer's free capacity (at least 512 bytes) at a time: a buffer
     // left at its first size would take a large answer in tens of thousands of small reads.
     explicit Connection(const asio::any_io_executor& executor) : stream(executor) { buffer.reserve(64 * 1024); }
-    beast::tcp_stream stream;
+    beast::tcp_stream stream;  // its time-outs bound the TLS layer's reads and writes too
+    std::unique_ptr<asio::ssl::stream<beast::tcp_stream&>> tls;
     beast::flat_buffer buffer;
 };
+
+namespace {
+
+// What the check of a server's certificate found; the handshake goes on whatever it finds, so
+// that a certificate that fails can still be shown, and the exchange is ended before anything is
+// sent unless the certificate is the one trusted.
+struct CertificateCheck {
+    int error = X509_V_OK;  // the first failure in the chain
+    bool other_name = false;
+};
+
+std::string certificate_fault(const CertificateCheck& check) {
+    if (check.error != X509_V_OK) return X509_verify_cert_error_string(check.error);
+    return "it is for another name";
+}
+
+bool is_ip_address(const std::string& host) {
+    boost::system::error_code ec;
+    asio::ip::make_address(host, ec);
+    return !ec;
+}
+
+}  // namespace
+
+asio::awaitable<void> HttpClient::handshake(Connection& connection) {
+    connection.tls = std::make_unique<asio::ssl::stream<beast::tcp_stream&>>(connection.stream, client_tls_context());
+    auto& tls = *connection.tls;
+    if (!is_ip_address(base_.host())) SSL_set_tlsext_host_name(tls.native_handle(), base_.host().c_str());
+    auto check = std::make_shared<CertificateCheck>();
+    tls.set_verify_callback([check, by_name = asio::ssl::host_name_verification(base_.host())](
+                                bool preverified, asio::ssl::verify_context& context) mutable {
+        if (!preverified && check->error == X509_V_OK) check->error = X509_STORE_CTX_get_error(context.native_handle());
+        if (!by_name(true, context)) check->other_name = true;  // looks at the server's own alone
+        return true;
+    });
+    auto [ec] = co_await tls.async_handshake(asio::ssl::stream_base::client, nothrow);
+    if (ec == beast::error::timeout)
+        throw TimeoutError(Phase::connect, "Timed out after " + duration_text(timeouts_.connect) +
+                                               " in the TLS handshake with " + base_.authority());
+    // A plain HTTP server answers the greeting with an HTTP error, or closes on it.
+    if (ec == asio::ssl::error::stream_truncated ||
+        (ec.category() == asio::error::get_ssl_category() &&
+         ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == SSL_R_WRONG_VERSION_NUMBER))
+        throw NotTlsError(base_.authority() + " does not answer in TLS: it may serve plain HTTP alone");
+    if (ec) throw ConnectError("The TLS handshake with " + base_.authority() + " failed: " + ec.message());
+    if (check->error == X509_V_OK && !check->other_name) co_return;
+
+    X509* peer = SSL_get_peer_certificate(tls.native_handle());
+    if (!peer) throw ConnectError(base_.authority() + " showed no certificate");
+    CertificateInfo info = certificate_info(peer);
+    X509_free(peer);
+    if (!pinned_.empty() && info.sha256 == pinned_) co_return;
+    throw CertificateError("The certificate of " + base_.authority() + " is not trusted (" + certificate_fault(*check) +
+                               (pinned_.empty() ? ")" : ", and it is not the one trusted in the settings)"),
+                           std::move(info));
+}
 
 bool carries_document(StatusRule rule, unsigned status) {
     return rule == StatusRule::success ? status >= 200 && status < 300 : status == 200;
 }
 
+std::string Response::redirect_location() const {
+    const auto location = headers.find(bhttp::field::location);
+    if (location == headers.end()) return {};
+    const auto url = boost::urls::parse_uri_reference(location->value());
+    if (!url) return {};
+    std::string text;
+    if (url->has_scheme()) text = std::string(url->scheme()) + ":";
+    if (url->has_authority()) text += "//" + std::string(url->encoded_host_and_port());
+    text += url->encoded_path();
+    return text::utf8_prefix(text, 200);  // the text is the server's
+}
+
 bool Response::judge(StatusRule rule) const {
     if (carries_document(rule, status)) return true;
+    if (status >= 300 && status < 400) {
+        const std::string location = redirect_location();
+        RedirectError error(status,
+                            service + " answered with a redirect to " +
+                                (location.empty() ? "an address it does not give" : location) +
+                                ": check HTTPS and the URL base",
+                            location);
+        error.set_service(service);
+        throw error;
+    }
     if (rule == StatusRule::ok_or_none) return false;
     if (rule == StatusRule::ok_only) throw OutsideError(service, status);
     const char* kind = status < 200   ? "Informational response"
@@ -89,6 +174,7 @@ HttpClient::HttpClient(ClientOptions options)
       timeouts_(options.timeouts),
       service_(std::move(options.service)),
       streamed_limit_(options.streamed_limit),
+      pinned_(normalized_sha256(options.certificate_sha256).value_or("")),
       log_(logger(options.logger_name)) {}
 
 // A client that was never closed explicitly still lets its connections go.
@@ -125,6 +211,7 @@ asio::awaitable<std::unique_ptr<HttpClient::Connection>> HttpClient::connect(con
     if (ec == beast::error::timeout) throw timed_out();
     if (ec == asio::error::connection_refused) throw ConnectError("Connection refused by " + base_.authority());
     if (ec) throw ConnectError("Could not connect to " + base_.authority() + ": " + ec.message());
+    if (base_.https()) co_await handshake(*connection);
     co_return connection;
 }
 
@@ -211,8 +298,9 @@ void AnswerClock::fail_read(error_code ec, bool in_body) const {
 
 // A body of known length, read in large pieces straight to the sink (Beast's parser takes at
 // most 64 KiB a read and copies each piece once more).
-asio::awaitable<void> read_sized_body(beast::tcp_stream& stream, beast::flat_buffer& buffer, std::uint64_t length,
-                                      AnswerClock& clock, const BodySink& sink) {
+template <class Stream>
+asio::awaitable<void> read_sized_body(Stream& io, beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                      std::uint64_t length, AnswerClock& clock, const BodySink& sink) {
     const auto buffered = buffer.data();  // a flat buffer: one piece
     std::uint64_t got = std::min<std::uint64_t>(buffered.size(), length);
     sink(std::string_view(static_cast<const char*>(buffered.data()), got));
@@ -222,8 +310,8 @@ asio::awaitable<void> read_sized_body(beast::tcp_stream& stream, beast::flat_buf
     while (got < length) {
         stream.expires_at(clock.body_expiry());
         const auto wanted = std::min<std::uint64_t>(chunk.size(), length - got);
-        auto [ec, n] = co_await stream.async_read_some(asio::buffer(chunk.data(), wanted), nothrow);
-        if (ec == asio::error::eof) ec = bhttp::error::partial_message;
+        auto [ec, n] = co_await io.async_read_some(asio::buffer(chunk.data(), wanted), nothrow);
+        if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) ec = bhttp::error::partial_message;
         if (ec) clock.fail_read(ec, true);
         sink(std::string_view(chunk.data(), n));
         got += n;
@@ -233,17 +321,19 @@ asio::awaitable<void> read_sized_body(beast::tcp_stream& stream, beast::flat_buf
 
 }  // namespace
 
-asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std::string& target,
-                                               const std::string& address, const BodySink& sink, StatusRule rule,
-                                               std::uint64_t held_limit, bool& received_any) {
+template <class Stream>
+asio::awaitable<Response> HttpClient::exchange(Connection& connection, Stream& io, const std::string& target,
+                                               const std::string& address, const Headers& headers, const BodySink& sink,
+                                               StatusRule rule, std::uint64_t held_limit, bool& received_any) {
     bhttp::request<bhttp::empty_body> request{bhttp::verb::get, target, 11};
     request.set(bhttp::field::host, base_.host_header());
     request.set(bhttp::field::user_agent, "Wayfold");
     request.set(bhttp::field::accept, "*/*");
     for (const auto& [name, value] : headers_) request.set(name, value);
+    for (const auto& [name, value] : headers) request.set(name, value);
 
     connection.stream.expires_after(timeouts_.write);
-    auto [write_ec, written] = co_await bhttp::async_write(connection.stream, request, nothrow);
+    auto [write_ec, written] = co_await bhttp::async_write(io, request, nothrow);
     if (write_ec) fail(write_ec, Phase::write, timeouts_.write, address, false);
 
     AnswerClock clock(timeouts_, address);
@@ -252,7 +342,7 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     parser.body_limit(boost::none);  // the limits below, with a text that says which
     connection.stream.expires_at(clock.headers_expiry());
     while (!parser.is_header_done()) {
-        auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
+        auto [ec, n] = co_await bhttp::async_read_some(io, connection.buffer, parser, nothrow);
         received_any = received_any || parser.got_some();
         if (ec && ec != beast::error::timeout) fail(ec, Phase::read, timeouts_.read, address, parser.got_some());
         if (ec) clock.fail_read(ec, false);
@@ -271,14 +361,15 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
     if (!parser.is_done() && length) {
         if (*length > limit) too_large();
         if (!streamed) body.reserve(*length);
-        co_await read_sized_body(connection.stream, connection.buffer, *length, clock, streamed ? sink : keep_whole);
+        co_await read_sized_body(io, connection.stream, connection.buffer, *length, clock,
+                                 streamed ? sink : keep_whole);
     } else {
         // A chunked body, or one that ends with the connection: a streamed one goes to the sink
         // read by read, so that it is never held whole.
         std::uint64_t total = 0;
         while (!parser.is_done()) {
             connection.stream.expires_at(clock.body_expiry());
-            auto [ec, n] = co_await bhttp::async_read_some(connection.stream, connection.buffer, parser, nothrow);
+            auto [ec, n] = co_await bhttp::async_read_some(io, connection.buffer, parser, nothrow);
             if (ec) clock.fail_read(ec, true);
             clock.got(n);
             std::string& piece = parser.get().body();
@@ -311,13 +402,14 @@ asio::awaitable<Response> HttpClient::exchange(Connection& connection, const std
 }
 
 asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& query, BodySink sink,
-                                          std::uint64_t held_limit, StatusRule rule) {
+                                          std::uint64_t held_limit, StatusRule rule, Headers headers) {
     if (closed_) throw std::logic_error("HTTP client used after aclose()");
     const std::string target = base_.target(path, query);
     const std::string address = base_.address(target);
     try {
-        for (const auto& [name, value] : headers_)
-            if (!sendable(value)) throw ProtocolError("The value of the header " + name + " holds a line break");
+        for (const Headers* set : {&headers_, &headers})
+            for (const auto& [name, value] : *set)
+                if (!sendable(value)) throw ProtocolError("The value of the header " + name + " holds a line break");
         while (true) {
             std::unique_ptr<Connection> connection;
             const bool reused = !idle_.empty();
@@ -330,7 +422,13 @@ asio::awaitable<Response> HttpClient::get(std::string_view path, const Query& qu
             bool received_any = false;
             std::optional<Response> response;
             try {
-                response = co_await exchange(*connection, target, address, sink, rule, held_limit, received_any);
+                // Not a conditional expression: GCC 12 evaluates both sides of a co_await in one.
+                if (connection->tls)
+                    response = co_await exchange(*connection, *connection->tls, target, address, headers, sink, rule,
+                                                 held_limit, received_any);
+                else
+                    response = co_await exchange(*connection, connection->stream, target, address, headers, sink, rule,
+                                                 held_limit, received_any);
             } catch (const ProtocolError&) {
                 // A kept connection may have been closed by the server meanwhile: try a new one.
                 if (!reused || received_any) throw;

@@ -1,6 +1,7 @@
-// The asynchronous HTTP/1.1 client through which every outside server is reached: a base URL,
-// default headers on every request, time-outs per phase and for the whole transfer, no redirects
-// followed, kept-alive connections reused until aclose().
+// The asynchronous HTTP/1.1 client through which every outside server is reached: a base URL
+// (http, or https with the server's certificate checked), default headers on every request,
+// time-outs per phase and for the whole transfer, no redirects followed, kept-alive connections
+// reused until aclose().
 #pragma once
 #include "net/url.hpp"
 
@@ -53,6 +54,12 @@ inline constexpr std::uint64_t LIST_ANSWER_LIMIT = 16 * 1024 * 1024;
 inline constexpr std::uint64_t STREAMED_ANSWER_LIMIT = std::uint64_t(1) << 30;
 inline constexpr std::uint64_t SECTION_STREAM_LIMIT = std::uint64_t(4) << 30;
 
+// How a server is reached: plain HTTP, or HTTPS with a certificate the user may have trusted.
+struct Tls {
+    bool https = false;
+    std::string certificate_sha256;
+};
+
 struct ClientOptions {
     std::string base_url;
     Headers headers;  // sent on every request, also when a value is empty
@@ -60,6 +67,9 @@ struct ClientOptions {
     std::string logger_name = "http_client";
     std::string service;                                   // the server's name in failures ("Radarr")
     std::uint64_t streamed_limit = STREAMED_ANSWER_LIMIT;  // the most a body given to a sink may be
+    // With an https base URL: the SHA-256 of a certificate accepted although it fails the check
+    // (self-signed, a home CA's, for another name), because the user chose to trust it.
+    std::string certificate_sha256;
 };
 
 // How a request takes the status of its answer: which statuses carry the document asked for,
@@ -69,6 +79,7 @@ enum class StatusRule {
     ok_only,     // 200 alone carries it; any other status raises OutsideError with that status
     ok_or_none,  // 200 alone carries it; any other status means there is none
 };
+// Under every rule a redirect (300-399) raises RedirectError: the server answers elsewhere.
 
 bool carries_document(StatusRule rule, unsigned status);
 
@@ -82,13 +93,16 @@ struct Response {
     std::string body;
 
     // Whether the answer carries the document under `rule`: false only under ok_or_none, as the
-    // other rules throw instead.
+    // other rules throw instead (and every rule for a redirect).
     bool judge(StatusRule rule) const;
+    // Where a redirect points, without its query and user information (a token may be there),
+    // cut short; empty when there is no Location or it is no URL.
+    std::string redirect_location() const;
 };
 
 class HttpClient {
 public:
-    // Sends nothing; throws InvalidUrlError for a base URL that is not a valid http URL.
+    // Sends nothing; throws InvalidUrlError for a base URL that is not a valid http or https URL.
     explicit HttpClient(ClientOptions options);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -101,10 +115,13 @@ public:
     // held whole; a sink that throws abandons the exchange and its connection.
     // A body held whole (every body without a sink, and any other body with one) larger than
     // `held_limit` breaks the exchange with ProtocolError: a hostile server cannot make us hold more.
-    // So does a streamed body larger than the client's streamed_limit.
+    // So does a streamed body larger than the client's streamed_limit. `headers` are sent with
+    // this request alone, after the client's own.
     boost::asio::awaitable<Response> get(std::string_view path, const Query& query = {}, BodySink sink = {},
                                          std::uint64_t held_limit = LIST_ANSWER_LIMIT,
-                                         StatusRule rule = StatusRule::success);
+                                         StatusRule rule = StatusRule::success, Headers headers = {});
+
+    bool https() const { return base_.https(); }
 
     // Closes every kept connection; the client must not be used afterwards.
     boost::asio::awaitable<void> aclose();
@@ -113,15 +130,19 @@ private:
     struct Connection;
     void release();
     boost::asio::awaitable<std::unique_ptr<Connection>> connect(const std::string& address);
-    boost::asio::awaitable<Response> exchange(Connection& connection, const std::string& target,
-                                              const std::string& address, const BodySink& sink, StatusRule rule,
-                                              std::uint64_t held_limit, bool& received_any);
+    // TLS over the connection; throws CertificateError for a certificate that fails the check.
+    boost::asio::awaitable<void> handshake(Connection& connection);
+    template <class Stream>
+    boost::asio::awaitable<Response> exchange(Connection& connection, Stream& io, const std::string& target,
+                                              const std::string& address, const Headers& headers, const BodySink& sink,
+                                              StatusRule rule, std::uint64_t held_limit, bool& received_any);
 
     BaseUrl base_;
     Headers headers_;
     Timeouts timeouts_;
     std::string service_;
     std::uint64_t streamed_limit_;
+    std::string pinned_;  // normalized, empty for none
     std::shared_ptr<spdlog::logger> log_;
     std::vector<std::unique_ptr<Connection>> idle_;
     bool closed_ = false;

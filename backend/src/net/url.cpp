@@ -45,7 +45,7 @@ bool is_base_path(std::string_view path) {
 
 }  // namespace
 
-std::string server_url(std::string_view host, std::int64_t port, std::string_view base_path) {
+std::string server_url(std::string_view host, std::int64_t port, std::string_view base_path, bool https) {
     if (!is_bare_host(host))
         throw InvalidUrlError("Invalid host " + quoted(host) + ": a bare name or address is needed");
     if (port < 1 || port > 65535)
@@ -53,15 +53,17 @@ std::string server_url(std::string_view host, std::int64_t port, std::string_vie
     if (!is_base_path(base_path))
         throw InvalidUrlError("Invalid base_url " + quoted(base_path) +
                               ": it must be empty or a path that begins with \"/\"");
-    return "http://" + std::string(host) + ":" + std::to_string(port) + std::string(base_path);
+    return (https ? "https://" : "http://") + std::string(host) + ":" + std::to_string(port) + std::string(base_path);
 }
 
 BaseUrl::BaseUrl(std::string_view text) : text_(text) {
     const auto parsed = urls::parse_absolute_uri(text);
     if (!parsed) throw InvalidUrlError("Invalid URL '" + text_ + "': " + parsed.error().message());
     const urls::url_view url = *parsed;
-    if (url.scheme_id() != urls::scheme::http || !url.has_authority())
+    https_ = url.scheme_id() == urls::scheme::https;
+    if ((url.scheme_id() != urls::scheme::http && !https_) || !url.has_authority())
         throw InvalidUrlError("Invalid URL '" + text_ + "': not an http address");
+    if (https_) port_ = 443;
     // After an authority the path must be empty or begin with "/"; the parser lets "7878radarr" pass
     // as port 7878 and path "radarr".
     if (!url.encoded_path().empty() && !url.encoded_path().starts_with('/'))
@@ -77,9 +79,9 @@ BaseUrl::BaseUrl(std::string_view text) : text_(text) {
     }
     host_ = url.host_address();
     const std::string host_text(url.encoded_host());
-    host_header_ = port_ == 80 ? host_text : host_text + ":" + std::to_string(port_);
+    host_header_ = port_ == (https_ ? 443 : 80) ? host_text : host_text + ":" + std::to_string(port_);
     authority_ = host_text + ":" + std::to_string(port_);
-    origin_ = "http://" + authority_;
+    origin_ = (https_ ? "https://" : "http://") + authority_;
     path_ = std::string(url.encoded_path());
     if (!path_.ends_with('/')) path_ += '/';
 }

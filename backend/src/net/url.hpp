@@ -20,11 +20,12 @@ std::string encode_query(const Query& query);
 // path: a host that is more than a bare name or address (a port, user information, a path, spaces
 // or line breaks), a port outside 1 to 65535, a base path that does not begin with "/" or holds a
 // query, a fragment or characters a URL cannot hold. An empty host passes: it names no server.
-std::string server_url(std::string_view host, std::int64_t port, std::string_view base_path = {});
+// With `https`, "https://...".
+std::string server_url(std::string_view host, std::int64_t port, std::string_view base_path = {}, bool https = false);
 
 class BaseUrl {
 public:
-    // Throws InvalidUrlError unless `text` is an absolute http URL with a valid port.
+    // Throws InvalidUrlError unless `text` is an absolute http or https URL with a valid port.
     explicit BaseUrl(std::string_view text);
 
     // The request target for `path`: a "/" is added to the base path when it has none, and `path`
@@ -36,6 +37,7 @@ public:
 
     const std::string& host() const { return host_; }  // empty when the URL names none
     std::uint16_t port() const { return port_; }
+    bool https() const { return https_; }
     const std::string& host_header() const { return host_header_; }
     const std::string& authority() const { return authority_; }  // host and port, for messages
     const std::string& text() const { return text_; }
@@ -48,6 +50,7 @@ private:
     std::string origin_;       // "http://host:port", for addresses
     std::string path_;         // encoded, always ending in "/"
     std::uint16_t port_ = 80;
+    bool https_ = false;
 };
 
 }  // namespace wayfold::net

@@ -19,12 +19,13 @@ std::optional<TagRecord> read_tag(const net::AnswerObject& item) {
 }  // namespace
 
 ArrClient::ArrClient(std::string service, const std::string& host, std::int64_t port, const std::string& api_key,
-                     const std::string& base_url, net::Timeouts timeouts)
+                     const std::string& base_url, net::Timeouts timeouts, net::Tls tls)
     : service_(std::move(service)),
-      http_({.base_url = net::server_url(host, port, base_url),
+      http_({.base_url = net::server_url(host, port, base_url, tls.https),
              .headers = {{"X-Api-Key", api_key}},
              .timeouts = timeouts,
-             .service = service_}) {}
+             .service = service_,
+             .certificate_sha256 = std::move(tls.certificate_sha256)}) {}
 
 asio::awaitable<std::vector<TagRecord>> ArrClient::get_tags() {
     const auto response = co_await http_.get("/api/v3/tag");
@@ -53,14 +54,23 @@ asio::awaitable<void> ArrClient::read_list(std::string path, net::ListParser& pa
     }
 }
 
-asio::awaitable<ConnectionResult> ArrClient::test_connection() {
+asio::awaitable<ConnectionResult> ArrClient::test_connection() { co_return co_await probe(false); }
+
+asio::awaitable<ConnectionResult> ArrClient::check_connection() { co_return co_await probe(true); }
+
+asio::awaitable<ConnectionResult> ArrClient::probe(bool with_reasons) {
     try {
         const auto response = co_await http_.get("/api/v3/system/status", {}, {}, net::PROBE_ANSWER_LIMIT);
-        if (response.judge(net::StatusRule::ok_or_none)) co_return ConnectionResult{true, std::nullopt};
+        // A redirect too is told as its status here.
+        if (response.status == 200) co_return ConnectionResult{true, std::nullopt, std::nullopt};
+        if (with_reasons)
+            if (auto reason = status_reason(response, http_.https(), "API key"))
+                co_return ConnectionResult{false, std::move(*reason), std::nullopt};
         co_return ConnectionResult{
-            false, "HTTP " + std::to_string(response.status) + ": " + text::utf8_prefix(response.body, 200)};
+            false, "HTTP " + std::to_string(response.status) + ": " + text::utf8_prefix(response.body, 200),
+            std::nullopt};
     } catch (const net::HttpClientError& error) {
-        co_return ConnectionResult{false, error.what()};
+        co_return failed_connection(error);
     }
 }
 

@@ -52,16 +52,20 @@ public:
     // GET /api/v3/system/status: connected on 200; otherwise why not (the status and the start of
     // the body, or the failure's text). Never throws for a failed exchange.
     boost::asio::awaitable<ConnectionResult> test_connection();
+    // The same request, its failure told as a person can act on it (see status_reason), and a
+    // refused certificate shown.
+    boost::asio::awaitable<ConnectionResult> check_connection();
     boost::asio::awaitable<void> aclose();
 
     // The client's own HTTP instance, for requests of the Library API beyond the client's own.
     net::HttpClient& http() { return http_; }
 
 protected:
-    // Sends nothing. The base URL is "http://" + host + ":" + port + base_url, joined as they
-    // stand; an invalid one throws net::InvalidUrlError. `service` names the server in failures.
+    // Sends nothing. The base URL is "http://" (or with tls.https "https://") + host + ":" + port +
+    // base_url, joined as they stand; an invalid one throws net::InvalidUrlError. `service` names
+    // the server in failures.
     ArrClient(std::string service, const std::string& host, std::int64_t port, const std::string& api_key,
-              const std::string& base_url, net::Timeouts timeouts);
+              const std::string& base_url, net::Timeouts timeouts, net::Tls tls);
 
     // A whole list, read as it arrives: each element, kept as far as `shape` reaches, goes to
     // `read` as soon as it is complete, and the records it makes are kept in order (an element it
@@ -82,6 +86,7 @@ protected:
     const std::string& service() const { return service_; }
 
 private:
+    boost::asio::awaitable<ConnectionResult> probe(bool with_reasons);
     boost::asio::awaitable<void> read_list(std::string path, net::ListParser& parser, net::StatusRule rule);
 
     std::string service_;

@@ -1,12 +1,10 @@
 #include "services/plex_client.hpp"
 
 #include "core/logging.hpp"
-#include "core/text.hpp"
 #include "net/errors.hpp"
 #include "net/url.hpp"
 
 #include <boost/url/encode.hpp>
-#include <boost/url/parse.hpp>
 #include <boost/url/rfc/pchars.hpp>
 
 namespace wayfold::services {
@@ -27,70 +25,88 @@ std::string section_path(const std::string& key) {
     return "/library/sections/" + boost::urls::encode(key, boost::urls::pchars) + "/all";
 }
 
-// A redirect: this Plex answers elsewhere, and reading no sections would tell nothing watched.
-class Redirected : public OutsideError {
-public:
-    Redirected(const std::string& what, const net::Response& response)
-        : OutsideError(PLEX, what + " redirects to " + where_to(response)) {}
-
-private:
-    // Where the answer points, without what a query or user information may carry (a token),
-    // and cut short: the text is the server's.
-    static std::string where_to(const net::Response& response) {
-        const auto location = response.headers.find(boost::beast::http::field::location);
-        if (location == response.headers.end()) return "an address it does not give";
-        const auto url = boost::urls::parse_uri_reference(location->value());
-        if (!url) return "an address that is not a URL";
-        std::string text;
-        if (url->has_scheme()) text = std::string(url->scheme()) + ":";
-        if (url->has_authority()) text += "//" + std::string(url->encoded_host_and_port());
-        text += url->encoded_path();
-        return text::utf8_prefix(text, 200);
-    }
-};
-
-void refuse_redirect(const std::string& what, const net::Response& response) {
-    if (response.status >= 300 && response.status < 400) throw Redirected(what, response);
-}
-
 }  // namespace
 
 PlexClient::PlexClient(const std::string& host, std::int64_t port, const std::string& token, net::Timeouts timeouts,
-                       std::size_t id_budget)
-    : http_({.base_url = net::server_url(host, port),
+                       std::size_t id_budget, net::Tls tls)
+    : http_({.base_url = net::server_url(host, port, {}, tls.https),
              .headers = {{"X-Plex-Token", token}, {"Accept", "application/xml"}},
              .timeouts = timeouts,
              .service = PLEX,
-             .streamed_limit = net::SECTION_STREAM_LIMIT}),
+             .streamed_limit = net::SECTION_STREAM_LIMIT,
+             .certificate_sha256 = std::move(tls.certificate_sha256)}),
       id_budget_(id_budget) {}
 
 asio::awaitable<std::vector<PlexSection>> PlexClient::get_sections() {
     const auto response = co_await http_.get("/library/sections");
-    refuse_redirect("the section list", response);
     std::vector<PlexSection> sections;
     if (!response.judge(net::StatusRule::ok_or_none)) co_return sections;
     co_return read_sections(response.body, "Plex section list");
 }
 
+// One page of a listing, streamed into `reader`; the response, whatever its status. `streamed`
+// counts the bytes of every page of the listing, which together may be no more than one section.
+asio::awaitable<net::Response> PlexClient::read_page(const std::string& key, const net::Query& query,
+                                                     std::int64_t start, XmlAnswerReader& reader,
+                                                     std::uint64_t& streamed) {
+    const net::BodySink sink = [&reader, &streamed](std::string_view piece) {
+        streamed += piece.size();
+        if (streamed > net::SECTION_STREAM_LIMIT)
+            throw net::ProtocolError("its pages are larger than the " +
+                                     std::to_string(net::SECTION_STREAM_LIMIT >> 30) + " GiB a section may be");
+        reader.write(piece);
+    };
+    net::Headers paging{{"X-Plex-Container-Start", std::to_string(start)},
+                        {"X-Plex-Container-Size", std::to_string(PLEX_PAGE_SIZE)}};
+    auto response = co_await http_.get(section_path(key), query, sink, net::LIST_ANSWER_LIMIT,
+                                       net::StatusRule::ok_or_none, std::move(paging));
+    if (response.status == 200) reader.finish();
+    co_return response;
+}
+
 asio::awaitable<bool> PlexClient::read_listing(const std::string& key, const net::Query& query, XmlAnswerReader& reader,
                                                const std::string& what) {
-    const net::BodySink sink = [&reader](std::string_view piece) { reader.write(piece); };
-    std::optional<net::Response> response;
-    try {
-        response =
-            co_await http_.get(section_path(key), query, sink, net::LIST_ANSWER_LIMIT, net::StatusRule::ok_or_none);
-        if (response->judge(net::StatusRule::ok_or_none)) reader.finish();
-    } catch (const net::UnexpectedAnswer& error) {
-        throw OutsideError(PLEX, error.what());  // the text names the listing
-    } catch (const std::exception& error) {
-        throw OutsideError(PLEX, what + ": " + error.what());
+    std::int64_t start = 0;
+    std::uint64_t streamed = 0;
+    while (true) {
+        if (start > 0) reader.next_document();
+        std::optional<net::Response> response;
+        try {
+            response = co_await read_page(key, query, start, reader, streamed);
+        } catch (const net::UnexpectedAnswer& error) {
+            throw OutsideError(PLEX, error.what());  // the text names the listing
+        } catch (const std::exception& error) {
+            throw OutsideError(PLEX, what + ": " + error.what());
+        }
+        try {
+            response->judge(net::StatusRule::ok_or_none);  // a redirect fails it
+        } catch (const net::RedirectError& error) {
+            throw OutsideError(PLEX, what + ": " + error.what());
+        }
+        // 400 is what a Plex that wants paging answers; any status after the first page leaves
+        // the listing cut short.
+        if (response->status == 400 || (response->status != 200 && start > 0))
+            throw OutsideError(PLEX, what + ": the page from item " + std::to_string(start) + " was answered with " +
+                                         std::to_string(response->status) + " " + response->reason);
+        if (response->status != 200) {
+            logger("plex_client")->warn("Plex {} passed over: status {}", what, response->status);
+            co_return false;
+        }
+        const ListingPage& page = reader.page();
+        if (page.offset && *page.offset != start)
+            throw OutsideError(PLEX, what + ": the page from item " + std::to_string(start) +
+                                         " was answered from item " + std::to_string(*page.offset));
+        // No total, or more than a page: a server that does not page answered the whole listing.
+        const bool whole = !page.total_size || page.items > PLEX_PAGE_SIZE;
+        if (whole && start > 0)
+            throw OutsideError(PLEX, what + ": the page from item " + std::to_string(start) + " is not a page");
+        if (whole) co_return true;
+        start += page.items;
+        if (start >= *page.total_size) co_return true;
+        if (page.items == 0)
+            throw OutsideError(PLEX, what + ": the listing ended at item " + std::to_string(start) + " of its " +
+                                         std::to_string(*page.total_size));
     }
-    refuse_redirect(what, *response);
-    if (!response->judge(net::StatusRule::ok_or_none)) {
-        logger("plex_client")->warn("Plex {} passed over: status {}", what, response->status);
-        co_return false;
-    }
-    co_return true;
 }
 
 asio::awaitable<void> PlexClient::read_movie_section(const std::string& key, WatchedSets& watched, IdBudget& budget) {
@@ -119,9 +135,9 @@ asio::awaitable<WatchedSets> PlexClient::get_watched() {
     std::vector<PlexSection> sections;
     try {
         sections = co_await get_sections();
-    } catch (const Redirected& error) {
+    } catch (const net::RedirectError& error) {
         log->warn("Plex section list redirected: {}", error.text());
-        throw;
+        throw OutsideError(PLEX, std::string("the section list: ") + error.what());
     } catch (const std::exception& error) {
         log->warn("Plex section list unavailable: {}", error.what());
         co_return watched;
@@ -144,14 +160,26 @@ asio::awaitable<WatchedSets> PlexClient::get_watched() {
     co_return watched;
 }
 
-asio::awaitable<bool> PlexClient::test_connection() {
+asio::awaitable<bool> PlexClient::test_connection() { co_return (co_await probe(false)).connected; }
+
+asio::awaitable<ConnectionResult> PlexClient::check_connection() { co_return co_await probe(true); }
+
+asio::awaitable<ConnectionResult> PlexClient::probe(bool reads_identity) {
     try {
+        // A Plex answers /identity without the token: refused there, it is another server.
         const auto identity = co_await http_.get("/identity", {}, {}, net::PROBE_ANSWER_LIMIT);
-        if (!identity.judge(net::StatusRule::ok_or_none)) co_return false;
+        if (auto reason = identity.status == 200 ? std::nullopt : status_reason(identity, http_.https(), {}))
+            co_return ConnectionResult{false, std::move(*reason), std::nullopt};
+        if (identity.status != 200 || (reads_identity && !is_plex_identity(identity.body)))
+            co_return ConnectionResult{false, "Not a Plex server", std::nullopt};
         const auto sections = co_await http_.get("/library/sections", {}, {}, net::PROBE_ANSWER_LIMIT);
-        co_return sections.judge(net::StatusRule::ok_or_none);
-    } catch (const net::HttpClientError&) {
-        co_return false;
+        if (sections.status == 200) co_return ConnectionResult{true, std::nullopt, std::nullopt};
+        co_return ConnectionResult{false,
+                                   status_reason(sections, http_.https(), "token")
+                                       .value_or("HTTP " + std::to_string(sections.status) + " from Plex"),
+                                   std::nullopt};
+    } catch (const net::HttpClientError& error) {
+        co_return failed_connection(error);
     }
 }
 

@@ -71,6 +71,11 @@ std::int64_t int_attribute(Attributes attributes, const char* name) {
     return *value;
 }
 
+std::optional<std::int64_t> optional_int_attribute(Attributes attributes, const char* name) {
+    if (!find_attribute(attributes, name)) return std::nullopt;
+    return int_attribute(attributes, name);
+}
+
 // A missing or empty viewCount reads as 0.
 std::int64_t view_count(Attributes attributes) {
     return attribute_text(attributes, "viewCount").empty() ? 0 : int_attribute(attributes, "viewCount");
@@ -162,6 +167,11 @@ struct XmlAnswerReader::Parser {
         auto& self = *static_cast<Parser*>(data);
         if (self.failure) return;
         try {
+            if (self.depth == 0) {
+                self.page.total_size = optional_int_attribute(attributes, "totalSize");
+                self.page.offset = optional_int_attribute(attributes, "offset");
+            }
+            if (self.depth == 1) ++self.page.items;
             self.reader.opened(self.depth++, name, attributes);
         } catch (const std::exception& error) {
             self.stop(self.what + ": " + error.what());
@@ -207,10 +217,16 @@ struct XmlAnswerReader::Parser {
     Budget budget;
     XML_Parser handle = nullptr;
     int depth = 0;
+    ListingPage page;
     std::exception_ptr failure;
 };
 
-XmlAnswerReader::XmlAnswerReader(std::string what) : parser_(std::make_unique<Parser>(*this, std::move(what))) {}
+XmlAnswerReader::XmlAnswerReader(std::string what)
+    : what_(std::move(what)), parser_(std::make_unique<Parser>(*this, what_)) {}
+
+void XmlAnswerReader::next_document() { parser_ = std::make_unique<Parser>(*this, what_); }
+
+const ListingPage& XmlAnswerReader::page() const { return parser_->page; }
 
 XmlAnswerReader::~XmlAnswerReader() = default;
 
@@ -291,6 +307,32 @@ void WatchedEpisodesReader::opened(int depth, std::string_view name, Attributes 
     if (episodes_.contains(key)) return;
     budget_.take();
     episodes_.insert(key);
+}
+
+namespace {
+
+class IdentityReader : public XmlAnswerReader {
+public:
+    IdentityReader() : XmlAnswerReader("Plex identity") {}
+    bool named = false;
+
+private:
+    void opened(int depth, std::string_view name, Attributes attributes) override {
+        if (depth == 0) named = name == "MediaContainer" && !attribute_text(attributes, "machineIdentifier").empty();
+    }
+};
+
+}  // namespace
+
+bool is_plex_identity(std::string_view body) {
+    IdentityReader reader;
+    try {
+        reader.write(body);
+        reader.finish();
+    } catch (const net::UnexpectedAnswer&) {
+        return false;
+    }
+    return reader.named;
 }
 
 std::vector<PlexSection> read_sections(std::string_view body, std::string_view what) {

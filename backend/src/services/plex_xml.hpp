@@ -61,6 +61,14 @@ private:
 // or holds more ids than the reader's budget has left.
 // A reader that adds to a set keeps what it added before the failure. After a failure the reader
 // takes nothing more.
+// What the root element of one answer says of the listing it is a page of, and how many items
+// (children of the root) the answer holds. A totalSize or offset that is not an integer fails it.
+struct ListingPage {
+    std::optional<std::int64_t> total_size;
+    std::optional<std::int64_t> offset;
+    std::int64_t items = 0;
+};
+
 class XmlAnswerReader {
 public:
     XmlAnswerReader(const XmlAnswerReader&) = delete;
@@ -69,6 +77,10 @@ public:
     void write(std::string_view piece);
     // The end of the body: fails for a document left unfinished.
     void finish();
+    // The next page of the same listing follows as a document of its own: what the reader kept
+    // from earlier pages stays.
+    void next_document();
+    const ListingPage& page() const;
 
 protected:
     explicit XmlAnswerReader(std::string what);
@@ -82,6 +94,7 @@ protected:
 
 private:
     struct Parser;
+    std::string what_;
     std::unique_ptr<Parser> parser_;
 };
 
@@ -146,6 +159,9 @@ private:
     std::set<EpisodeKey>& episodes_;
     IdBudget& budget_;
 };
+
+// Whether a body held whole is a Plex's /identity: a MediaContainer that names its machine.
+bool is_plex_identity(std::string_view body);
 
 // The section list of a body held whole.
 std::vector<PlexSection> read_sections(std::string_view body, std::string_view what);

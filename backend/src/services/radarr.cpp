@@ -42,8 +42,8 @@ std::optional<MovieRecord> read_movie(const net::AnswerObject& item) {
 }  // namespace
 
 RadarrClient::RadarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
-                           const std::string& base_url, net::Timeouts timeouts)
-    : ArrClient(SERVICE, host, port, api_key, base_url, timeouts) {}
+                           const std::string& base_url, net::Timeouts timeouts, net::Tls tls)
+    : ArrClient(SERVICE, host, port, api_key, base_url, timeouts, std::move(tls)) {}
 
 asio::awaitable<std::vector<MovieRecord>> RadarrClient::get_movies() {
     co_return co_await get_movie_list(MOVIE_SHAPE, read_movie);

@@ -37,10 +37,10 @@ class RadarrClient : public ArrClient {
 public:
     static constexpr const char* SERVICE = "Radarr";
 
-    // Sends nothing. The base URL is "http://" + host + ":" + port + base_url, joined as they
-    // stand; an invalid one throws net::InvalidUrlError.
+    // Sends nothing. The base URL is "http://" (with tls.https "https://") + host + ":" + port +
+    // base_url, joined as they stand; an invalid one throws net::InvalidUrlError.
     RadarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
-                 const std::string& base_url = "", net::Timeouts timeouts = ARR_TIMEOUTS);
+                 const std::string& base_url = "", net::Timeouts timeouts = ARR_TIMEOUTS, net::Tls tls = {});
 
     // An answer other than 200 raises net::HttpStatusError; 2xx answers are read on.
     boost::asio::awaitable<std::vector<MovieRecord>> get_movies();

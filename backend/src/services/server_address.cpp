@@ -81,7 +81,8 @@ std::optional<std::string> host_name_fault(std::string_view host) {
 struct Pasted {
     std::string host;  // an IPv6 address in brackets
     std::optional<std::int64_t> port;
-    std::string path;  // without trailing "/"; empty for none
+    std::string path;           // without trailing "/"; empty for none
+    std::optional<bool> https;  // the scheme pasted, when one was
     std::optional<std::string> fault;
 };
 
@@ -140,11 +141,13 @@ Pasted read_host(std::string_view text) {
         return {.host = "[" + std::string(text) + "]"};
     }
     std::string_view rest = text;
+    std::optional<bool> https;
     if (const std::size_t scheme_end = text.find("://"); scheme_end != std::string_view::npos) {
         const std::string scheme = text::ascii_lower(std::string(text.substr(0, scheme_end)));
-        if (scheme == "https") return failed("https is not offered yet: give the server's http address");
-        if (scheme != "http") return failed("only an http address can be used, not " + in_quotes(scheme + "://"));
+        if (scheme != "http" && scheme != "https")
+            return failed("only an http or https address can be used, not " + in_quotes(scheme + "://"));
         rest.remove_prefix(scheme_end + 3);
+        https = scheme == "https";
     }
     const std::size_t tail_at = std::min(rest.find_first_of("/?#"), rest.size());
     const std::string_view tail = rest.substr(tail_at);
@@ -152,6 +155,7 @@ Pasted read_host(std::string_view text) {
         return failed("an address with a query (\"?\") or a fragment (\"#\") cannot be used: give the host alone");
     Pasted pasted = read_authority(rest.substr(0, tail_at));
     pasted.path = without_trailing_slashes(tail);
+    pasted.https = https;
     return pasted;
 }
 
@@ -199,6 +203,7 @@ ServerAddress checked_address(ServerAddress address, const bj::array& loc, std::
     }
     if (issues.size() != before) return address;
     address.host = std::move(pasted.host);
+    if (pasted.https) address.https = *pasted.https;  // the scheme pasted sets the switch
     if (!pasted.path.empty() && address.base_url->empty()) *address.base_url = std::move(pasted.path);
     return address;
 }

@@ -1,7 +1,8 @@
 // A server's address as a person types it into the settings or pastes it from a browser: the host
-// field may hold a whole "http://host:port/base", which is taken apart into the host, port and
-// base_url fields when they agree. The host that remains is a name or an IP address, nothing else;
-// an IPv6 address is kept in brackets ("[::1]"), as a URL writes it, and one typed bare is bracketed.
+// field may hold a whole "http://host:port/base" (or "https://..."), which is taken apart into the
+// host, port, base_url and https fields when they agree; the scheme pasted sets the https switch. The host that remains
+// is a name or an IP address, nothing else; an IPv6 address is kept in brackets ("[::1]"), as a URL writes it, and one
+// typed bare is bracketed.
 #pragma once
 #include "core/json/records.hpp"
 
@@ -16,6 +17,7 @@ struct ServerAddress {
     std::string host;
     std::int64_t port = 0;
     std::optional<std::string> base_url;  // nullopt: the server takes none (Plex)
+    bool https = false;
 };
 
 // `address` with a pasted URL split into its fields. Each value that cannot name a server adds an

@@ -1,5 +1,6 @@
 #include "services/settings_rules.hpp"
 
+#include "net/tls.hpp"
 #include "services/server_address.hpp"
 #include "services/storage_folder.hpp"
 
@@ -28,6 +29,18 @@ void check_key(const std::string& key, bj::array loc, std::vector<json::Issue>& 
             {"value_error", std::move(loc), "Value error, a key may not hold control characters", nullptr});
 }
 
+// A trusted certificate is kept as its fingerprint, written one way whatever was pasted.
+void check_fingerprint(std::string& fingerprint, bj::array loc, std::vector<json::Issue>& issues) {
+    if (fingerprint.empty()) return;
+    if (auto normal = net::normalized_sha256(fingerprint)) {
+        fingerprint = std::move(*normal);
+        return;
+    }
+    issues.push_back({"value_error", std::move(loc),
+                      "Value error, a certificate's SHA-256 fingerprint is 64 hex digits (colons may part them)",
+                      bj::string(fingerprint.substr(0, 200))});
+}
+
 void check_folder(const std::string& folder, std::string_view field, std::vector<json::Issue>& issues) {
     if (folder.empty()) return;  // not set
     if (const auto fault = saved_folder_fault(folder))
@@ -49,18 +62,23 @@ std::vector<json::Issue> issues_of(AppConfig& config) {
 
 void check_server(ArrConfig& server, const bj::array& loc, std::vector<json::Issue>& issues) {
     ServerAddress address =
-        checked_address({std::move(server.host), server.port, std::move(server.base_url)}, loc, issues);
+        checked_address({std::move(server.host), server.port, std::move(server.base_url), server.https}, loc, issues);
     server.host = std::move(address.host);
     server.port = address.port;
     server.base_url = std::move(*address.base_url);
+    server.https = address.https;
     check_key(server.api_key, at(loc, "api_key"), issues);
+    check_fingerprint(server.certificate_sha256, at(loc, "certificate_sha256"), issues);
 }
 
 void check_server(PlexConfig& server, const bj::array& loc, std::vector<json::Issue>& issues) {
-    ServerAddress address = checked_address({std::move(server.host), server.port, std::nullopt}, loc, issues);
+    ServerAddress address =
+        checked_address({std::move(server.host), server.port, std::nullopt, server.https}, loc, issues);
     server.host = std::move(address.host);
     server.port = address.port;
+    server.https = address.https;
     check_key(server.token, at(loc, "token"), issues);
+    check_fingerprint(server.certificate_sha256, at(loc, "certificate_sha256"), issues);
 }
 
 AppConfig settings_to_save(AppConfig config) {

@@ -86,8 +86,8 @@ std::optional<EpisodeRecord> read_episode(const net::AnswerObject& item) {
 }  // namespace
 
 SonarrClient::SonarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
-                           const std::string& base_url, net::Timeouts timeouts)
-    : ArrClient(SERVICE, host, port, api_key, base_url, timeouts) {}
+                           const std::string& base_url, net::Timeouts timeouts, net::Tls tls)
+    : ArrClient(SERVICE, host, port, api_key, base_url, timeouts, std::move(tls)) {}
 
 asio::awaitable<std::vector<ShowRecord>> SonarrClient::get_series() {
     co_return co_await get_list("/api/v3/series", SERIES_SHAPE, "Sonarr series list", read_show);

@@ -61,10 +61,10 @@ class SonarrClient : public ArrClient {
 public:
     static constexpr const char* SERVICE = "Sonarr";
 
-    // Sends nothing. The base URL is "http://" + host + ":" + port + base_url, joined as they
-    // stand; an invalid one throws net::InvalidUrlError.
+    // Sends nothing. The base URL is "http://" (with tls.https "https://") + host + ":" + port +
+    // base_url, joined as they stand; an invalid one throws net::InvalidUrlError.
     SonarrClient(const std::string& host, std::int64_t port, const std::string& api_key,
-                 const std::string& base_url = "", net::Timeouts timeouts = ARR_TIMEOUTS);
+                 const std::string& base_url = "", net::Timeouts timeouts = ARR_TIMEOUTS, net::Tls tls = {});
 
     // Series with an episode file in a numbered season, each with those seasons only. An answer
     // outside 2xx raises net::HttpStatusError, as for get_episodes.

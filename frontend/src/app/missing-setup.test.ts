@@ -5,9 +5,9 @@ import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import type { AppConfig } from '@/types/settings';
 
 const complete: AppConfig = {
-  plex: { host: 'plex.lan', port: 32400, token: 'token' },
-  sonarr: { host: 'sonarr.lan', port: 8989, api_key: 'key', base_url: '' },
-  radarr: { host: 'radarr.lan', port: 7878, api_key: 'key', base_url: '' },
+  plex: { ...DEFAULT_SETTINGS.plex, host: 'plex.lan', port: 32400, token: 'token' },
+  sonarr: { ...DEFAULT_SETTINGS.sonarr, host: 'sonarr.lan', port: 8989, api_key: 'key', base_url: '' },
+  radarr: { ...DEFAULT_SETTINGS.radarr, host: 'radarr.lan', port: 7878, api_key: 'key', base_url: '' },
   storage: { ...DEFAULT_SETTINGS.storage, movies_path: 'E:\\Movies', tv_path: 'E:\\TV' },
 };
 

@@ -3,9 +3,9 @@ import type { AppSettings } from '@/types/api';
 
 // What GET /api/settings answers before anything is saved.
 export const DEFAULT_SETTINGS: AppSettings = {
-  plex: { host: '', port: 32400, token: '' },
-  sonarr: { host: '', port: 8989, api_key: '', base_url: '' },
-  radarr: { host: '', port: 7878, api_key: '', base_url: '' },
+  plex: { host: '', port: 32400, token: '', https: false, certificate_sha256: '' },
+  sonarr: { host: '', port: 8989, api_key: '', base_url: '', https: false, certificate_sha256: '' },
+  radarr: { host: '', port: 7878, api_key: '', base_url: '', https: false, certificate_sha256: '' },
   storage: {
     movies_path: '',
     tv_path: '',

@@ -6,7 +6,14 @@ import { ApiError, describeFailure } from '@/lib/api-client';
 import { json, requests, route } from '@/testing/fetch-stub';
 import type { QueueRequest } from '@/types/api';
 
-const radarr = { host: '192.168.1.5', port: '7878', api_key: 'key', base_url: '' };
+const radarr = {
+  host: '192.168.1.5',
+  port: '7878',
+  api_key: 'key',
+  base_url: '',
+  https: false,
+  certificate_sha256: '',
+};
 const queueRequest: QueueRequest = {
   items: [
     {
@@ -53,6 +60,9 @@ describe('api requests', () => {
     ['testRadarr', () => api.testRadarr(radarr), 'POST /api/settings/test/radarr', radarr],
     ['testSonarr', () => api.testSonarr(radarr), 'POST /api/settings/test/sonarr', radarr],
     ['testPlex', () => api.testPlex(DEFAULT_SETTINGS.plex), 'POST /api/settings/test/plex', DEFAULT_SETTINGS.plex],
+    ['checkRadarr', () => api.checkRadarr(radarr), 'POST /api/settings/check/radarr', radarr],
+    ['checkSonarr', () => api.checkSonarr(radarr), 'POST /api/settings/check/sonarr', radarr],
+    ['checkPlex', () => api.checkPlex(DEFAULT_SETTINGS.plex), 'POST /api/settings/check/plex', DEFAULT_SETTINGS.plex],
     ['checkQueue', () => api.checkQueue(queueRequest), 'POST /api/queue/check', queueRequest],
     ['stopQueue(now)', () => api.stopQueue('now'), 'POST /api/queue/stop', { when: 'now' }],
     [

@@ -27,6 +27,13 @@ export const api = {
     apiPost('/api/settings/test/sonarr', withTextPorts<'/api/settings/test/sonarr'>(section)),
   testPlex: (section: PlexConfig) =>
     apiPost('/api/settings/test/plex', withTextPorts<'/api/settings/test/plex'>(section)),
+  // As the tests, saying why a server failed for all three, with a certificate refused.
+  checkRadarr: (section: RadarrConfig) =>
+    apiPost('/api/settings/check/radarr', withTextPorts<'/api/settings/check/radarr'>(section)),
+  checkSonarr: (section: SonarrConfig) =>
+    apiPost('/api/settings/check/sonarr', withTextPorts<'/api/settings/check/sonarr'>(section)),
+  checkPlex: (section: PlexConfig) =>
+    apiPost('/api/settings/check/plex', withTextPorts<'/api/settings/check/plex'>(section)),
 
   getDisk: (path: string, signal?: AbortSignal) => apiGet('/api/storage/disk', { query: { path }, signal }),
   // Removes files below the saved TV folder; `files` are paths below it, "/" between names.

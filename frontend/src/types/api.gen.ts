@@ -69,6 +69,57 @@ export interface paths {
     patch?: never;
     trace?: never;
   };
+  '/api/settings/check/radarr': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    get?: never;
+    put?: never;
+    /** Try a Radarr server with these values and say why it fails */
+    post: operations['post_api_settings_check_radarr'];
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
+  '/api/settings/check/sonarr': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    get?: never;
+    put?: never;
+    /** Try a Sonarr server with these values and say why it fails */
+    post: operations['post_api_settings_check_sonarr'];
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
+  '/api/settings/check/plex': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    get?: never;
+    put?: never;
+    /** Try a Plex server with these values and say why it fails */
+    post: operations['post_api_settings_check_plex'];
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
   '/api/movies': {
     parameters: {
       query?: never;
@@ -477,40 +528,6 @@ export interface paths {
     patch?: never;
     trace?: never;
   };
-  '/assets/{path}': {
-    parameters: {
-      query?: never;
-      header?: never;
-      path?: never;
-      cookie?: never;
-    };
-    /** A file of the web interface */
-    get: operations['get_assets_path'];
-    put?: never;
-    post?: never;
-    delete?: never;
-    options?: never;
-    head?: never;
-    patch?: never;
-    trace?: never;
-  };
-  '/{path}': {
-    parameters: {
-      query?: never;
-      header?: never;
-      path?: never;
-      cookie?: never;
-    };
-    /** The web interface's page, for every other path */
-    get: operations['get_path'];
-    put?: never;
-    post?: never;
-    delete?: never;
-    options?: never;
-    head?: never;
-    patch?: never;
-    trace?: never;
-  };
 }
 export type webhooks = Record<string, never>;
 export interface components {
@@ -526,6 +543,8 @@ export interface components {
       /** Format: int64 */
       port: number;
       token: string;
+      https: boolean;
+      certificate_sha256: string;
     };
     ArrConfig: {
       host: string;
@@ -533,6 +552,8 @@ export interface components {
       port: number;
       api_key: string;
       base_url: string;
+      https: boolean;
+      certificate_sha256: string;
     };
     StorageConfig: {
       movies_path: string;
@@ -550,6 +571,12 @@ export interface components {
     ConnectionResult: {
       connected: boolean;
       error?: string;
+      certificate?: components['schemas']['CertificateInfo'];
+    };
+    CertificateInfo: {
+      sha256: string;
+      subject: string;
+      not_after: string;
     };
     MovieRecord: {
       /** Format: int64 */
@@ -814,6 +841,8 @@ export interface components {
       /** Format: int64 */
       port?: number;
       token?: string;
+      https?: boolean;
+      certificate_sha256?: string;
     };
     ArrConfigInput: {
       host?: string;
@@ -821,6 +850,8 @@ export interface components {
       port?: number;
       api_key?: string;
       base_url?: string;
+      https?: boolean;
+      certificate_sha256?: string;
     };
     StorageConfigInput: {
       movies_path?: string;
@@ -856,12 +887,16 @@ export interface components {
       port: number;
       api_key: string;
       base_url?: string;
+      https?: boolean;
+      certificate_sha256?: string;
     };
     PlexTestRequest: {
       host: string;
       /** Format: int64 */
       port: number;
       token: string;
+      https?: boolean;
+      certificate_sha256?: string;
     };
     CopyItem: {
       id: string;
@@ -1108,6 +1143,159 @@ export interface operations {
     };
   };
   post_api_settings_test_plex: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody: {
+      content: {
+        'application/json': components['schemas']['PlexTestRequest'];
+      };
+    };
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ConnectionResult'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+    };
+  };
+  post_api_settings_check_radarr: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody: {
+      content: {
+        'application/json': components['schemas']['ArrTestRequest'];
+      };
+    };
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ConnectionResult'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+    };
+  };
+  post_api_settings_check_sonarr: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody: {
+      content: {
+        'application/json': components['schemas']['ArrTestRequest'];
+      };
+    };
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ConnectionResult'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+    };
+  };
+  post_api_settings_check_plex: {
     parameters: {
       query?: never;
       header?: never;
@@ -2319,86 +2507,6 @@ export interface operations {
         };
         content: {
           'text/html': string;
-        };
-      };
-      /** @description Misdirected Request */
-      421: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-    };
-  };
-  get_assets_path: {
-    parameters: {
-      query?: never;
-      header?: never;
-      path: {
-        path: string;
-      };
-      cookie?: never;
-    };
-    requestBody?: never;
-    responses: {
-      /** @description The file */
-      200: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/octet-stream': string;
-        };
-      };
-      /** @description Not Found */
-      404: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-      /** @description Misdirected Request */
-      421: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-    };
-  };
-  get_path: {
-    parameters: {
-      query?: never;
-      header?: never;
-      path: {
-        path: string;
-      };
-      cookie?: never;
-    };
-    requestBody?: never;
-    responses: {
-      /** @description The page */
-      200: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'text/html': string;
-        };
-      };
-      /** @description Not Found */
-      404: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
         };
       };
       /** @description Misdirected Request */

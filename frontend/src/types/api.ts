@@ -38,6 +38,7 @@ export type QueueRequest = Schemas['QueueStartRequest'];
 export type AboutRecord = Schemas['AboutRecord'];
 export type WatchedRecord = Schemas['WatchedRecord'];
 export type ConnectionTestResult = Schemas['ConnectionResult'];
+export type CertificateInfo = Schemas['CertificateInfo'];
 export type PreflightResponse = Schemas['PreflightResponse'];
 export type DeleteResponse = Schemas['DeleteResponse'];
 export type QueueEvent = Schemas['QueueEvent'];

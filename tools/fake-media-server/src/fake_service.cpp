@@ -67,16 +67,34 @@ bool has_all(const Pairs& present, const Pairs& wanted) {
     });
 }
 
-// The last fault set for the path, else the last one set for every path.
-const Fault* find_fault(const std::vector<std::pair<std::string, Fault>>& faults, const std::string& path) {
+// The index of the last fault set for the path, else of the last one set for every path.
+std::optional<std::size_t> find_fault(const std::vector<std::pair<std::string, Fault>>& faults,
+                                      const std::string& path) {
     for (const std::string_view wanted : {std::string_view(path), std::string_view("*")})
-        for (auto it = faults.rbegin(); it != faults.rend(); ++it)
-            if (it->first == wanted) return &it->second;
-    return nullptr;
+        for (std::size_t i = faults.size(); i-- > 0;)
+            if (faults[i].first == wanted) return i;
+    return std::nullopt;
 }
 
 std::shared_ptr<const std::string> text(std::string body) {
     return std::make_shared<const std::string>(std::move(body));
+}
+
+bool is_section_listing(std::string_view path) {
+    return path.starts_with("/library/sections/") && path.ends_with("/all") && path.size() > 22;
+}
+
+// A paging value asked for in a header or, as Plex also takes it, in the query.
+std::optional<std::size_t> paging_value(const RecordedRequest& request, const Pairs& query, const std::string& name) {
+    std::optional<std::string> text = request.header(name);
+    for (const auto& [key, value] : query)
+        if (!text && key == name) text = value;
+    if (!text) return std::nullopt;
+    try {
+        return std::stoul(*text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 BodyFault body_fault_named(std::string_view name) {
@@ -232,11 +250,18 @@ void FakeService::answer(std::string path, std::string body, unsigned status, Pa
 void FakeService::set_fault(std::string path, Fault fault) {
     std::lock_guard lock(mutex_);
     faults_.emplace_back(std::move(path), std::move(fault));
+    fault_matches_.push_back(0);
 }
 
 void FakeService::clear_faults() {
     std::lock_guard lock(mutex_);
     faults_.clear();
+    fault_matches_.clear();
+}
+
+void FakeService::set_paging(Paging paging) {
+    std::lock_guard lock(mutex_);
+    paging_ = paging;
 }
 
 std::vector<RecordedRequest> FakeService::requests() const {
@@ -265,7 +290,9 @@ FakeService::Plan FakeService::plan_for(const std::string& method, const std::st
     std::lock_guard lock(mutex_);
     requests_.push_back({method, target, std::move(headers)});
     Plan plan;
-    const Fault* fault = find_fault(faults_, parsed.path);
+    const Fault* fault = nullptr;
+    if (const auto found = find_fault(faults_, parsed.path))
+        if (fault_matches_[*found]++ >= faults_[*found].second.after) fault = &faults_[*found].second;
     if (fault) {
         plan.drop = fault->drop;
         plan.delay = fault->delay;
@@ -306,11 +333,27 @@ FakeService::Plan FakeService::plan_for(const std::string& method, const std::st
         plan.status = fault && fault->status ? *fault->status : route->status;
         plan.content_type = route->content_type;
         plan.body = route->body;
+        if (kind_ == Kind::plex && is_section_listing(parsed.path) && plan.status == 200)
+            page(plan, requests_.back(), parsed.query);
     }
     return plan;
 }
 
 // The control endpoints under /__fake/, for a server run as its own process; never recorded.
+void FakeService::page(Plan& plan, const RecordedRequest& request, const Pairs& query) const {
+    const auto size = paging_value(request, query, "X-Plex-Container-Size");
+    if (!size && paging_.required) {
+        plan.status = 400;
+        plan.content_type = "text/html";
+        plan.body = text("<html><head><title>Bad Request</title></head><body><h1>400 Bad Request</h1></body></html>");
+        return;
+    }
+    if (!size || !paging_.honoured) return;
+    const std::size_t start = paging_value(request, query, "X-Plex-Container-Start").value_or(0);
+    const std::size_t given = paging_.cap ? std::min(*size, paging_.cap) : *size;
+    if (auto paged = plex_page(*plan.body, start, given)) plan.body = text(std::move(*paged));
+}
+
 std::optional<FakeService::Plan> FakeService::control(const std::string& method, const std::string& path,
                                                       const std::string& body) {
     Plan plan;
@@ -340,6 +383,7 @@ std::optional<FakeService::Plan> FakeService::control(const std::string& method,
             if (const auto* drop = spec.if_contains("drop")) fault.drop = drop->as_bool();
             if (const auto* keep = spec.if_contains("keep_body")) fault.keep_body = keep->as_bool();
             if (const auto* to = spec.if_contains("redirect")) fault.redirect = bj::value_to<std::string>(*to);
+            if (const auto* after = spec.if_contains("after")) fault.after = bj::value_to<std::size_t>(*after);
             if (const auto* drip = spec.if_contains("drip_ms"))
                 fault.drip = std::chrono::milliseconds(bj::value_to<std::int64_t>(*drip));
             if (const auto* pace = spec.if_contains("bytes_per_second"))
@@ -347,6 +391,18 @@ std::optional<FakeService::Plan> FakeService::control(const std::string& method,
             if (const auto* kind = spec.if_contains("body_fault"))
                 fault.body_fault = body_fault_named(kind->as_string());
             set_fault(bj::value_to<std::string>(spec.at("path")), std::move(fault));
+        } catch (const std::exception& error) {
+            plan.status = 400;
+            plan.body = text(bj::serialize(bj::object{{"error", error.what()}}));
+        }
+    } else if (path == "/__fake/paging" && method == "PUT") {
+        try {
+            const bj::object spec = bj::parse(body).as_object();
+            Paging paging;
+            if (const auto* honoured = spec.if_contains("honoured")) paging.honoured = honoured->as_bool();
+            if (const auto* required = spec.if_contains("required")) paging.required = required->as_bool();
+            if (const auto* cap = spec.if_contains("cap")) paging.cap = bj::value_to<std::size_t>(*cap);
+            set_paging(paging);
         } catch (const std::exception& error) {
             plan.status = 400;
             plan.body = text(bj::serialize(bj::object{{"error", error.what()}}));

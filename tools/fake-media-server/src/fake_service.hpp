@@ -2,6 +2,8 @@
 // table, checks the key or token, records every request, and injects faults on demand.
 // Configuration calls are safe from any thread while the server runs.
 #pragma once
+#include "plex_paging.hpp"
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -61,6 +63,8 @@ struct Fault {
     // Send the body a byte at a time, this long apart, as a server that only keeps the
     // connection alive would (0: as fast as it goes).
     std::chrono::milliseconds drip{0};
+    // The fault spares this many of the requests it matches first, as a listing's later page.
+    std::size_t after = 0;
 };
 
 struct RecordedRequest {
@@ -87,6 +91,8 @@ public:
     // A fault for requests to `path` ("*" for every path); the last one set for a path wins.
     void set_fault(std::string path, Fault fault);
     void clear_faults();
+    // How Plex's section listings are paged (honoured as asked, without a cap, by default).
+    void set_paging(Paging paging);
     std::vector<RecordedRequest> requests() const;
     void clear_requests();
     std::size_t connections_accepted() const { return accepted_; }
@@ -104,6 +110,8 @@ private:
     Plan plan_for(const std::string& method, const std::string& target, Pairs headers, const std::string& body);
     std::optional<Plan> control(const std::string& method, const std::string& path, const std::string& body);
     bool authorised(const RecordedRequest& request, const Pairs& query) const;
+    // Pages a section listing's answer as `paging_` says.
+    void page(Plan& plan, const RecordedRequest& request, const Pairs& query) const;
 
     Kind kind_;
     std::string secret_;
@@ -115,6 +123,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<Route> routes_;  // programmatic routes first
     std::vector<std::pair<std::string, Fault>> faults_;
+    std::vector<std::size_t> fault_matches_;  // of each fault, the requests it matched
+    Paging paging_;
     std::vector<RecordedRequest> requests_;
     std::atomic<std::size_t> accepted_ = 0;
 };

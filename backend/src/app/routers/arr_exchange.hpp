@@ -34,7 +34,8 @@ auto with_arr(const AppContext& context, ArrConfig AppConfig::*section, Operatio
         co_await run_blocking(context.worker, [&] { return (*context.settings->current()).*section; });
     Client client = stored_client<Client>([&] {
         return Client(settings.host, settings.port, settings.api_key, settings.base_url,
-                      context.outside_timeouts.value_or(services::ARR_TIMEOUTS));
+                      context.outside_timeouts.value_or(services::ARR_TIMEOUTS),
+                      net::Tls{settings.https, settings.certificate_sha256});
     });
     co_return co_await net::use_then_close(client, [&] { return operation(client); });
 }

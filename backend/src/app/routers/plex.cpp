@@ -46,8 +46,9 @@ void register_plex(http::RouteGroup group, const AppContext& context) {
                    const PlexConfig plex =
                        co_await run_blocking(context.worker, [&] { return context.settings->current()->plex; });
                    auto client = stored_client<services::PlexClient>([&] {
-                       return services::PlexClient(plex.host, plex.port, plex.token,
-                                                   context.outside_timeouts.value_or(services::PLEX_TIMEOUTS));
+                       return services::PlexClient(
+                           plex.host, plex.port, plex.token, context.outside_timeouts.value_or(services::PLEX_TIMEOUTS),
+                           services::PLEX_ID_BUDGET, net::Tls{plex.https, plex.certificate_sha256});
                    });
                    // An unreachable server gives empty sets; a section that cannot be read to its end
                    // fails the request.

@@ -1,9 +1,9 @@
-import { useRef, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 
 import { Button } from '@/components/ui/button';
 import { TextField } from '@/features/settings/components/text-field';
 import { failureText } from '@/lib/api-client';
-import type { ConnectionTestResult } from '@/types/api';
+import type { CertificateInfo, ConnectionTestResult } from '@/types/api';
 import { cn } from '@/utils/cn';
 
 export interface FieldDescriptor {
@@ -29,32 +29,57 @@ interface ConnectionCardProps {
   subtitle: string;
   fields: FieldDescriptor[];
   values: Record<string, string | number | undefined>;
+  https: boolean;
   onChange: (key: string, value: string) => void;
-  onTest: () => Promise<ConnectionTestResult>;
+  onHttpsChange: (on: boolean) => void;
+  // Keeps the fingerprint of a certificate the user trusts in the server's settings.
+  onTrust: (sha256: string) => void;
+  // Tests the server as shown, with `trusted` as its trusted certificate when given.
+  onTest: (trusted?: string) => Promise<ConnectionTestResult>;
 }
 
-// One server's connection fields and its test. The test's outcome lives only as long as the card
-// is shown, and only the latest test's outcome is applied.
-export function ConnectionCard({ title, icon, subtitle, fields, values, onChange, onTest }: ConnectionCardProps) {
+// One server's connection fields, its HTTPS switch and its test. The test's outcome lives only as
+// long as the card is shown, and only the latest test's outcome is applied. A certificate that
+// failed the check is shown with the choice to trust it, which tests again with it trusted.
+export function ConnectionCard({
+  title,
+  icon,
+  subtitle,
+  fields,
+  values,
+  https,
+  onChange,
+  onHttpsChange,
+  onTrust,
+  onTest,
+}: ConnectionCardProps) {
   const [status, setStatus] = useState<TestStatus>(null);
   const [error, setError] = useState<string | null>(null);
+  const [certificate, setCertificate] = useState<CertificateInfo | null>(null);
   const latestTest = useRef(0);
+  const switchId = useId();
 
-  const test = async () => {
+  const test = async (trusted?: string) => {
     const run = ++latestTest.current;
-    const settle = (next: TestStatus, message?: string) => {
+    const settle = (next: TestStatus, message?: string, shown?: CertificateInfo) => {
       if (run !== latestTest.current) return;
       setStatus(next);
       if (message) setError(message);
+      setCertificate(shown ?? null);
     };
     setStatus('testing');
     setError(null);
     try {
-      const answer = await onTest();
-      settle(answer.connected ? 'ok' : 'fail', answer.connected ? undefined : answer.error);
+      const answer = await onTest(trusted);
+      settle(answer.connected ? 'ok' : 'fail', answer.connected ? undefined : answer.error, answer.certificate);
     } catch (failure) {
       settle('fail', failureText(failure));
     }
+  };
+
+  const trust = (sha256: string) => {
+    onTrust(sha256);
+    void test(sha256);
   };
 
   const looks = STATUS_LOOKS[status ?? 'none'];
@@ -77,12 +102,45 @@ export function ConnectionCard({ title, icon, subtitle, fields, values, onChange
         {fields.map(({ key, ...field }) => (
           <TextField key={key} {...field} value={values[key]} onChange={(value) => onChange(key, value)} />
         ))}
+        <div className="flex items-center justify-between gap-4">
+          <span id={switchId} className="text-caption font-semibold tracking-caption text-muted uppercase">
+            HTTPS
+          </span>
+          <button
+            type="button"
+            role="switch"
+            aria-checked={https}
+            aria-labelledby={switchId}
+            onClick={() => onHttpsChange(!https)}
+            className={cn('relative h-5 w-9 shrink-0 rounded-full', https ? 'bg-accent' : 'bg-off')}
+          >
+            <span
+              aria-hidden="true"
+              className={cn('absolute top-0.5 size-4 rounded-full bg-white', https ? 'left-[18px]' : 'left-0.5')}
+            />
+          </button>
+        </div>
       </div>
       <footer className="space-y-2 border-t border-line px-5 py-4">
-        <Button variant="outline" onClick={test}>
+        <Button variant="outline" onClick={() => test()}>
           ⚡ Test Connection
         </Button>
         {error && <p className="font-mono text-caption break-all text-danger-text">{error}</p>}
+        {certificate && (
+          <div aria-label="Certificate" role="group" className="space-y-1 rounded-card border border-line p-3">
+            <dl className="grid grid-cols-[auto_1fr] gap-x-3 text-caption">
+              <dt className="text-muted">Subject</dt>
+              <dd className="font-mono break-all">{certificate.subject}</dd>
+              <dt className="text-muted">SHA-256</dt>
+              <dd className="font-mono break-all">{certificate.sha256}</dd>
+              <dt className="text-muted">Valid until</dt>
+              <dd className="font-mono">{certificate.not_after}</dd>
+            </dl>
+            <Button variant="outline" onClick={() => trust(certificate.sha256)}>
+              Trust this certificate
+            </Button>
+          </div>
+        )}
       </footer>
     </section>
   );

@@ -19,35 +19,35 @@ describe('connection tests', () => {
   it.each([
     {
       card: 'Plex Media Server',
-      endpoint: 'POST /api/settings/test/plex',
+      endpoint: 'POST /api/settings/check/plex',
       reply: json({ connected: true }),
-      sent: { host: 'plex.lan', port: 32400, token: '' },
+      sent: { host: 'plex.lan', port: 32400, token: '', https: false, certificate_sha256: '' },
       status: 'Connected',
       error: null,
     },
     {
       card: 'Sonarr',
-      endpoint: 'POST /api/settings/test/sonarr',
-      reply: json({ connected: false }),
-      sent: { host: 'plex.lan', port: 8989, api_key: '', base_url: '' },
+      endpoint: 'POST /api/settings/check/sonarr',
+      reply: json({ connected: false, error: 'Wrong API key (401)' }),
+      sent: { host: 'plex.lan', port: 8989, api_key: '', base_url: '', https: false, certificate_sha256: '' },
       status: 'Failed',
-      error: null,
+      error: 'Wrong API key (401)',
     },
     {
       card: 'Radarr',
-      endpoint: 'POST /api/settings/test/radarr',
+      endpoint: 'POST /api/settings/check/radarr',
       reply: json({ connected: false, error: 'Connection refused' }),
-      sent: { host: 'plex.lan', port: 7878, api_key: '', base_url: '' },
+      sent: { host: 'plex.lan', port: 7878, api_key: '', base_url: '', https: false, certificate_sha256: '' },
       status: 'Failed',
       error: 'Connection refused',
     },
     {
       card: 'Sonarr',
-      endpoint: 'POST /api/settings/test/sonarr',
+      endpoint: 'POST /api/settings/check/sonarr',
       reply: json({ detail: [{ loc: ['body', 'api_key'], msg: 'String should have at most 4096 characters' }] }, 422),
-      sent: { host: 'plex.lan', port: 8989, api_key: '', base_url: '' },
+      sent: { host: 'plex.lan', port: 8989, api_key: '', base_url: '', https: false, certificate_sha256: '' },
       status: 'Failed',
-      error: 'POST /settings/test/sonarr failed: 422 (api_key: String should have at most 4096 characters)',
+      error: 'POST /settings/check/sonarr failed: 422 (api_key: String should have at most 4096 characters)',
     },
   ])(
     '$card sends the unsaved section and shows $status',
@@ -70,7 +70,7 @@ describe('connection tests', () => {
     const first = deferred();
     const second = deferred();
     const replies = [first, second];
-    route('POST /api/settings/test/radarr', () => replies.shift()!.promise);
+    route('POST /api/settings/check/radarr', () => replies.shift()!.promise);
     const user = renderConnections();
     const radarr = card('Radarr');
     const testButton = radarr.getByRole('button', { name: '⚡ Test Connection' });
@@ -88,11 +88,46 @@ describe('connection tests', () => {
     expect(radarr.getByText('Failed')).toBeInTheDocument();
     expect(radarr.getByText('Unauthorized')).toBeInTheDocument();
 
-    route('POST /api/settings/test/radarr', json({ connected: true }));
+    route('POST /api/settings/check/radarr', json({ connected: true }));
     await user.click(testButton);
     expect(await radarr.findByText('Connected')).toBeInTheDocument();
     expect(radarr.queryByText('Unauthorized')).toBeNull();
     expect(JSON.parse(requests.at(-1)!.body!).port).toBe('78789');
+  });
+});
+
+describe('HTTPS', () => {
+  it('sends the switch with the test and keeps a certificate the user trusts', async () => {
+    const certificate = { sha256: 'ab'.repeat(32), subject: 'CN=localhost', not_after: '2027-01-05T13:00:00Z' };
+    const replies = [
+      json({ connected: false, error: 'The certificate of plex.lan:32400 is not trusted', certificate }),
+      json({ connected: true }),
+    ];
+    route('POST /api/settings/check/plex', () => replies.shift()!);
+    const user = renderConnections();
+    const plex = card('Plex Media Server');
+    const https = plex.getByRole('switch', { name: 'HTTPS' });
+    expect(https).toHaveAttribute('aria-checked', 'false');
+    await user.click(https);
+    expect(https).toHaveAttribute('aria-checked', 'true');
+
+    await user.click(plex.getByRole('button', { name: '⚡ Test Connection' }));
+    const shown = within(await plex.findByRole('group', { name: 'Certificate' }));
+    expect(shown.getByText('CN=localhost')).toBeInTheDocument();
+    expect(shown.getByText('ab'.repeat(32))).toBeInTheDocument();
+    expect(shown.getByText('2027-01-05T13:00:00Z')).toBeInTheDocument();
+    expect(JSON.parse(requests.at(-1)!.body!)).toMatchObject({ https: true, certificate_sha256: '' });
+
+    await user.click(shown.getByRole('button', { name: 'Trust this certificate' }));
+    expect(await plex.findByText('Connected')).toBeInTheDocument();
+    expect(JSON.parse(requests.at(-1)!.body!)).toMatchObject({ https: true, certificate_sha256: 'ab'.repeat(32) });
+    expect(plex.queryByRole('group', { name: 'Certificate' })).toBeNull();
+
+    // The trusted fingerprint is now part of the section: the next test sends it too.
+    route('POST /api/settings/check/plex', json({ connected: true }));
+    await user.click(plex.getByRole('button', { name: '⚡ Test Connection' }));
+    await plex.findByText('Connected');
+    expect(JSON.parse(requests.at(-1)!.body!)).toMatchObject({ certificate_sha256: 'ab'.repeat(32) });
   });
 });
 

@@ -18,8 +18,8 @@ const CARDS: {
   icon: string;
   subtitle: string;
   fields: FieldDescriptor[];
-  // Tests the section as shown on screen, saved or not.
-  test: (config: AppConfig) => Promise<ConnectionTestResult>;
+  // Checks the section as shown on screen, saved or not: the answer says why it failed.
+  test: (config: AppConfig, trusted?: string) => Promise<ConnectionTestResult>;
 }[] = [
   {
     section: 'plex',
@@ -37,7 +37,7 @@ const CARDS: {
         hint: 'Plex Web → play any item → devtools Network tab → look for X-Plex-Token query param',
       },
     ],
-    test: (config) => api.testPlex(config.plex),
+    test: (config, trusted) => api.checkPlex(withTrusted(config.plex, trusted)),
   },
   {
     section: 'sonarr',
@@ -45,7 +45,7 @@ const CARDS: {
     icon: '📺',
     subtitle: 'TV show file paths',
     fields: arrFields('/sonarr', '8989'),
-    test: (config) => api.testSonarr(config.sonarr),
+    test: (config, trusted) => api.checkSonarr(withTrusted(config.sonarr, trusted)),
   },
   {
     section: 'radarr',
@@ -53,13 +53,18 @@ const CARDS: {
     icon: '🎬',
     subtitle: 'Movie file paths',
     fields: arrFields('/radarr', '7878'),
-    test: (config) => api.testRadarr(config.radarr),
+    test: (config, trusted) => api.checkRadarr(withTrusted(config.radarr, trusted)),
   },
 ];
 
+// The section as shown, with the certificate just trusted when there is one.
+function withTrusted<T extends { certificate_sha256?: string }>(section: T, trusted?: string): T {
+  return trusted === undefined ? section : { ...section, certificate_sha256: trusted };
+}
+
 // The three server connections, each with its test.
 export function ConnectionsSettings({ config, onChange }: SettingsFormProps) {
-  const change = onChange as (section: ConnectionSection, key: string, value: string) => void;
+  const change = onChange as (section: ConnectionSection, key: string, value: string | boolean) => void;
   return (
     <div className="space-y-5">
       {CARDS.map(({ section, test, ...card }) => (
@@ -67,8 +72,11 @@ export function ConnectionsSettings({ config, onChange }: SettingsFormProps) {
           key={section}
           {...card}
           values={config[section] as unknown as Record<string, string | number | undefined>}
+          https={config[section].https ?? false}
           onChange={(key, value) => change(section, key, value)}
-          onTest={() => test(config)}
+          onHttpsChange={(on) => change(section, 'https', on)}
+          onTrust={(sha256) => change(section, 'certificate_sha256', sha256)}
+          onTest={(trusted) => test(config, trusted)}
         />
       ))}
     </div>
