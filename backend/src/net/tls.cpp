@@ -2,7 +2,6 @@
 
 #include "net/tls_roots.hpp"
 
-#include <cctype>
 #include <ctime>
 #include <mutex>
 #include <openssl/evp.h>
@@ -63,17 +62,6 @@ asio::ssl::context& client_tls_context() {
         load_system_roots(*context);
     });
     return *context;
-}
-
-std::optional<std::string> normalized_sha256(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == ':' || c == ' ') continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (out.size() != 64) return std::nullopt;
-    return std::optional<std::string>(std::in_place, out.data(), out.size());  // a move GCC 12 misjudges
 }
 
 }  // namespace wayfold::net

@@ -3,6 +3,7 @@
 // fails that check, what a person needs to decide whether to trust it anyway.
 #pragma once
 #include "net/errors.hpp"
+#include "net/fingerprint.hpp"
 
 #include <boost/asio/ssl/context.hpp>
 #include <boost/describe.hpp>
@@ -47,9 +48,5 @@ public:
 // paths, which SSL_CERT_FILE and SSL_CERT_DIR point elsewhere; on Windows the certificate store).
 // Built on first use, so that a program that never speaks HTTPS never loads the store.
 boost::asio::ssl::context& client_tls_context();
-
-// A SHA-256 fingerprint as a person may paste it ("AB:CD:..." or "abcd..."), as certificate_info
-// writes it; none when it is not 32 bytes of hex.
-std::optional<std::string> normalized_sha256(std::string_view text);
 
 }  // namespace wayfold::net

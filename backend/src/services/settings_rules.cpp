@@ -1,6 +1,6 @@
 #include "services/settings_rules.hpp"
 
-#include "net/tls.hpp"
+#include "net/fingerprint.hpp"
 #include "services/server_address.hpp"
 #include "services/storage_folder.hpp"
 
