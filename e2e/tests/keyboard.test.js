@@ -87,7 +87,7 @@ journeyWithFolders(
     await press(page, 'Tab', 'Remove The Dark Knight');
     await press(page, 'Tab', '⬇ Start Download');
     const held = holdMidFile(backend, dirs.drive);
-    await press(page, 'Enter', /^(⬇ Start Download|✕ Abort)$/);
+    await press(page, 'Enter', 'Batch progress');
     const shownAt = await stopControlsShown(page);
     await held;
     await copyNews(page).getByText('Copy started: 1 file.').waitFor();

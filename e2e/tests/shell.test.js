@@ -56,7 +56,14 @@ journey('saving shows "✓ Saved", clears it after 3 seconds, and the settings l
   await saveStatus(page).getByText('✓ Saved').waitFor({ state: 'detached', timeout: 10_000 });
 
   const saved = await readSavedConfig(backend);
-  assert.deepEqual(saved.radarr, { host: 'radarr.lan', port: 7879, api_key: 'secret-key', base_url: '' });
+  assert.deepEqual(saved.radarr, {
+    host: 'radarr.lan',
+    port: 7879,
+    api_key: 'secret-key',
+    base_url: '',
+    https: false,
+    certificate_sha256: '',
+  });
 
   await page.reload();
   await banner(page).filter({ hasNotText: 'Radarr' }).waitFor();

@@ -419,7 +419,8 @@ tvJourney('a season is found, selected and copied with the keyboard alone', asyn
   await queuePanel(page).getByRole('listitem', { name: 'Dark season 1' }).waitFor();
 
   await tabTo(page, '⬇ Start Download');
-  await press(page, 'Enter', /^(⬇ Start Download|✕ Abort)$/);
+  // The focus goes to the batch's progress, never to Abort, where a second Enter would stop it.
+  await press(page, 'Enter', 'Batch progress');
   await copyNews(page).getByText('Copy finished: 4 of 4 files copied, 0 skipped, 0 failed.').waitFor();
   assert.equal((await readdir(path.join(dirs.dest, 'Dark/Season 1'))).length, 4);
 });
