@@ -2,6 +2,8 @@
 
 #include "core/platform/case_folding.hpp"
 
+#include <algorithm>
+
 namespace wayfold::text {
 
 std::string ascii_lower(std::string_view text) {
@@ -92,6 +94,10 @@ std::size_t prefix_length_ignoring_case(std::string_view text, std::string_view 
         if (!same) return std::string_view::npos;
     }
     return t;
+}
+
+bool has_control_character(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 }  // namespace wayfold::text

@@ -13,6 +13,9 @@ namespace wayfold::text {
 using boost::beast::iequals;
 std::string ascii_lower(std::string_view text);
 
+// A C0 control character or DEL: what no name, path or key a person types holds.
+bool has_control_character(std::string_view text);
+
 // Decodes the UTF-8 sequence at text[i] and steps past it. A malformed byte decodes as U+FFFD
 // and is stepped over alone.
 inline constexpr char32_t REPLACEMENT = 0xFFFD;

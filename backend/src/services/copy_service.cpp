@@ -6,6 +6,7 @@
 #include "core/platform/file_system_type.hpp"
 #include "core/platform/remove_below.hpp"
 #include "core/platform/separators.hpp"
+#include "core/text.hpp"
 #include "services/preflight.hpp"
 #include "services/subtitles.hpp"
 #include "services/verify.hpp"
@@ -65,10 +66,8 @@ ItemResult failed(std::string message) { return {Outcome::failed, std::move(mess
 // A file of that name would be taken for the unfinished copy of another (in any case, as the
 // drive's file system may ignore it).
 bool is_part_name(std::string_view name) {
-    if (name.size() < PART_SUFFIX.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(name.substr(name.size() - PART_SUFFIX.size()), PART_SUFFIX,
-                              [&](char a, char b) { return lower(a) == lower(b); });
+    return name.size() >= PART_SUFFIX.size() &&
+           text::iequals(name.substr(name.size() - PART_SUFFIX.size()), PART_SUFFIX);
 }
 
 // One file of an item (the video, or a subtitle beside it) on its way. The file and the counts

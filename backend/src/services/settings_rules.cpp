@@ -1,5 +1,6 @@
 #include "services/settings_rules.hpp"
 
+#include "core/text.hpp"
 #include "net/fingerprint.hpp"
 #include "services/server_address.hpp"
 #include "services/storage_folder.hpp"
@@ -24,7 +25,7 @@ void check_key(const std::string& key, bj::array loc, std::vector<json::Issue>& 
     if (key.size() > MAX_KEY_BYTES)
         issues.push_back({"string_too_long", std::move(loc),
                           "String should have at most " + std::to_string(MAX_KEY_BYTES) + " characters", nullptr});
-    else if (std::ranges::any_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    else if (text::has_control_character(key))
         issues.push_back(
             {"value_error", std::move(loc), "Value error, a key may not hold control characters", nullptr});
 }

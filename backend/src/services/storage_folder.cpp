@@ -2,10 +2,12 @@
 
 #include "core/platform/paths.hpp"
 #include "core/platform/separators.hpp"
+#include "core/text.hpp"
 #include "services/system_folders.hpp"
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace wayfold::services {
@@ -35,9 +37,15 @@ std::vector<fs::path> spellings_of(const fs::path& path) {
 // The system folder that `path` (lexically normal) lies in, as written or as resolved. Each system
 // folder counts as resolved too: /bin is /usr/bin on many systems.
 std::optional<fs::path> system_folder_of(const fs::path& path) {
+    // The system folders resolve the same for the life of the process: resolved once.
+    static const auto trees = [] {
+        std::vector<std::pair<fs::path, std::vector<fs::path>>> out;
+        for (const fs::path& folder : system_folders()) out.emplace_back(folder, spellings_of(folder));
+        return out;
+    }();
     const std::vector<fs::path> spellings = spellings_of(path);
-    for (const fs::path& folder : system_folders())
-        for (const fs::path& tree : spellings_of(folder))
+    for (const auto& [folder, tree_spellings] : trees)
+        for (const fs::path& tree : tree_spellings)
             for (const fs::path& spelled : spellings)
                 if (lies_within(spelled, tree)) return folder;
     return std::nullopt;
@@ -84,8 +92,7 @@ std::optional<std::string> storage_folder_fault(std::string_view folder) {
 
 std::optional<std::string> saved_folder_fault(std::string_view folder) {
     if (auto fault = storage_folder_fault(folder)) return fault;
-    if (std::ranges::any_of(folder, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-        return "holds a control character (a line break, a tab)";
+    if (text::has_control_character(folder)) return "holds a control character (a line break, a tab)";
     const fs::path path = platform::utf8_path(folder).lexically_normal();
     if (const auto system = system_folder_of(path))
         return "lies in the system's own folder " + platform::utf8_text(*system);

@@ -6,6 +6,7 @@ import type {
   MovieRecord,
   QueueCheckResponse,
   ShowRecord,
+  ShowsOnDriveRecord,
   WatchedRecord,
 } from '@/types/api';
 
@@ -109,7 +110,7 @@ interface AppState {
   setWatched: (watched: WatchedRecord) => void;
   setHideWatched: (hideWatched: boolean) => void;
   setMoviesOnDrive: (ids: number[] | null) => void;
-  setShowsOnDrive: (answer: import('@/types/api').ShowsOnDriveRecord | null) => void;
+  setShowsOnDrive: (answer: ShowsOnDriveRecord | null) => void;
   // The episodes a queued season copies, ticked one by one.
   setSeasonEpisodes: (seriesId: number, seasonNumber: number, episodes: EpisodeRecord[]) => void;
   addMovie: (movie: MovieRecord) => void;

@@ -339,7 +339,7 @@ FakeService::Plan FakeService::plan_for(const std::string& method, const std::st
     return plan;
 }
 
-// The control endpoints under /__fake/, for a server run as its own process; never recorded.
+// A Plex section listing answered as a page when asked for one, as the paging settings say.
 void FakeService::page(Plan& plan, const RecordedRequest& request, const Pairs& query) const {
     const auto size = paging_value(request, query, "X-Plex-Container-Size");
     if (!size && paging_.required) {
@@ -354,6 +354,7 @@ void FakeService::page(Plan& plan, const RecordedRequest& request, const Pairs& 
     if (auto paged = plex_page(*plan.body, start, given)) plan.body = text(std::move(*paged));
 }
 
+// The control endpoints under /__fake/, for a server run as its own process; never recorded.
 std::optional<FakeService::Plan> FakeService::control(const std::string& method, const std::string& path,
                                                       const std::string& body) {
     Plan plan;

@@ -23,6 +23,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,9 +158,11 @@ DeleteResponse remove_files(services::SettingsStore& settings, services::FolderL
     }
     // A season freed of its last episode leaves no empty folder behind, nor a show of its last
     // season; the TV folder itself stays.
+    std::set<std::string_view> parents;  // each once, however many files left it
     for (const std::string& file : deleted)
         if (const auto slash = file.rfind('/'); slash != std::string::npos)
-            folder->remove_empty_folders(std::string_view(file).substr(0, slash));
+            parents.insert(std::string_view(file).substr(0, slash));
+    for (const std::string_view parent : parents) folder->remove_empty_folders(parent);
     if (failed.empty()) {
         log->info("Deleted {} file(s) from '{}'", deleted.size(), root);
     } else {

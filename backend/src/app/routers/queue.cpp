@@ -11,6 +11,7 @@
 #include "core/logging.hpp"
 #include "core/platform/copy_file.hpp"
 #include "services/copy_service.hpp"
+#include "services/on_drive.hpp"
 #include "services/subtitles.hpp"
 
 #include <boost/asio/this_coro.hpp>
@@ -63,7 +64,7 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
         bool exists = false;
         if (inside) {
             const auto found = platform::path_info(platform::utf8_path(dest));
-            exists = found && (source ? found->size == source->size : found->size > 0);
+            exists = services::holds_copy(source, found);
         }
         answer.item_exists[item.id] = exists;
         answer.item_bytes[item.id] = 0;

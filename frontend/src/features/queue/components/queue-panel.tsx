@@ -161,7 +161,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
     // requests piled up by tab switches could keep the stop from reaching the backend. The batch's
     // end checks again.
     if (useAppStore.getState().batch.running) return;
-    const { request } = planBatch(queue, storage, useAppStore.getState().watchedEpisodes);
+    const { request } = planned;
     api.checkQueue(request).then(setLastCheck, () => {});
     // Warnings only: a failed pre-flight keeps the ones before and never holds the copy back.
     api.preflightQueue(request).then(

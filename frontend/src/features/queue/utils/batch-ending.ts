@@ -77,14 +77,18 @@ export function batchOutcome(items: BatchItem[], progress: Record<string, Progre
 // The line under the figures that says how the batch ended. A batch that ran through but left
 // files behind does not say that all are on the drive; a reason that says it stopped is not
 // prefixed again ("Stopped on request").
+// A reason that says it stopped already ("Stopped on request"), which is not said twice.
+export const saysStopped = (reason: string) => /^stopped\b/i.test(reason);
+
 export function endingLine(ending: BatchEnding, outcome?: BatchOutcome): string {
   switch (ending.kind) {
-    case 'complete':
-      if (outcome && outcome.failed + outcome.interrupted + outcome.notCopied > 0)
-        return `The batch ran to its end; ${plural(outcome.failed + outcome.interrupted + outcome.notCopied, 'file')} not copied`;
+    case 'complete': {
+      const left = outcome ? outcome.failed + outcome.interrupted + outcome.notCopied : 0;
+      if (left > 0) return `The batch ran to its end; ${plural(left, 'file')} not copied`;
       return 'All copies are on the drive';
+    }
     case 'stopped':
-      return /^stopped\b/i.test(ending.reason) ? ending.reason : `Stopped: ${ending.reason}`;
+      return saysStopped(ending.reason) ? ending.reason : `Stopped: ${ending.reason}`;
     case 'failed':
       return `The copy stopped unexpectedly: ${ending.error}`;
   }

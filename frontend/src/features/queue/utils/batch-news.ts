@@ -1,3 +1,4 @@
+import { saysStopped } from '@/features/queue/utils/batch-ending';
 import { summariseBatch } from '@/features/queue/utils/batch-progress';
 import type { CopyBatch } from '@/stores/app-store';
 import { plural } from '@/utils/plural';
@@ -24,7 +25,7 @@ export function batchNews(before: CopyBatch, after: CopyBatch): string[] {
     // A reason that says it stopped is not said twice: "Copy stopped on request."
     else if (ending.kind === 'stopped')
       news.push(
-        /^stopped\b/i.test(ending.reason)
+        saysStopped(ending.reason)
           ? `Copy ${ending.reason.toLowerCase()}. ${figures}`
           : `Copy stopped: ${ending.reason}. ${figures}`,
       );

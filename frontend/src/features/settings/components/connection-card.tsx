@@ -125,7 +125,7 @@ export function ConnectionCard({
         <Button variant="outline" onClick={() => test()}>
           ⚡ Test Connection
         </Button>
-        {error && <p className="font-mono text-caption break-all text-danger-text">{error}</p>}
+        {error && <p className="text-caption break-words text-danger-text">{error}</p>}
         {certificate && (
           <div aria-label="Certificate" role="group" className="space-y-1 rounded-card border border-line p-3">
             <dl className="grid grid-cols-[auto_1fr] gap-x-3 text-caption">

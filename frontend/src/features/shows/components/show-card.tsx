@@ -175,13 +175,7 @@ function ShowCardView({
             />
           ))}
           {loaded && storageConfig.tv_path && (
-            <TopUp
-              show={show}
-              episodes={loaded}
-              onDrive={marks}
-              storage={storageConfig}
-              onDeleted={useAppStore.getState().bumpDriveRevision}
-            />
+            <TopUp show={show} episodes={loaded} onDrive={marks} storage={storageConfig} />
           )}
         </div>
       )}

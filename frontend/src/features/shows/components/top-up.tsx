@@ -16,7 +16,7 @@ interface TopUpProps {
   onDrive: Record<string, boolean>;
   storage: StorageConfig;
   // After files were deleted: the drive's marks are stale.
-  onDeleted: () => void;
+  onDeleted?: () => void;
 }
 
 // Keeping a show topped up on the drive: queue the next unwatched episodes, and free the space of
@@ -46,7 +46,7 @@ export function TopUp({ show, episodes, onDrive, storage, onDeleted }: TopUpProp
     } catch (error) {
       setFailure(failureText(error));
     }
-    onDeleted();
+    onDeleted?.();
     // The On Disk panel and the marks of both tabs list the drive again.
     useAppStore.getState().bumpDriveRevision();
   }
