@@ -7,6 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+
+namespace wayfold::shell {
+// Their names in a failure's message.
+void PrintTo(CopyState state, std::ostream* out) { *out << text(state); }
+void PrintTo(StopOutcome outcome, std::ostream* out) { *out << text(outcome); }
+}  // namespace wayfold::shell
 
 using namespace std::chrono_literals;
 using namespace wayfold::shell;

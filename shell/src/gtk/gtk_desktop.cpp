@@ -92,25 +92,6 @@ std::string without_mnemonic(std::string label) {
     return label;
 }
 
-const char* state_text(CopyState state) {
-    switch (state) {
-        case CopyState::none: return "none";
-        case CopyState::running: return "running";
-        case CopyState::unanswered: break;
-    }
-    return "unanswered";
-}
-
-const char* outcome_text(StopOutcome outcome) {
-    switch (outcome) {
-        case StopOutcome::copies_ended: return "copies ended";
-        case StopOutcome::backend_gone: return "backend gone";
-        case StopOutcome::time_limit: return "time limit";
-        case StopOutcome::cancelled: break;
-    }
-    return "cancelled";
-}
-
 // The question on the screen, and where its buttons are, for the display tests to press them.
 gboolean trace_question(GtkWidget* dialog, GdkEvent*, gpointer) {
     trace("question", close_question);
@@ -250,7 +231,7 @@ private:
     }
 
     void backend_answered(const std::string& label, CopyState state) {
-        trace("copy", state_text(state));
+        trace("copy", text(state));
         NativeWindow* native = native_window(label);
         if (!native) return;
         if (native->closing.backend_answered(state) == ClosePolicy::AfterAnswer::close) {
@@ -282,7 +263,7 @@ private:
                 app.dispatch([&app, label, outcome] {
                     NativeWindow* native = app.native_window(label);
                     if (!native || !native->closing.stopped(outcome)) return;
-                    trace("closing after stop", outcome_text(outcome));
+                    trace("closing after stop", text(outcome));
                     gtk_widget_destroy(native->window);
                 });
             });

@@ -26,6 +26,16 @@ bool ClosePolicy::stopped(StopOutcome outcome) {
     return true;
 }
 
+const char* text(StopOutcome outcome) {
+    switch (outcome) {
+        case StopOutcome::copies_ended: return "copies ended";
+        case StopOutcome::backend_gone: return "backend gone";
+        case StopOutcome::time_limit: return "time limit";
+        case StopOutcome::cancelled: break;
+    }
+    return "cancelled";
+}
+
 StopOutcome stop_copy_and_wait(const CopyQueue& queue, ClosingFlag& cancel, const CloseTimes& times) {
     const auto start = std::chrono::steady_clock::now();
     // A refusal (the batch ended meanwhile, or a copy outlives its batch) still leaves the

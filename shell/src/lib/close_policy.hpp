@@ -16,6 +16,7 @@ inline constexpr const char* keep_copying_label = "_Keep copying";
 inline constexpr const char* stop_and_close_label = "_Stop and close";
 
 enum class StopOutcome { copies_ended, backend_gone, time_limit, cancelled };
+const char* text(StopOutcome outcome);
 
 struct CloseTimes {
     std::chrono::milliseconds request_timeout{1000};  // each question to the backend

@@ -20,6 +20,15 @@ bool batch_runs(std::string_view body) {
 
 }  // namespace
 
+const char* text(CopyState state) {
+    switch (state) {
+        case CopyState::none: return "none";
+        case CopyState::running: return "running";
+        case CopyState::unanswered: break;
+    }
+    return "unanswered";
+}
+
 CopyQueue::CopyQueue(std::uint16_t port, std::chrono::milliseconds request_timeout)
     : port_(port), request_timeout_(request_timeout) {}
 

@@ -12,6 +12,7 @@ namespace wayfold::shell {
 
 // unanswered: the backend did not answer in time, or answered something else than its queue.
 enum class CopyState { none, running, unanswered };
+const char* text(CopyState state);
 
 class CopyQueue {
 public:
