@@ -27,6 +27,16 @@ const std::string stop_request = R"(POST /api/queue/stop {"when":"now"})";
 std::string batch(std::string_view state) {
     return whole_answer(200, R"({"id":7,"state":")" + std::string(state) + R"(","stop_requested":false,"seq":41})");
 }
+// A batch of many items, whose record is far longer than the backend's other answers.
+std::string long_batch(std::string_view state) {
+    std::string items;
+    for (int item = 1; item <= 2000; ++item) {
+        if (!items.empty()) items += ',';
+        items += R"({"id":"ep-)" + std::to_string(item) + R"(","label":"Episode","dest_path":"/media/drive/TV/)" +
+                 R"(Show/Season 01/Show - S01E01.mkv","total_bytes":50,"copied_bytes":0,"outcome":"pending"})";
+    }
+    return whole_answer(200, R"({"id":7,"state":")" + std::string(state) + R"(","items":[)" + items + "]}");
+}
 const std::string no_batch = whole_answer(404, R"({"detail":"No batch has run yet"})");
 const std::string writing = whole_answer(
     200, R"({"copying":[{"id":"ep-3","label":"Pilot","dest_path":"/media/drive/Pilot.mkv","copied_bytes":20,)"
@@ -50,6 +60,8 @@ TEST(ClosePolicy, AsksWhileABatchRunsOrAFileIsWrittenAndClosesAtOnceOtherwise) {
              Case{"a batch told in chunks", chunked_answer(200, R"({"state":"running","id":7})"), nothing_written,
                   CopyState::running},
              Case{"a batch writing a file", batch("running"), writing, CopyState::running},
+             Case{"a batch of many items", long_batch("running"), nothing_written, CopyState::running},
+             Case{"the record of a long batch that ended", long_batch("done"), nothing_written, CopyState::none},
              Case{"a start stream on a backend without batches", no_batch, writing, CopyState::running},
              Case{"the last file of a stopped batch", batch("stopped"), writing, CopyState::running},
              Case{"idle before the first batch", no_batch, nothing_written, CopyState::none},

@@ -16,9 +16,8 @@ namespace wayfold::shell {
 
 namespace {
 
-// Our backend's answers to these requests are small; a longer one is refused, head or body.
+// Our backend's heads are a few lines.
 constexpr std::uint32_t head_limit = 16 * 1024;
-constexpr std::uint64_t body_limit = 64 * 1024;
 
 }  // namespace
 
@@ -34,7 +33,7 @@ std::string loopback_request(std::string_view method, std::uint16_t port, std::s
 }
 
 std::optional<HttpAnswer> exchange_on_loopback(std::uint16_t port, const std::string& request,
-                                               std::chrono::milliseconds time_limit) {
+                                               std::chrono::milliseconds time_limit, std::uint64_t body_limit) {
     asio::io_context context(1);
     tcp::socket socket(context);
     boost::beast::flat_buffer buffer;
