@@ -94,6 +94,10 @@ TEST_F(QueueBatchTest, RunsWithNobodyFollowingAndReplaysItsEventsByNumber) {
     EXPECT_EQ(record.at("counts"),
               bj::parse(R"({"pending":0,"copying":0,"copied":2,"skipped":0,"failed":1,"stopped":0})"));
     EXPECT_EQ(read_file(drive / "A/a.mkv"), read_file(local / "a.mkv"));
+    // Without its items, the record keeps its counts.
+    const auto brief = answer_of(http_get(port, "/api/queue/batch?items=false"));
+    EXPECT_EQ(brief.at("items"), bj::array());
+    EXPECT_EQ(brief.at("counts"), record.at("counts"));
 
     StreamClient all(port, "GET", "/api/queue/events?after=0&batch=1");
     all.read_to_end();

@@ -78,7 +78,7 @@ TEST(ClosePolicy, AsksWhileABatchRunsOrAFileIsWrittenAndClosesAtOnceOtherwise) {
                   CopyState::unanswered},
          }) {
         LoopbackBackend backend([&](const LoopbackBackend::Request& request) {
-            return request.line == "GET /api/queue/batch" ? batch_answer : activity_answer;
+            return request.line == "GET /api/queue/batch?items=false" ? batch_answer : activity_answer;
         });
         ClosePolicy policy;
         ASSERT_EQ(policy.close_requested(true), ClosePolicy::Request::ask_backend) << name;
@@ -111,7 +111,7 @@ TEST(ClosePolicy, NoBackendListeningClosesAtOnce) {
 
 TEST(ClosePolicy, KeepCopyingKeepsTheWindowAndItsNextCloseAsksAgain) {
     LoopbackBackend backend([](const LoopbackBackend::Request& request) {
-        return request.line == "GET /api/queue/batch" ? batch("running") : nothing_written;
+        return request.line == "GET /api/queue/batch?items=false" ? batch("running") : nothing_written;
     });
     const CopyQueue queue(backend.port(), request_timeout);
     ClosePolicy policy;
@@ -122,7 +122,7 @@ TEST(ClosePolicy, KeepCopyingKeepsTheWindowAndItsNextCloseAsksAgain) {
         EXPECT_EQ(policy.phase(), ClosePolicy::Phase::open) << close;
     }
     EXPECT_FALSE(stop_sent(backend));
-    EXPECT_EQ(backend.requests(), std::vector<std::string>(2, "GET /api/queue/batch"));
+    EXPECT_EQ(backend.requests(), std::vector<std::string>(2, "GET /api/queue/batch?items=false"));
 }
 
 TEST(ClosePolicy, AWindowBehindAFailurePageClosesWithoutAsking) {
@@ -170,7 +170,7 @@ TEST(ClosePolicy, StopAndCloseStopsThenWaitsUntilNoCopyRuns) {
                 return whole_answer(200, R"({"stopping":true})");
             }
             // Before the stop: the copy that made the window ask.
-            if (request.line == "GET /api/queue/batch") {
+            if (request.line == "GET /api/queue/batch?items=false") {
                 if (stopped && ++batch_questions == script.cancel_at) quitting.set();
                 if (stopped && script.silent) return std::nullopt;
                 if (!script.batch_route) return no_batch;

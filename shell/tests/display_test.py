@@ -444,7 +444,7 @@ def case_close_keep_then_stop(args, home):
         fail("expected one question per close", shell)
     requests = shell.requests()
     if STOP_REQUEST not in requests or requests[requests.index(STOP_REQUEST) + 1:][-2:] != [
-            "GET /api/queue/batch", "GET /api/queue/activity"]:
+            "GET /api/queue/batch?items=false", "GET /api/queue/activity"]:
         fail(f"expected a stop, then the batch and the activity until neither ran: {requests}", shell)
 
 

@@ -48,7 +48,7 @@ inline std::string chunked_answer(int status, std::string_view body) {
 class LoopbackBackend {
 public:
     struct Request {
-        std::string line;  // "GET /api/queue/batch"
+        std::string line;  // "GET /api/queue/batch?items=false"
         std::string body;
     };
     using Answerer = std::function<std::optional<std::string>(const Request&)>;
@@ -66,7 +66,7 @@ public:
 
     std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
 
-    // "GET /api/queue/batch", "POST /api/queue/stop {"when":"now"}": what came, in order.
+    // "GET /api/queue/batch?items=false", "POST /api/queue/stop {"when":"now"}": what came, in order.
     std::vector<std::string> requests() const {
         std::lock_guard guard(lock_);
         return requests_;

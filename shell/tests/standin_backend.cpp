@@ -117,7 +117,7 @@ std::string answer(const std::string& head, const std::string& body) {
     } else if (line == "GET /") {
         const bool permissions = setting("WAYFOLD_STANDIN_PAGE", "close") == "permissions";
         result = reply(200, "text/html", permissions ? permissions_page : close_page);
-    } else if (line == "GET /api/queue/batch") {
+    } else if (line == "GET /api/queue/batch?items=false") {
         result = batch_answer();
     } else if (line == "GET /api/queue/activity") {
         result = reply(200, "application/json", activity_body());

@@ -9,7 +9,8 @@ namespace wayfold::shell {
 
 namespace {
 
-// The batch record lists its items, up to the 50,000 a batch may have.
+// Asked without its items, the batch record is short; one that lists them anyway (up to the
+// 50,000 a batch may have) is still read.
 constexpr std::uint64_t batch_record_limit = 64 * 1024 * 1024;
 
 // The batch record's {"state": ...}: "running" while it runs, another state once it ended.
@@ -36,8 +37,8 @@ CopyQueue::CopyQueue(std::uint16_t port, std::chrono::milliseconds request_timeo
     : port_(port), request_timeout_(request_timeout) {}
 
 CopyState CopyQueue::state() const {
-    const auto batch = exchange_on_loopback(port_, loopback_request("GET", port_, "/api/queue/batch"), request_timeout_,
-                                            batch_record_limit);
+    const auto batch = exchange_on_loopback(port_, loopback_request("GET", port_, "/api/queue/batch?items=false"),
+                                            request_timeout_, batch_record_limit);
     // Gone or hung: the activity would not be answered either, and the window would wait for it.
     if (!batch) return CopyState::unanswered;
     if (batch->status == 200 && batch_runs(batch->body)) return CopyState::running;

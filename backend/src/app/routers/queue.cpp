@@ -170,12 +170,14 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
         .doc("Run the last batch's items not yet done, an interrupted copy continued from its part file",
              http::answer<BatchStarted>(), {ErrorKind::not_found, ErrorKind::conflict, ErrorKind::disk});
     group
-        .async(Verb::get, "/batch",
-               [state](http::RequestContext&) -> asio::awaitable<http::Reply> {
-                   const auto record = state->home->current();
-                   if (!record) throw NotFound(std::string(NO_BATCH));
-                   co_return record_response(*record);
-               })
+        .async<http::Query<BatchQuery>>(
+            Verb::get, "/batch",
+            [state](http::RequestContext&, const BatchQuery& query) -> asio::awaitable<http::Reply> {
+                auto record = state->home->current();
+                if (!record) throw NotFound(std::string(NO_BATCH));
+                if (!query.items) record->items.clear();
+                co_return record_response(*record);
+            })
         .doc("The running batch, else the last one, with each item's outcome or progress", http::answer<BatchRecord>(),
              {ErrorKind::not_found});
     group
