@@ -164,6 +164,16 @@ TEST_F(QueueBatchDriveTest, ABatchInterruptedByTheBackendsEndIsResumed) {
         const auto resumed = http_post(again, "/api/queue/resume", "");
         ASSERT_EQ(resumed.result_int(), 200) << resumed.body();
         EXPECT_EQ(bj::parse(resumed.body()).at("id"), last);
+        // Its events are numbered on past any the first backend gave.
+        const std::int64_t seen = interrupted.at("seq").as_int64();
+        EXPECT_GT(seen, static_cast<std::int64_t>(big.size() / MIB));
+        StreamClient resumed_events(
+            again, "GET", "/api/queue/events?after=" + std::to_string(seen) + "&batch=" + std::to_string(last));
+        resumed_events.read_to_end();
+        const std::string events = resumed_events.parse().body;
+        EXPECT_NE(events.substr(0, events.find("\n\n")).find("\"seq\": " + std::to_string(seen + 1) + "}"),
+                  std::string::npos)
+            << events;
         const bj::object done = batch_once_ended(again);
         EXPECT_EQ(done.at("state"), "done");
         EXPECT_EQ(outcomes_of(done), (std::vector<std::string>{"copied", "copied", "copied"})) << bj::serialize(done);

@@ -176,8 +176,8 @@ TEST_F(QueueBatchTest, AJournalCutOffByACrashIsReadUpToItsLastWholeLine) {
         store.save(stored);
     }
     write_file(folder / "4.journal",
-               "{\"start\":0}\n{\"end\":0,\"outcome\":\"copied\",\"copied_bytes\":10}\n{\"start\":1}\n"
-               "{\"end\":1,\"outcome\":\"fai");
+               "{\"start\":0,\"seq\":1}\n{\"end\":0,\"outcome\":\"copied\",\"copied_bytes\":10,\"seq\":9}\n"
+               "{\"start\":1,\"seq\":10}\n{\"end\":1,\"outcome\":\"fai");
 
     BatchStore store(folder);
     const auto last = store.load_last();
@@ -190,6 +190,9 @@ TEST_F(QueueBatchTest, AJournalCutOffByACrashIsReadUpToItsLastWholeLine) {
     EXPECT_EQ(last->record.items[1].message, std::string(INTERRUPTED_ITEM));
     EXPECT_EQ(last->record.items[2].outcome, ItemOutcome::pending);
     EXPECT_EQ(last->record.copied_bytes, 10);
+    // Its numbers go on past the last its journal kept and those the item under way could have
+    // taken since (its progress is not journaled): 10 bytes, one chunk at most, and a margin.
+    EXPECT_EQ(last->record.seq, 10 + 0 + 16);
     // Saved so, its journal gone: read again, it is the same.
     EXPECT_FALSE(fs::exists(folder / "4.journal"));
     EXPECT_EQ(store.load(4)->record.items[1].outcome, ItemOutcome::stopped);

@@ -3,6 +3,7 @@
 #include "core/json/writer.hpp"
 #include "core/logging.hpp"
 #include "core/platform/paths.hpp"
+#include "services/copy_service.hpp"
 
 #include <boost/describe.hpp>
 #include <boost/json/parse.hpp>
@@ -26,8 +27,9 @@ struct JournalLine {
     std::optional<ItemOutcome> outcome;
     std::optional<std::string> message;
     std::optional<std::int64_t> copied_bytes;
+    std::optional<std::int64_t> seq;
 };
-BOOST_DESCRIBE_STRUCT(JournalLine, (), (start, end, outcome, message, copied_bytes))
+BOOST_DESCRIBE_STRUCT(JournalLine, (), (start, end, outcome, message, copied_bytes, seq))
 
 std::optional<std::int64_t> id_of(const fs::path& file) {
     if (file.extension() != ".json") return std::nullopt;
@@ -61,6 +63,7 @@ void replay(BatchRecord& record, const std::string& journal) {
         } catch (const json::ValidationError&) {
             continue;
         }
+        if (entry.seq) record.seq = std::max(record.seq, *entry.seq);
         const auto index = entry.start ? entry.start : entry.end;
         if (!index || *index < 0 || static_cast<std::size_t>(*index) >= record.items.size()) continue;
         BatchItem& item = record.items[static_cast<std::size_t>(*index)];
@@ -77,6 +80,9 @@ void replay(BatchRecord& record, const std::string& journal) {
         BatchItem& item = record.items[under_way];
         item.outcome = ItemOutcome::stopped;
         item.message = std::string(INTERRUPTED_ITEM);
+        // The item's progress went unjournaled: past the most numbers it could have taken (one a
+        // chunk, its read-back, a few stops asked), so that no number is given twice.
+        record.seq += item.total_bytes / static_cast<std::int64_t>(services::CHUNK_SIZE) + 16;
     }
     for (BatchItem& item : record.items)
         if (item.outcome == ItemOutcome::copying) item.outcome = ItemOutcome::stopped;
@@ -152,13 +158,15 @@ void BatchStore::open_journal(std::int64_t id) {
     flushed_ = std::chrono::steady_clock::now();
 }
 
-void BatchStore::journal_start(std::size_t index) {
-    if (journal_) journal_->append(json::write(JournalLine{static_cast<std::int64_t>(index)}) + "\n", false);
+void BatchStore::journal_start(std::size_t index, std::int64_t seq) {
+    if (!journal_) return;
+    JournalLine line{static_cast<std::int64_t>(index), {}, {}, {}, {}, seq};
+    journal_->append(json::write(line) + "\n", false);
 }
 
-void BatchStore::journal_end(std::size_t index, const BatchItem& item) {
+void BatchStore::journal_end(std::size_t index, const BatchItem& item, std::int64_t seq) {
     if (!journal_) return;
-    JournalLine line{{}, static_cast<std::int64_t>(index), item.outcome, item.message, item.copied_bytes};
+    JournalLine line{{}, static_cast<std::int64_t>(index), item.outcome, item.message, item.copied_bytes, seq};
     journal_->append(json::write(line) + "\n", false);
 }
 

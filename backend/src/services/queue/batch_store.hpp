@@ -37,8 +37,10 @@ public:
     void save(const StoredBatch& batch);
     // The running batch's journal, started afresh.
     void open_journal(std::int64_t id);
-    void journal_start(std::size_t index);
-    void journal_end(std::size_t index, const BatchItem& item);
+    // `seq`: the number of the event that tells it, so that a batch read again after a restart
+    // numbers its events on from there.
+    void journal_start(std::size_t index, std::int64_t seq);
+    void journal_end(std::size_t index, const BatchItem& item, std::int64_t seq);
     // Whether the journal was last flushed to the disk a second or more ago.
     bool flush_due() const;
     void flush_journal();
