@@ -1,12 +1,5 @@
 import { API_BASE, apiGet, apiJson, apiPost } from '@/lib/api-client';
-import type {
-  BatchHistory,
-  BatchRecord,
-  BatchStarted,
-  QueueRequest,
-  RequestBody,
-  StopWhen,
-} from '@/types/api';
+import type { BatchHistory, BatchRecord, BatchStarted, QueueRequest, RequestBody, StopWhen } from '@/types/api';
 import type { paths } from '@/types/api.gen';
 import type { AppConfig, PlexConfig, RadarrConfig, SonarrConfig } from '@/types/settings';
 

@@ -1,11 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import {
-  batchOutcome,
-  endingLine,
-  notificationOf,
-  outcomeFigures,
-} from '@/features/queue/utils/batch-ending';
+import { batchOutcome, endingLine, notificationOf, outcomeFigures } from '@/features/queue/utils/batch-ending';
 import type { BatchEnding, ProgressEntry } from '@/stores/app-store';
 
 const items = ['movie-1', 'movie-2', 'ep-3', 'ep-4', 'ep-5'].map((id) => ({ id, label: id.toUpperCase(), size: 1 }));

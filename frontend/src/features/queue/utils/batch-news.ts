@@ -15,7 +15,8 @@ function beginning(before: CopyBatch, after: CopyBatch) {
 // each file that failed, and its end with how it ended and the outcome. Never the percentages.
 export function batchNews(before: CopyBatch, after: CopyBatch): string[] {
   const news: string[] = [];
-  if (!before.running && after.running) news.push(`${beginning(before, after)}: ${plural(after.items.length, 'file')}.`);
+  if (!before.running && after.running)
+    news.push(`${beginning(before, after)}: ${plural(after.items.length, 'file')}.`);
   if (after.running && after.stopping && after.stopping !== before.stopping) news.push(STOP_NEWS[after.stopping]);
   for (const [id, entry] of Object.entries(after.progress)) {
     if (entry.status === 'error' && before.progress[id]?.status !== 'error') {
@@ -31,7 +32,10 @@ export function batchNews(before: CopyBatch, after: CopyBatch): string[] {
     else if (reason === undefined) news.push(`Copy ${state === 'interrupted' ? 'interrupted' : 'stopped'}. ${figures}`);
     else if (state === 'interrupted') news.push(`Copy interrupted: ${reason}. ${figures}`);
     // A reason that says it stopped is not said twice: "Copy stopped on request."
-    else news.push(saysStopped(reason) ? `Copy ${reason.toLowerCase()}. ${figures}` : `Copy stopped: ${reason}. ${figures}`);
+    else
+      news.push(
+        saysStopped(reason) ? `Copy ${reason.toLowerCase()}. ${figures}` : `Copy stopped: ${reason}. ${figures}`,
+      );
   }
   return news;
 }

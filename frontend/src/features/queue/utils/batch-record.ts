@@ -53,9 +53,10 @@ export function batchOfRecord(record: BatchRecord, previous: CopyBatch, now: num
     items,
     progress,
     samples: running ? trimSamples([...(same ? previous.samples : []), { at: now, bytes }], now) : [],
-    startedAt: same && previous.startedAt > 0 ? previous.startedAt : Math.min(Number.isNaN(started) ? now : started, now),
+    startedAt:
+      same && previous.startedAt > 0 ? previous.startedAt : Math.min(Number.isNaN(started) ? now : started, now),
     current: record.items.find(({ outcome }) => outcome === 'copying')?.id ?? null,
-    stopping: running && record.stop_requested ? ((same && previous.stopping) || 'now') : null,
+    stopping: running && record.stop_requested ? (same && previous.stopping) || 'now' : null,
     ending: endingOf(record),
     left: record.counts.pending + record.counts.stopped,
     source: same ? previous.source : null,
