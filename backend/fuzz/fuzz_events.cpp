@@ -1,7 +1,7 @@
 // The event writer: whatever the id, label or message, every event is one line of ASCII JSON
 // framed by "data: " and an empty line, and reads back to the texts it was given.
-#include "app/queue/queue_events.hpp"
 #include "fuzz_support.hpp"
+#include "services/queue/queue_events.hpp"
 
 #include <boost/json.hpp>
 

@@ -1,9 +1,9 @@
 // Prefix remapping and the destination rules: nothing crashes, empty prefixes change nothing, and a
 // destination judged to stay inside its folder never climbs out of it.
-#include "app/queue/queue_request.hpp"
-#include "app/queue/remap.hpp"
 #include "core/platform/paths.hpp"
 #include "fuzz_support.hpp"
+#include "services/queue/queue_request.hpp"
+#include "services/queue/remap.hpp"
 
 using namespace wayfold;
 

@@ -1,11 +1,11 @@
 // JSON into the record decoding with its lenient conversions: a record either decodes, and then
 // survives being written and read back unchanged, or is refused with 422 details that can be
 // written. The settings file text of a decoded record loads back to the same record.
-#include "app/queue/queue_request.hpp"
 #include "core/config.hpp"
 #include "core/json/records.hpp"
 #include "core/json/writer.hpp"
 #include "fuzz_support.hpp"
+#include "services/queue/queue_request.hpp"
 
 #include <boost/json.hpp>
 

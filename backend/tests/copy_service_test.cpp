@@ -556,8 +556,8 @@ TEST_F(CopyServiceTest, WatcherThatLeavesDoesNotHoldTheCopyBack) {
 }
 
 // The process stops while a watcher holds its feed but no longer reads: the copy is not kept
-// waiting for room, stops, and removes its unfinished file.
-TEST_F(CopyServiceTest, ShutdownDuringACopyNobodyReadsRemovesTheUnfinishedFile) {
+// waiting for room, stops, and keeps its unfinished file under the part name for a resume.
+TEST_F(CopyServiceTest, ShutdownDuringACopyNobodyReadsKeepsThePartFile) {
     write_file(src(), pattern(8 * MiB));
     const auto shutdown = std::make_shared<wayfold::Shutdown>();
     asio::io_context loop;
@@ -575,7 +575,9 @@ TEST_F(CopyServiceTest, ShutdownDuringACopyNobodyReadsRemovesTheUnfinishedFile) 
     loop.run();
     EXPECT_TRUE(shutdown->idle());
     EXPECT_FALSE(fs::exists(dest()));
-    EXPECT_FALSE(fs::exists(part()));
+    ASSERT_TRUE(fs::exists(part()));
+    EXPECT_GT(fs::file_size(part()), 0u);
+    EXPECT_LT(fs::file_size(part()), 8 * MiB);
 }
 
 // Where the kernel will not copy between two files (another file system; files without a size,

@@ -167,9 +167,18 @@ TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
                   .at("contentSchema"),
               bj::parse(R"({"$ref":"#/components/schemas/QueueEvent"})"));
     EXPECT_EQ(schemas.at("QueueEvent").at("oneOf").as_array().size(), 7u);
+    // "seq" numbers the events of a batch the backend owns; POST /api/queue/start leaves it out.
     EXPECT_EQ(schemas.at("CompleteEvent"),
-              bj::parse(R"({"type":"object","properties":{"type":{"const":"complete"},"stopped":{"type":"string"}},
-                              "required":["type"]})"));
+              bj::parse(R"({"type":"object","properties":{"type":{"const":"complete"},"stopped":{"type":"string"},
+                              "seq":{"type":"integer","format":"int64"}},"required":["type"]})"));
+    EXPECT_EQ(schemas.at("BatchEvent").at("oneOf").as_array().size(), 8u);
+
+    // Enums are their names; a list's bound is its maxItems.
+    EXPECT_EQ(schemas.at("QueueStopRequest").at("properties").at("when"),
+              bj::parse(R"({"type":"string","enum":["now","after_current"]})"));
+    EXPECT_EQ(schemas.at("BatchRecord").at("properties").at("state"),
+              bj::parse(R"({"type":"string","enum":["running","done","stopped","failed","interrupted"]})"));
+    EXPECT_EQ(schemas.at("QueueStartRequest").at("properties").at("items").at("maxItems"), bj::value(50000));
 }
 
 TEST_F(OpenApi, RecordsFollowTheirDeclarations) {

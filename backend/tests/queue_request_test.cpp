@@ -1,9 +1,9 @@
 // The copy queue's pure rules: path mapping, destination paths, percentages and event texts.
-#include "app/queue/queue_request.hpp"
+#include "services/queue/queue_request.hpp"
 
-#include "app/queue/queue_events.hpp"
-#include "app/queue/remap.hpp"
 #include "posix_only.hpp"
+#include "services/queue/queue_events.hpp"
+#include "services/queue/remap.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,5 @@
 // What only Windows does: drive letters and shares, backslashes, wide file names, error texts and
 // the sharing rules of open files. Run under Wine, which maps drive letters to folders.
-#include "app/queue/queue_request.hpp"
-#include "app/queue/remap.hpp"
 #include "core/config.hpp"
 #include "core/error_kinds.hpp"
 #include "core/platform/copy_file.hpp"
@@ -12,6 +10,8 @@
 #include "core/platform/volume_folders.hpp"
 #include "os/errors.hpp"
 #include "os/windows.hpp"
+#include "services/queue/queue_request.hpp"
+#include "services/queue/remap.hpp"
 #include "services/storage_disk.hpp"
 #include "services/storage_listing.hpp"
 #include "temp_dir.hpp"

@@ -113,7 +113,6 @@ http::Router build_router(const AppContext& context) {
     routers::register_plex(router.group("/api/plex"), context);
     routers::register_storage(router.group("/api/storage"), context);
     routers::register_queue(router.group("/api/queue"), context);
-    routers::register_drive_care(router, context);
     router.root()
         .blocking(Verb::get, "/api/health",
                   [](http::RequestContext&) -> http::Reply { return record_response(HealthRecord{}); })

@@ -41,7 +41,7 @@ std::optional<FrontendFiles> find_frontend(const fs::path& exe_folder) {
     return files;
 }
 
-// Stops the loop once the copies under way have stopped and removed their unfinished files.
+// Stops the loop once the copies under way have stopped and closed their unfinished files.
 asio::awaitable<void> stop_when_idle(asio::io_context& loop, const Shutdown& shutdown) {
     asio::steady_timer tick(loop);
     while (!shutdown.idle()) {

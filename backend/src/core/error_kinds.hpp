@@ -11,7 +11,7 @@
 
 namespace wayfold {
 
-enum class ErrorKind { not_found, bad_input, conflict, outside, disk };
+enum class ErrorKind { not_found, bad_input, conflict, gone, outside, disk };
 
 class Error : public std::runtime_error {
 public:
@@ -43,6 +43,13 @@ public:
 class Conflict : public Error {
 public:
     explicit Conflict(const std::string& text) : Error(ErrorKind::conflict, text) {}
+};
+
+// What was asked for was there once and is no longer kept: the client must start over from what
+// is there now (events of a batch that are no longer held).
+class Gone : public Error {
+public:
+    explicit Gone(const std::string& text) : Error(ErrorKind::gone, text) {}
 };
 
 // The disk or volume failed; the text is the system's.

@@ -1,5 +1,5 @@
-// The process's orderly end. Once it is requested, a copy stops at its next chunk and removes its
-// unfinished destination, and the process waits for such work before it exits.
+// The process's orderly end. Once it is requested, a copy stops at its next chunk and closes its
+// unfinished destination, kept for a resume, and the process waits for such work before it exits.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -9,6 +9,7 @@ unsigned status_for(ErrorKind kind) {
         case ErrorKind::not_found: return 404;
         case ErrorKind::bad_input: return 400;
         case ErrorKind::conflict: return 409;
+        case ErrorKind::gone: return 410;
         case ErrorKind::outside: return 502;
         case ErrorKind::disk: return 500;
     }

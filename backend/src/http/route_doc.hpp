@@ -86,6 +86,11 @@ boost::json::value Schemas::of() {
         return bj::object{{"type", "array"}, {"items", bj::object{{"type", bj::array{"string", "integer"}}}}};
     } else if constexpr (is_const<T>::value) {
         return bj::object{{"const", T::value}};
+    } else if constexpr (DescribedEnum<T>) {
+        bj::array names;
+        boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>(
+            [&](auto e) { names.push_back(bj::string(e.name)); });
+        return bj::object{{"type", "string"}, {"enum", std::move(names)}};
     } else if constexpr (is_optional<T>::value) {
         return bj::object{{"anyOf", bj::array{of<typename T::value_type>(), bj::object{{"type", "null"}}}}};
     } else if constexpr (is_vector<T>::value) {
@@ -144,6 +149,8 @@ boost::json::value Schemas::record() {
             properties[member.name] = of<typename Member::value_type>();
         else
             properties[member.name] = of<Member>();
+        if (const auto most = json::detail::list_limit<T>(member.name))
+            properties[member.name].as_object()["maxItems"] = static_cast<std::int64_t>(*most);
         if (!reading_) {
             if constexpr (!json::detail::is_optional<Member>::value || json::detail::is_nullable<Member>::value)
                 required.emplace_back(member.name);

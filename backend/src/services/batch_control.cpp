@@ -27,6 +27,11 @@ bool Batches::stop_all(BatchStop::When when) {
     return any;
 }
 
+bool Batches::any_running() {
+    std::lock_guard lock(mutex_);
+    return std::ranges::any_of(batches_, [](const auto& batch) { return !batch.expired(); });
+}
+
 DriveWatch::DriveWatch(const std::vector<std::string>& dest_dirs) {
     for (const std::string& dir : dest_dirs) {
         if (seen_.contains(dir)) continue;

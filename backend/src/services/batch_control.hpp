@@ -14,9 +14,14 @@
 
 namespace wayfold::services {
 
+// "now" stops the copy under way between two chunks and removes its unfinished file;
+// "after_current" lets it end. Either way no later item starts.
+enum class StopWhen { now, after_current };
+BOOST_DESCRIBE_ENUM(StopWhen, now, after_current)
+
 class BatchStop {
 public:
-    enum class When { now, after_current };
+    using When = StopWhen;
     void request(When when) {
         requested_.store(true);
         if (when == When::now) now_.store(true);
@@ -35,6 +40,7 @@ public:
     std::shared_ptr<BatchStop> begin();
     // Asks every running batch to stop; false when none runs.
     bool stop_all(BatchStop::When when);
+    bool any_running();
 
 private:
     std::mutex mutex_;

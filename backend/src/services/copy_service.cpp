@@ -294,8 +294,9 @@ Transfer transfer_of(const std::string& source, const std::string& name, const s
     return t;
 }
 
-// The transfer's result; on shutdown, its unfinished file is removed before the shutdown goes on.
-asio::awaitable<ItemResult> transfer_or_clear(Item& item, Transfer& t, bool skip_existing) {
+// The transfer's result; on shutdown, its unfinished file is closed and kept under its part name,
+// so that the batch, resumed, continues it (as it would after a crash).
+asio::awaitable<ItemResult> transfer_or_keep(Item& item, Transfer& t, bool skip_existing) {
     std::exception_ptr shutdown;
     try {
         ItemResult result = co_await transfer(item, t, skip_existing);
@@ -304,14 +305,14 @@ asio::awaitable<ItemResult> transfer_or_clear(Item& item, Transfer& t, bool skip
     } catch (const ShutdownError&) {
         shutdown = std::current_exception();
     }
-    co_await run_blocking(item.options.files, [&] { t.discard(); });
+    co_await run_blocking(item.options.files, [&] { t.file.reset(); });
     std::rethrow_exception(shutdown);
 }
 
 asio::awaitable<ItemResult> run_item(Item& item) {
     Transfer video = transfer_of(item.job.src, item.job.name, item.job.dest);
     video.reported = true;
-    const ItemResult result = co_await transfer_or_clear(item, video, item.options.skip_existing);
+    const ItemResult result = co_await transfer_or_keep(item, video, item.options.skip_existing);
     if (result.outcome != Outcome::copied && result.outcome != Outcome::skipped) co_return result;
     if (!item.options.copy_subtitles) co_return result;
 
@@ -321,7 +322,7 @@ asio::awaitable<ItemResult> run_item(Item& item) {
         if (item.stop_now()) co_return ItemResult{Outcome::stopped, std::string(SUBTITLES_STOPPED_MESSAGE)};
         Transfer t = transfer_of(subtitle.source, file_name_of(subtitle.destination), subtitle.destination);
         t.folder = std::move(video.folder);
-        const ItemResult one = co_await transfer_or_clear(item, t, item.options.skip_existing);
+        const ItemResult one = co_await transfer_or_keep(item, t, item.options.skip_existing);
         video.folder = std::move(t.folder);
         if (one.outcome == Outcome::failed) co_return failed("Subtitle " + subtitle.source + ": " + one.message);
         if (one.outcome != Outcome::copied && one.outcome != Outcome::skipped) co_return one;

@@ -96,9 +96,9 @@ std::vector<SubtitleFile> find_subtitles(const std::string& source, const std::s
     return found;
 }
 
-SubtitlesNeeded subtitles_needed(const std::string& source, const std::string& destination, bool skip_existing) {
+SubtitlesNeeded subtitles_needed(const std::vector<SubtitleFile>& subtitles, bool skip_existing) {
     SubtitlesNeeded needed;
-    for (const auto& subtitle : find_subtitles(source, destination)) {
+    for (const auto& subtitle : subtitles) {
         ++needed.count;
         const auto there = platform::path_info(platform::utf8_path(subtitle.destination));
         if (!skip_existing || !there || there->size != subtitle.size) needed.bytes += subtitle.size;

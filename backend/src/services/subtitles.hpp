@@ -35,8 +35,8 @@ struct SubtitlesNeeded {
     std::int64_t bytes = 0;  // what they write
 };
 
-// The subtitles of one video a batch takes along, and the bytes they write: all of them, or with
-// `skip_existing` those not already at their destination with their source's size.
-SubtitlesNeeded subtitles_needed(const std::string& source, const std::string& destination, bool skip_existing);
+// What one video's subtitles (find_subtitles) write: all of them, or with `skip_existing` those
+// not already at their destination with their source's size.
+SubtitlesNeeded subtitles_needed(const std::vector<SubtitleFile>& subtitles, bool skip_existing);
 
 }  // namespace wayfold::services

@@ -1,7 +1,7 @@
 #include "app/routers/on_drive.hpp"
 
-#include "app/queue/queue_request.hpp"
 #include "core/platform/separators.hpp"
+#include "services/queue/queue_request.hpp"
 
 namespace wayfold::routers {
 

@@ -20,7 +20,5 @@ void register_shows(http::RouteGroup group, const AppContext& context);    // /a
 void register_plex(http::RouteGroup group, const AppContext& context);     // /api/plex
 void register_storage(http::RouteGroup group, const AppContext& context);  // /api/storage
 void register_queue(http::RouteGroup group, const AppContext& context);    // /api/queue
-// POST /api/queue/preflight and /api/storage/delete: caring for the destination drive.
-void register_drive_care(http::Router& router, const AppContext& context);
 
 }  // namespace wayfold::routers

@@ -1,10 +1,12 @@
 // GET /api/storage/disk, /library and /scan: the destination drive's figures and the video files
 // already under a folder; GET /api/storage/folder: whether a folder typed into the settings may be
-// saved, asked before the others so that a refused one is never walked or measured. Blocking
-// handlers: a large tree is walked on the worker pool.
+// saved, asked before the others so that a refused one is never walked or measured; POST
+// /api/storage/delete: files removed from the saved TV folder. Blocking handlers: a large tree is
+// walked on the worker pool.
 #include "app/routers/routers.hpp"
 #include "core/json/records.hpp"
 #include "core/platform/copy_file.hpp"
+#include "services/storage_delete.hpp"
 #include "services/storage_disk.hpp"
 #include "services/storage_folder.hpp"
 #include "services/storage_listing.hpp"
@@ -55,7 +57,7 @@ services::WalkLimits walk_limits(const http::RequestContext& cx) {
 
 }  // namespace
 
-void register_storage(http::RouteGroup group, const AppContext&) {
+void register_storage(http::RouteGroup group, const AppContext& context) {
     group
         .blocking<http::Query<PathQuery>>(Verb::get, "/disk",
                                           [](http::RequestContext&, const PathQuery& query) {
@@ -83,6 +85,17 @@ void register_storage(http::RouteGroup group, const AppContext&) {
                                               return record_response(check_folder(query.path));
                                           })
         .doc("Whether the settings may save a folder, and whether it is there now", http::answer<FolderCheck>());
+    group
+        .blocking<http::Body<services::DeleteRequest>>(
+            Verb::post, "/delete",
+            [settings = context.settings, links = context.folder_links](
+                http::RequestContext&, const services::DeleteRequest& request) -> http::Reply {
+                return record_response(services::remove_files(*settings, *links, request));
+            })
+        .doc(
+            "Remove files below the saved TV folder, and from nowhere else; the folders below it they leave empty go "
+            "too",
+            http::answer<services::DeleteResponse>(), {ErrorKind::bad_input});
 }
 
 }  // namespace wayfold::routers

@@ -8,6 +8,9 @@
 //     static constexpr std::array path_fields{std::string_view("src_path"), ...};
 // Such a text holding a NUL character is refused: the system would read the path only up to it.
 // A std::optional member is left out of the text when empty; a Nullable one is written as null.
+// An enum described with BOOST_DESCRIBE_ENUM is read and written as its enumerator's name.
+// A record may bound the lists it holds, refused before their elements are read:
+//     static constexpr std::array list_limits{json::ListLimit{"items", 50'000}};
 //
 // A record's members include those of its described public bases, bases first, all in one flat
 // object. A record that names an inherited member in its own list places it there instead: a
@@ -77,6 +80,12 @@ struct FixedText {
 template <FixedText Text>
 struct Const {
     static constexpr std::string_view value{Text.text, sizeof(Text.text) - 1};
+};
+
+// The most elements a record's list member may hold.
+struct ListLimit {
+    std::string_view name;
+    std::size_t most = 0;
 };
 
 // Where a mismatch lies: member names and list indexes, outermost first.
@@ -178,6 +187,38 @@ concept HasPathFields = requires {
 };
 
 template <class T>
+concept DescribedEnum = std::is_enum_v<T> && boost::describe::has_describe_enumerators<T>::value;
+
+// The longest the record's list member `name` may be, when the record bounds it.
+template <class T>
+std::optional<std::size_t> list_limit(std::string_view name) {
+    if constexpr (requires { T::list_limits; })
+        for (const ListLimit& limit : T::list_limits)
+            if (limit.name == name) return limit.most;
+    return std::nullopt;
+}
+
+// "'a', 'b' or 'c'": the names an enum's text may take.
+template <DescribedEnum T>
+std::string enum_choices() {
+    std::vector<std::string_view> names;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto e) { names.push_back(e.name); });
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + ("'" + std::string(names[i]) + "'");
+    return text;
+}
+
+template <DescribedEnum T>
+std::string_view enum_name(T value) {
+    std::string_view name;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto e) {
+        if (e.value == value) name = e.name;
+    });
+    return name;
+}
+
+template <class T>
 bool is_path_field(std::string_view name) {
     if constexpr (HasPathFields<T>)
         return std::find(T::path_fields.begin(), T::path_fields.end(), name) != T::path_fields.end();
@@ -213,6 +254,15 @@ void decode_record(const bj::value& v, T& out, Context& cx) {
     boost::mp11::mp_for_each<members_of<T>>([&](auto member) {
         cx.push(bj::string(member.name));
         if (const bj::value* field = object->if_contains(member.name)) {
+            const auto most = list_limit<T>(member.name);
+            if (most && field->is_array() && field->get_array().size() > *most) {
+                cx.fail("too_long",
+                        "List should have at most " + std::to_string(*most) + " items after validation, not " +
+                            std::to_string(field->get_array().size()),
+                        nullptr);
+                cx.pop();
+                return;
+            }
             decode_value(*field, out.*member.pointer, cx);
             if constexpr (std::is_same_v<std::remove_cvref_t<decltype(out.*member.pointer)>, std::string>)
                 if (is_path_field<T>(member.name) && field->is_string() &&
@@ -253,6 +303,16 @@ void decode_value(const bj::value& v, T& out, Context& cx) {
             cx.fail("string_type", "Input should be a valid string", v);
     } else if constexpr (std::is_same_v<T, bj::value>) {
         out = v;
+    } else if constexpr (DescribedEnum<T>) {
+        bool known = false;
+        if (const bj::string* s = v.if_string())
+            boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto e) {
+                if (!known && *s == e.name) {
+                    out = e.value;
+                    known = true;
+                }
+            });
+        if (!known) cx.fail("enum", "Input should be " + enum_choices<T>(), v);
     } else if constexpr (is_optional<T>::value) {
         if (v.is_null()) {
             out.reset();
@@ -322,6 +382,8 @@ bj::value encode(const T& value) {
         return bj::string(value);
     } else if constexpr (detail::is_const<T>::value) {
         return bj::string(T::value);
+    } else if constexpr (detail::DescribedEnum<T>) {
+        return bj::string(detail::enum_name(value));
     } else if constexpr (detail::is_optional<T>::value) {
         return value ? encode(*value) : bj::value(nullptr);
     } else if constexpr (detail::is_vector<T>::value || detail::is_array<T>::value) {

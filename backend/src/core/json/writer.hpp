@@ -108,6 +108,8 @@ void write_to(TextOut& out, const T& value) {
         out.value(value);
     } else if constexpr (detail::is_const<T>::value) {
         out.string(T::value);
+    } else if constexpr (detail::DescribedEnum<T>) {
+        out.string(detail::enum_name(value));
     } else if constexpr (detail::is_optional<T>::value) {
         if (value)
             write_to(out, *value);
@@ -148,8 +150,8 @@ void write_to(TextOut& out, const T& value) {
 // About the length of the compact text, for one allocation where texts are long.
 template <class T>
 std::size_t size_estimate(const T& value) {
-    if constexpr (std::is_arithmetic_v<T> || detail::is_const<T>::value) {
-        return 8;
+    if constexpr (std::is_arithmetic_v<T> || detail::is_const<T>::value || detail::DescribedEnum<T>) {
+        return 12;
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         return std::string_view(value).size() + 2;
     } else if constexpr (detail::is_optional<T>::value) {

@@ -54,4 +54,21 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
     }
 }
 
+AppendFile::AppendFile(const std::filesystem::path& path) : path_(path) {
+    file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (file_ < 0) fail("Cannot open", path);
+}
+
+AppendFile::~AppendFile() { ::close(file_); }
+
+void AppendFile::append(std::string_view text, bool flush) {
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = ::write(file_, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("Cannot write", path_);
+        written += static_cast<std::size_t>(n);
+    }
+    if (flush && ::fdatasync(file_) != 0) fail("Cannot flush", path_);
+}
+
 }  // namespace wayfold::platform

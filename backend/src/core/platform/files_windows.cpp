@@ -77,4 +77,24 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
     }
 }
 
+AppendFile::AppendFile(const std::filesystem::path& path) : path_(path) {
+    os::Handle file =
+        os::open_file(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (!file.valid()) fail(::GetLastError(), "Cannot open", path);
+    file_ = file.release();
+}
+
+AppendFile::~AppendFile() { ::CloseHandle(file_); }
+
+void AppendFile::append(std::string_view text, bool flush) {
+    for (std::size_t written = 0; written < text.size();) {
+        DWORD n = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(text.size() - written, 1u << 30));
+        if (!::WriteFile(file_, text.data() + written, wanted, &n, nullptr))
+            fail(::GetLastError(), "Cannot write", path_);
+        written += n;
+    }
+    if (flush && !::FlushFileBuffers(file_)) fail(::GetLastError(), "Cannot flush", path_);
+}
+
 }  // namespace wayfold::platform

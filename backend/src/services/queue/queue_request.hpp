@@ -30,10 +30,15 @@ struct CopyItem {
 };
 BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
 
-// The body of both endpoints: a whole batch, in the order it is to be copied, and how to copy it.
+// The most items one batch may hold: each is planned, kept and written into the batch's record.
+inline constexpr std::size_t MAX_BATCH_ITEMS = 50'000;
+
+// The body of the queue's endpoints: a whole batch, in the order it is to be copied, and how to
+// copy it.
 struct QueueStartRequest : CopyOptions {
     std::vector<CopyItem> items;
     static constexpr std::array required_fields{std::string_view("items")};
+    static constexpr std::array list_limits{json::ListLimit{"items", MAX_BATCH_ITEMS}};
     static constexpr std::array path_fields{
         std::string_view("radarr_remote_prefix"), std::string_view("radarr_local_prefix"),
         std::string_view("sonarr_remote_prefix"), std::string_view("sonarr_local_prefix")};
@@ -65,10 +70,9 @@ BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
                       (needed_bytes, skipped_bytes, skipped_count, item_exists, needed_by_dest, item_bytes,
                        missing_sources, subtitle_count))
 
-// The body of POST /api/queue/stop: "now" stops the copy under way between two chunks and removes
-// its unfinished file; "after_current" lets it end. Either way no later item starts.
+// The body of POST /api/queue/stop.
 struct QueueStopRequest {
-    std::string when;
+    services::StopWhen when = services::StopWhen::now;
     static constexpr std::array required_fields{std::string_view("when")};
 };
 BOOST_DESCRIBE_STRUCT(QueueStopRequest, (), (when))

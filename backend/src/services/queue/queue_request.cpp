@@ -1,8 +1,8 @@
-#include "app/queue/queue_request.hpp"
+#include "services/queue/queue_request.hpp"
 
-#include "app/queue/remap.hpp"
 #include "core/platform/paths.hpp"
 #include "core/platform/separators.hpp"
+#include "services/queue/remap.hpp"
 #include "services/storage_folder.hpp"
 
 namespace wayfold::queue {

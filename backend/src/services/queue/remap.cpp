@@ -1,4 +1,4 @@
-#include "app/queue/remap.hpp"
+#include "services/queue/remap.hpp"
 
 #include "core/text.hpp"
 

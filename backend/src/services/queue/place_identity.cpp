@@ -1,4 +1,4 @@
-#include "app/queue/place_identity.hpp"
+#include "services/queue/place_identity.hpp"
 
 #include "core/platform/copy_file.hpp"
 #include "core/platform/paths.hpp"

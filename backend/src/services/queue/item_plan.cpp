@@ -1,0 +1,41 @@
+#include "services/queue/item_plan.hpp"
+
+namespace wayfold::queue {
+
+namespace {
+
+std::optional<services::ItemResult> refusal_of(const CopyItem& item, bool preserve_structure, const ItemPlan& plan) {
+    using services::Outcome;
+    // An empty folder is a setting never made, not a path to name.
+    if (item.dest_dir.empty())
+        return services::ItemResult{Outcome::failed, "No destination folder is set: choose one in Settings"};
+    if (const auto fault = destination_folder_fault(item))
+        return services::ItemResult{Outcome::failed, "Destination folder " + *fault + ": " + item.dest_dir};
+    if (!plan.inside)
+        return services::ItemResult{Outcome::failed, "Destination is outside the destination folder: " + plan.dest};
+    if (destination_names(item, preserve_structure).empty())
+        return services::ItemResult{Outcome::failed, "Destination has no file name: " + plan.dest};
+    return std::nullopt;
+}
+
+}  // namespace
+
+ItemPlan plan_item(const CopyItem& item, const CopyOptions& options, PlanLooks looks) {
+    ItemPlan plan;
+    plan.src = source_path(item, options);
+    plan.dest = destination_path(item, options.preserve_structure);
+    plan.inside = destination_stays_inside(item, options.preserve_structure);
+    plan.refusal = refusal_of(item, options.preserve_structure, plan);
+    if (looks.source) plan.source = platform::path_info(platform::utf8_path(plan.src));
+    if (looks.subtitles && plan.inside) plan.subtitles = services::find_subtitles(plan.src, plan.dest);
+    return plan;
+}
+
+services::CopyJob copy_job(const CopyItem& item, const ItemPlan& plan, bool preserve_structure) {
+    std::vector<std::string> names = destination_names(item, preserve_structure);
+    std::string name = std::move(names.back());
+    names.pop_back();
+    return {item.id, item.label, plan.src, item.dest_dir, std::move(names), std::move(name), plan.dest};
+}
+
+}  // namespace wayfold::queue
