@@ -101,19 +101,9 @@ export async function apiPost<P extends Route<'post'>>(route: P, body: RequestBo
   return (await response.json()) as Answer<P, 'post'>;
 }
 
-// A route whose types the caller names: the same request and failure as apiGet and apiPost. A
-// POST without a body sends none.
-export async function apiJson<T>(
-  method: 'GET' | 'POST',
-  route: string,
-  { body, signal }: { body?: unknown; signal?: AbortSignal } = {},
-): Promise<T> {
-  const init: RequestInit = { method, ...(signal && { signal }) };
-  if (body !== undefined) {
-    init.headers = { 'Content-Type': 'application/json' };
-    init.body = JSON.stringify(body);
-  }
-  const response = await fetch(route, init);
-  if (!response.ok) throw await apiFailure(`${method} ${route.slice(API_BASE.length)}`, response);
-  return (await response.json()) as T;
+// A POST that carries no body (and so no content type).
+export async function apiPostEmpty<P extends Route<'post'>>(route: P): Promise<Answer<P, 'post'>> {
+  const response = await fetch(route, { method: 'POST' });
+  if (!response.ok) throw await apiFailure(`POST ${route.slice(API_BASE.length)}`, response);
+  return (await response.json()) as Answer<P, 'post'>;
 }

@@ -1,5 +1,5 @@
-import { API_BASE, apiGet, apiJson, apiPost } from '@/lib/api-client';
-import type { BatchHistory, BatchRecord, BatchStarted, QueueRequest, RequestBody, StopWhen } from '@/types/api';
+import { API_BASE, apiGet, apiPost, apiPostEmpty } from '@/lib/api-client';
+import type { QueueRequest, RequestBody, StopWhen } from '@/types/api';
 import type { paths } from '@/types/api.gen';
 import type { AppConfig, PlexConfig, RadarrConfig, SonarrConfig } from '@/types/settings';
 
@@ -50,12 +50,12 @@ export const api = {
   getActivity: () => apiGet('/api/queue/activity'),
 
   // The batch the backend owns: it runs to its end whether a page follows it or not.
-  startBatch: (request: QueueRequest) => apiJson<BatchStarted>('POST', '/api/queue/batch', { body: request }),
+  startBatch: (request: QueueRequest) => apiPost('/api/queue/batch', request),
   // The batch running, else the last one; a 404 before any.
-  getBatch: (signal?: AbortSignal) => apiJson<BatchRecord>('GET', '/api/queue/batch', { signal }),
+  getBatch: (signal?: AbortSignal) => apiGet('/api/queue/batch', { signal }),
   // Runs the last batch's items not yet done, as the same batch.
-  resumeBatch: () => apiJson<BatchStarted>('POST', '/api/queue/resume'),
-  getHistory: () => apiJson<BatchHistory>('GET', '/api/queue/history'),
+  resumeBatch: () => apiPostEmpty('/api/queue/resume'),
+  getHistory: () => apiGet('/api/queue/history'),
   // The raw streamed response of batch `batch`'s events numbered above `after`, whatever its status.
   batchEvents: (after: number, batch: number, signal?: AbortSignal) =>
     fetch(`${API_BASE}/queue/events?after=${after}&batch=${batch}`, signal && { signal }),

@@ -43,42 +43,14 @@ export type PreflightResponse = Schemas['PreflightResponse'];
 export type DeleteResponse = Schemas['DeleteResponse'];
 export type QueueEvent = Schemas['QueueEvent'];
 
-// The batch the backend owns (/api/queue/batch, /events, /history, /resume), as its routes answer.
-export type BatchState = 'running' | 'done' | 'stopped' | 'failed' | 'interrupted';
-export type ItemOutcome = 'pending' | 'copying' | 'copied' | 'skipped' | 'failed' | 'stopped';
-export interface BatchItemRecord {
-  id: string;
-  label: string;
-  dest_path: string;
-  total_bytes: number;
-  copied_bytes: number;
-  outcome: ItemOutcome;
-  message?: string;
-  verifying?: boolean;
-}
-export interface BatchRecord {
-  id: number;
-  state: BatchState;
-  stopped?: string;
-  stop_requested: boolean;
-  started_at: string;
-  ended_at?: string;
-  seq: number;
-  total_bytes: number;
-  copied_bytes: number;
-  counts: Record<ItemOutcome, number>;
-  items: BatchItemRecord[];
-}
-export interface BatchHistory {
-  batches: BatchRecord[];
-}
-export interface BatchStarted {
-  id: number;
-}
-export type StopWhen = 'now' | 'after_current';
-export interface StoppingEvent {
-  type: 'stopping';
-  when: StopWhen;
-}
-// An event of /api/queue/events: those of /api/queue/start and "stopping", numbered.
-export type BatchEvent = (QueueEvent | StoppingEvent) & { seq: number };
+// The batch the backend owns (/api/queue/batch, /events, /history, /resume).
+export type BatchRecord = Schemas['BatchRecord'];
+export type BatchItemRecord = Schemas['BatchItem'];
+export type BatchState = BatchRecord['state'];
+export type ItemOutcome = BatchItemRecord['outcome'];
+export type BatchHistory = Schemas['BatchHistory'];
+export type BatchStarted = Schemas['BatchStarted'];
+export type StopWhen = Schemas['QueueStopRequest']['when'];
+export type StoppingEvent = Schemas['StoppingEvent'];
+// An event of /api/queue/events: those of /api/queue/start and "stopping", each with its number.
+export type BatchEvent = Schemas['BatchEvent'] & { seq: number };
