@@ -272,7 +272,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
         <button
           type="button"
           aria-pressed={showHistory}
-          aria-controls={HISTORY_ID}
+          aria-controls={showHistory ? HISTORY_ID : undefined}
           onClick={() => setShowHistory(!showHistory)}
           className="ml-auto rounded-sm px-1 text-small text-dim hover:text-accent-text aria-pressed:text-accent-text"
         >
