@@ -124,9 +124,11 @@ journeyWithFolders(
     // The batches that ended, read from the keyboard: the stopped one opens to its file.
     await press(page, 'Tab', 'History');
     await press(page, 'Enter', 'History');
+    const history = page.getByRole('region', { name: 'Batch history' });
+    await history.getByRole('list', { name: 'Past batches' }).waitFor();
     await press(page, 'Tab', /Stopped0 copied · 0 skipped · 0 failed · /);
     await press(page, 'Enter', /Stopped0 copied/);
-    const items = page.getByRole('region', { name: 'Batch history' }).getByRole('list', { name: 'Items' });
+    const items = history.getByRole('list', { name: 'Items' });
     await items.getByText('The Dark Knight', { exact: true }).waitFor();
     await expectAccessible(page, 'the history with a batch opened');
   },

@@ -267,16 +267,19 @@ export function QueuePanel({ config }: QueuePanelProps) {
       aria-label="📋 Download Queue"
       className="focus-ring-inset relative flex h-full min-h-0 flex-col border-l border-line bg-panel"
     >
-      <header className="flex shrink-0 items-center gap-3 px-4 py-3">
-        <h2 className="font-bold">📋 Download Queue</h2>
+      <header className="flex shrink-0 items-center gap-2 px-4 py-3">
+        <h2 className="font-bold whitespace-nowrap">📋 Download Queue</h2>
         <button
           type="button"
           aria-pressed={showHistory}
           aria-controls={showHistory ? HISTORY_ID : undefined}
           onClick={() => setShowHistory(!showHistory)}
-          className="ml-auto rounded-sm px-1 text-small text-dim hover:text-accent-text aria-pressed:text-accent-text"
+          aria-label="History"
+          title="History"
+          className="ml-auto rounded-sm px-1 text-small text-dim hover:text-accent-text aria-pressed:bg-highlight aria-pressed:text-accent-text"
         >
-          History
+          {/* An icon beside the title, which the panel's width holds on one line with "Clear all". */}
+          <span aria-hidden="true">🕘</span>
         </button>
         {!empty && !showHistory && (
           <button
@@ -288,7 +291,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
               refocus.current = -1;
               clearQueue();
             }}
-            className="rounded-sm text-small text-dim enabled:hover:text-danger-text disabled:opacity-60"
+            className="rounded-sm text-small whitespace-nowrap text-dim enabled:hover:text-danger-text disabled:opacity-60"
           >
             Clear all
           </button>
