@@ -852,17 +852,28 @@ describe('QueuePanel and the batch the backend holds', () => {
     await backend.finish(second);
   });
 
-  it('says when the backend does not answer, and shows the batch once it does', async () => {
+  it.each<[string, () => Promise<Response>, string]>([
+    [
+      'does not answer',
+      () => Promise.reject(new TypeError('Failed to fetch')),
+      'The backend does not answer (Failed to fetch); trying again',
+    ],
+    [
+      'cannot read its batch',
+      async () => json({ detail: 'The batch folder cannot be read' }, 500),
+      'The batch could not be read (GET /queue/batch failed: 500 (The batch folder cannot be read)); trying again',
+    ],
+  ])('says when the backend %s, and shows the batch once it can', async (_case, answer, line) => {
     quietBackend();
-    route('GET /api/queue/batch', () => Promise.reject(new TypeError('Failed to fetch')));
+    route('GET /api/queue/batch', answer);
     renderPanel(config(MOVIES, TV));
-    const trouble = await panel().findByText('The backend does not answer (Failed to fetch); trying again');
+    const trouble = await panel().findByText(line);
     expect(trouble.closest('[role="status"]')).toHaveClass('text-danger-text');
     backend.set(batchRecord(items({ 'movie-1': { outcome: 'copying', copied_bytes: 5e8 } }), { seq: 2 }));
     route('GET /api/queue/batch', () => json(backend.record));
     backend.follow();
     expect(await entry('Heat').findByText('Copying')).toBeInTheDocument();
-    expect(panel().queryByText(/does not answer/)).toBeNull();
+    expect(panel().queryByText(line)).toBeNull();
   });
 
   it('shows a batch the backend stopped by going away as interrupted, and resumes it', async () => {

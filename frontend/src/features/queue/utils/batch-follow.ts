@@ -86,7 +86,11 @@ async function follow(signal: AbortSignal) {
     } catch (error) {
       if (signal.aborted) return;
       tries++;
-      useAppStore.setState({ batchTrouble: `The backend does not answer (${failureText(error)}); trying again` });
+      const trouble =
+        error instanceof ApiError
+          ? `The batch could not be read (${failureText(error)}); trying again`
+          : `The backend does not answer (${failureText(error)}); trying again`;
+      useAppStore.setState({ batchTrouble: trouble });
       await pause(retryWait(tries), signal);
       continue;
     }
