@@ -25,8 +25,13 @@ public:
     explicit BackendProcess(const std::filesystem::path& folder, int open_files = 0,
                             std::vector<std::string> options = {})
         : log_(folder / "app.log") {
+        // What an earlier backend in this folder logged is passed over.
+        std::error_code ec;
+        const auto logged = std::filesystem::file_size(log_, ec);
+        const std::size_t logged_before = ec ? 0 : static_cast<std::size_t>(logged);
         const std::filesystem::path exe = folder / "wayfold-backend";
-        std::filesystem::copy_file(WAYFOLD_BACKEND_EXE, exe);
+        // A backend started again in its folder finds what the last one left there.
+        if (!std::filesystem::exists(exe)) std::filesystem::copy_file(WAYFOLD_BACKEND_EXE, exe);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -45,7 +50,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             const std::string log = read_file(log_);
-            if (const auto at = log.find(marker); at != std::string::npos) {
+            if (const auto at = log.find(marker, logged_before); at != std::string::npos) {
                 port_ = static_cast<unsigned short>(std::stoi(log.substr(at + marker.size())));
                 return;
             }

@@ -61,8 +61,9 @@ void start_one_copy(asio::ip::tcp::socket& socket, unsigned short port, const st
 
 }  // namespace
 
-// A signal in the middle of a copy: the copy stops, its unfinished destination goes, the log says
-// so and the process exits 0. A destination reported done before the signal stays whole.
+// A signal in the middle of a copy: the copy stops, its unfinished copy stays under its part name
+// for a resume (nothing under the final name), the log says so and the process exits 0. A
+// destination reported done before the signal stays whole.
 TEST(BackendProcess, SignalsEndTheProcessGracefullyDuringACopy) {
     TempDir dir;
     const fs::path source = dir.path() / "source.mkv";
@@ -85,9 +86,12 @@ TEST(BackendProcess, SignalsEndTheProcessGracefullyDuringACopy) {
 
         EXPECT_EQ(backend.wait_exit(), 0) << number;
         EXPECT_EQ(stream.find("\"complete\""), std::string::npos) << stream;
-        if (stream.find("\"done\"") == std::string::npos)
-            EXPECT_FALSE(fs::exists(dest)) << "an unfinished copy was left behind";
-        else
+        if (stream.find("\"done\"") == std::string::npos) {
+            EXPECT_FALSE(fs::exists(dest)) << "an unfinished copy under the final name";
+            fs::path part = dest;
+            part += ".wayfold-part";
+            EXPECT_TRUE(fs::exists(part)) << "the unfinished copy was not kept";
+        } else
             EXPECT_EQ(fs::file_size(dest), fs::file_size(source));
         const std::string log = backend.log();
         EXPECT_NE(log.find("[INFO] main: Shutting down (signal " + std::to_string(number) + ")"), std::string::npos)

@@ -1,4 +1,5 @@
-// A raw client of POST /api/queue/start, and the events as they go on the wire.
+// A raw client of an event stream (POST /api/queue/start, GET /api/queue/events), and the events
+// as they go on the wire.
 #pragma once
 #include <boost/asio.hpp>
 #include <boost/beast/http.hpp>
@@ -12,12 +13,21 @@ inline std::string event(const std::string& json) { return "data: " + json + "\n
 // arrived, including a stream that broke off before its last chunk.
 class StreamClient {
 public:
-    StreamClient(unsigned short port, const std::string& body) : socket_(io_) {
+    // POST /api/queue/start with `body`.
+    StreamClient(unsigned short port, const std::string& body) : StreamClient(port, "POST", "/api/queue/start", body) {}
+    StreamClient(unsigned short port, std::string_view method, std::string_view target, const std::string& body = {})
+        : socket_(io_) {
         socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
-        const std::string request =
-            "POST /api/queue/start HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::string request = std::string(method) + " " + std::string(target) +
+                              " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+        if (!body.empty())
+            request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+        request += "\r\n" + body;
         boost::asio::write(socket_, boost::asio::buffer(request));
+    }
+    void close() {
+        boost::system::error_code ignored;
+        socket_.close(ignored);
     }
     bool read_until(std::string_view text) {
         while (raw_.find(text) == std::string::npos)

@@ -294,7 +294,7 @@ def case_interface(args, home):
         fail(f"expected one backend, found {backends}", shell)
     screenshot_until(os.path.join(args.output, "interface.png"), not_blank, shell)
     close_window("Wayfold", shell)
-    shell.wait_for("activity 0")  # the backend answers the shell's question
+    shell.wait_for("copy none")  # the backend answers the shell's question
     if shell.wait_for_exit() != 0:
         fail("the shell did not exit cleanly", shell)
     wait_until_gone(shell.backend_file, shell)
@@ -372,16 +372,17 @@ def exits_cleanly(shell):
 
 
 def case_close_without_copies(args, home):
-    """Nothing being written, or a backend that is gone: the window closes without a question."""
-    for backend_gone, activity in ((False, "0"), (True, "unanswered")):
-        shell = standin(args, home, activity="idle")
+    """No batch and nothing being written, or a backend that is gone: the window closes without a
+    question."""
+    for batch, backend_gone, state in (("none", False, "none"), ("done", False, "none"), ("none", True, "unanswered")):
+        shell = standin(args, home, activity="idle", batch=batch)
         shell.wait_for(*STANDIN_PAINTED)
         if backend_gone:
             for pid in processes_running(shell.backend_file):
                 os.kill(pid, signal.SIGKILL)
             wait_until_gone(shell.backend_file, shell)
         close_window("Wayfold", shell)
-        shell.wait_for("activity " + activity)
+        shell.wait_for("copy " + state)
         exits_cleanly(shell)
         if shell.traced("question"):
             fail("asked although nothing was being written", shell)
@@ -400,7 +401,7 @@ def case_close_failure_page(args, home):
         display.close("Wayfold", second, only_this_shell=True)
     if second.wait_for_exit() != 0:
         fail("the second shell did not exit cleanly", second)
-    if second.traced("activity") or second.traced("question"):
+    if second.traced("copy") or second.traced("question"):
         fail("the failure page asked about copies", second)
     if any("/api/queue/" in request for request in first.requests()) or first.process.poll() is not None:
         fail(f"the first shell was disturbed: {first.requests()}", first)
@@ -419,10 +420,11 @@ def ask_to_close(display, shell, screenshot=None):
 
 
 def case_close_keep_then_stop(args, home):
-    """A copy in flight: the question; "Keep copying" keeps the window and the copy, "Stop and close"
-    stops the copy and closes once nothing is written any more. The page's own beforeunload never
-    asks as well, although the page has had a click."""
-    shell = standin(args, home, activity="busy")
+    """A batch between two files, nothing being written: the question; "Keep copying" keeps the
+    window and the batch, "Stop and close" stops it and closes once neither the batch runs nor a
+    file is written. The page's own beforeunload never asks as well, although the page has had a
+    click."""
+    shell = standin(args, home, activity="idle", batch="running")
     shell.wait_for(*STANDIN_PAINTED)
     screenshot_until(os.path.join(args.output, "close-page.png"), shows_colour(PAGE_COLOUR), shell)
     with Display() as display:
@@ -441,12 +443,14 @@ def case_close_keep_then_stop(args, home):
     if len(shell.traced("question")) != 2:
         fail("expected one question per close", shell)
     requests = shell.requests()
-    if STOP_REQUEST not in requests or requests[-1] != "GET /api/queue/activity":
-        fail(f"expected a stop, then the activity until it was empty: {requests}", shell)
+    if STOP_REQUEST not in requests or requests[requests.index(STOP_REQUEST) + 1:][-2:] != [
+            "GET /api/queue/batch?items=false", "GET /api/queue/activity"]:
+        fail(f"expected a stop, then the batch and the activity until neither ran: {requests}", shell)
 
 
 def case_close_copy_never_ends(args, home):
-    """A copy that does not end after the stop: the window closes at the time limit all the same."""
+    """A copy that does not end after the stop, on a backend without batches: the window closes at
+    the time limit all the same."""
     shell = standin(args, home, activity="stuck")
     shell.wait_for(*STANDIN_PAINTED)
     with Display() as display:

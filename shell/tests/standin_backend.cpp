@@ -1,8 +1,12 @@
 // Stands in for the backend in the display tests: listens on 127.0.0.1:<--port>, serves a page and
-// the copy queue's activity and stop. WAYFOLD_STANDIN_ACTIVITY says what is being written:
+// the copy queue's batch, activity and stop. WAYFOLD_STANDIN_ACTIVITY says what is being written:
 //   idle   nothing;
 //   busy   one copy, until a stop arrives;
 //   stuck  one copy that a stop does not end.
+// WAYFOLD_STANDIN_BATCH says what the batch answer is:
+//   none     404, as before the first batch or from a backend without batches;
+//   running  a batch between two files, until a stop arrives; then it is stopped;
+//   done     the last batch ended.
 // WAYFOLD_STANDIN_PAGE=permissions serves a page that asks for permissions when clicked, shows the
 // answers in its title and tries a notification; clicked once more, it goes to another
 // origin to ask there. Each request adds a line to requests.log
@@ -94,6 +98,16 @@ std::string reply(int status, std::string_view type, std::string_view body) {
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + std::string(body);
 }
 
+// The batch record, without the members the shell does not read.
+std::string batch_answer() {
+    const std::string batch = setting("WAYFOLD_STANDIN_BATCH", "none");
+    std::lock_guard guard(state_lock);
+    if (batch == "none") return reply(404, "application/json", R"({"detail":"No batch has run yet"})");
+    const bool running = batch == "running" && !stop_received;
+    const std::string state = running ? "running" : batch == "running" ? "stopped" : "done";
+    return reply(200, "application/json", R"({"id":3,"state":")" + state + R"(","seq":12})");
+}
+
 std::string answer(const std::string& head, const std::string& body) {
     const std::string line = head.substr(0, head.find(' ', head.find(' ') + 1));  // "GET /path"
     std::string logged = line;
@@ -103,6 +117,8 @@ std::string answer(const std::string& head, const std::string& body) {
     } else if (line == "GET /") {
         const bool permissions = setting("WAYFOLD_STANDIN_PAGE", "close") == "permissions";
         result = reply(200, "text/html", permissions ? permissions_page : close_page);
+    } else if (line == "GET /api/queue/batch?items=false") {
+        result = batch_answer();
     } else if (line == "GET /api/queue/activity") {
         result = reply(200, "application/json", activity_body());
     } else if (line == "POST /api/queue/stop") {

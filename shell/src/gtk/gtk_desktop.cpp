@@ -4,6 +4,7 @@
 // each script, showing, script dialogs, permissions, notifications) and the steps of closing to standard error,
 // one "wayfold-shell:" line each, for the display tests and for finding out what a user's window
 // shows.
+#include "close_policy.hpp"
 #include "closing_flag.hpp"
 #include "copy_queue.hpp"
 #include "desktop.hpp"
@@ -86,29 +87,9 @@ gboolean trace_notification(WebKitWebView*, WebKitNotification* notification, gp
     return FALSE;
 }
 
-// Closing a window while the backend writes files asks first. The questions to the backend are
-// short, so that closing never hangs on a backend that is gone.
-using namespace std::chrono_literals;
-constexpr auto activity_timeout = 1000ms;
-constexpr auto activity_pause = 200ms;
-constexpr auto stop_time_limit = 10000ms;
-constexpr const char* close_question = "A copy is running. Stop it and close?";
-constexpr const char* keep_copying = "_Keep copying";
-constexpr const char* stop_and_close = "_Stop and close";
-
 std::string without_mnemonic(std::string label) {
     std::erase(label, '_');
     return label;
-}
-
-const char* outcome_text(StopOutcome outcome) {
-    switch (outcome) {
-        case StopOutcome::copies_ended: return "copies ended";
-        case StopOutcome::backend_gone: return "backend gone";
-        case StopOutcome::time_limit: return "time limit";
-        case StopOutcome::cancelled: break;
-    }
-    return "cancelled";
 }
 
 // The question on the screen, and where its buttons are, for the display tests to press them.
@@ -193,12 +174,10 @@ public:
     }
 
 private:
-    // asking: the backend is asked about copies in flight, or the user whether to stop them.
-    enum class Closing { no, asking, stopping, confirmed };
     struct NativeWindow {
         GtkWidget* window;
         WebKitWebView* view;
-        Closing closing = Closing::no;
+        ClosePolicy closing;
     };
     struct WindowContext {
         GtkDesktop* app;
@@ -228,42 +207,42 @@ private:
                is_backend_page(address, definition_.settings.backend_port);
     }
 
-    CopyQueue copy_queue() const { return CopyQueue(definition_.settings.backend_port, activity_timeout); }
+    CopyQueue copy_queue() const { return CopyQueue(definition_.settings.backend_port, close_times.request_timeout); }
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
         const auto* context = static_cast<WindowContext*>(data);
         return context->app->close_waits(context->label) ? TRUE : FALSE;
     }
 
-    // Whether the window stays open for now: the backend is asked first, once. Only a window that
-    // shows the backend's page asks: behind a failure page the port may be another shell's backend.
+    // Whether the window stays open for now.
     bool close_waits(const std::string& label) {
         NativeWindow* native = native_window(label);
-        if (!native || native->closing == Closing::confirmed || !shows_backend_page(native->view)) return false;
-        if (native->closing == Closing::no) {
-            native->closing = Closing::asking;
-            in_background([this, label] {
-                const auto copies = copy_queue().copies_in_flight();
-                dispatch([this, label, copies] { activity_known(label, copies); });
-            });
+        if (!native) return false;
+        switch (native->closing.close_requested(shows_backend_page(native->view))) {
+            case ClosePolicy::Request::close: return false;
+            case ClosePolicy::Request::wait: return true;
+            case ClosePolicy::Request::ask_backend: break;
         }
+        in_background([this, label] {
+            const auto state = copy_queue().state();
+            dispatch([this, label, state] { backend_answered(label, state); });
+        });
         return true;
     }
 
-    void activity_known(const std::string& label, std::optional<std::size_t> copies) {
-        trace("activity", copies ? std::to_string(*copies) : "unanswered");
+    void backend_answered(const std::string& label, CopyState state) {
+        trace("copy", text(state));
         NativeWindow* native = native_window(label);
         if (!native) return;
-        // A backend that does not answer writes nothing this window could stop.
-        if (!copies || *copies == 0) {
-            close_now(*native);
+        if (native->closing.backend_answered(state) == ClosePolicy::AfterAnswer::close) {
+            gtk_widget_destroy(native->window);
             return;
         }
         GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(native->window),
                                                    GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                    GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", close_question);
         gtk_window_set_title(GTK_WINDOW(dialog), definition_.settings.product_name.c_str());
-        gtk_dialog_add_buttons(GTK_DIALOG(dialog), keep_copying, GTK_RESPONSE_CANCEL, stop_and_close,
+        gtk_dialog_add_buttons(GTK_DIALOG(dialog), keep_copying_label, GTK_RESPONSE_CANCEL, stop_and_close_label,
                                GTK_RESPONSE_ACCEPT, nullptr);
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
         connect_to_window(dialog, "response", G_CALLBACK(on_close_answer), label);
@@ -275,27 +254,21 @@ private:
         const auto* context = static_cast<WindowContext*>(data);
         GtkDesktop& app = *context->app;
         const bool stop = response == GTK_RESPONSE_ACCEPT;
-        trace("answer", without_mnemonic(stop ? stop_and_close : keep_copying));
+        trace("answer", without_mnemonic(stop ? stop_and_close_label : keep_copying_label));
         NativeWindow* native = app.native_window(context->label);
-        if (native) native->closing = stop ? Closing::stopping : Closing::no;
-        if (native && stop) {
+        if (native && native->closing.user_answered(stop) == ClosePolicy::AfterChoice::stop) {
             app.in_background([&app, label = context->label] {
-                const auto outcome =
-                    stop_copies_and_wait(app.copy_queue(), app.quitting_, activity_pause, stop_time_limit);
-                if (outcome == StopOutcome::cancelled) return;
+                const auto outcome = stop_copy_and_wait(app.copy_queue(), app.quitting_, close_times);
+                if (outcome == StopOutcome::cancelled) return;  // the main loop has ended: nothing would run it
                 app.dispatch([&app, label, outcome] {
-                    trace("closing after stop", outcome_text(outcome));
-                    if (NativeWindow* native = app.native_window(label)) app.close_now(*native);
+                    NativeWindow* native = app.native_window(label);
+                    if (!native || !native->closing.stopped(outcome)) return;
+                    trace("closing after stop", text(outcome));
+                    gtk_widget_destroy(native->window);
                 });
             });
         }
         gtk_widget_destroy(GTK_WIDGET(dialog));  // last: it frees the context
-    }
-
-    // Destroys the window as GTK would have without the question; `native` is gone afterwards.
-    void close_now(NativeWindow& native) {
-        native.closing = Closing::confirmed;
-        gtk_widget_destroy(native.window);
     }
 
     static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
@@ -376,6 +349,7 @@ private:
     std::set<std::string, std::less<>> labels_;
     ClosingFlag quitting_;
     std::thread worker_;
+    static constexpr CloseTimes close_times{};
 };
 
 void GtkWindowHandle::evaluate_script(std::string script) {

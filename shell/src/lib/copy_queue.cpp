@@ -7,14 +7,47 @@
 
 namespace wayfold::shell {
 
+namespace {
+
+// Asked without its items, the batch record is short; one that lists them anyway (up to the
+// 50,000 a batch may have) is still read.
+constexpr std::uint64_t batch_record_limit = 64 * 1024 * 1024;
+
+// The batch record's {"state": ...}: "running" while it runs, another state once it ended.
+bool batch_runs(std::string_view body) {
+    boost::system::error_code error;
+    const auto value = boost::json::parse(body, error);
+    if (error || !value.is_object()) return false;
+    const auto* state = value.get_object().if_contains("state");
+    return state && state->is_string() && state->get_string() == "running";
+}
+
+}  // namespace
+
+const char* text(CopyState state) {
+    switch (state) {
+        case CopyState::none: return "none";
+        case CopyState::running: return "running";
+        case CopyState::unanswered: break;
+    }
+    return "unanswered";
+}
+
 CopyQueue::CopyQueue(std::uint16_t port, std::chrono::milliseconds request_timeout)
     : port_(port), request_timeout_(request_timeout) {}
 
-std::optional<std::size_t> CopyQueue::copies_in_flight() const {
-    const auto answer =
+CopyState CopyQueue::state() const {
+    const auto batch = exchange_on_loopback(port_, loopback_request("GET", port_, "/api/queue/batch?items=false"),
+                                            request_timeout_, batch_record_limit);
+    // Gone or hung: the activity would not be answered either, and the window would wait for it.
+    if (!batch) return CopyState::unanswered;
+    if (batch->status == 200 && batch_runs(batch->body)) return CopyState::running;
+    const auto activity =
         exchange_on_loopback(port_, loopback_request("GET", port_, "/api/queue/activity"), request_timeout_);
-    if (!answer || answer->status != 200 || !answer->body) return std::nullopt;
-    return copies_in_activity(*answer->body);
+    if (!activity || activity->status != 200) return CopyState::unanswered;
+    const auto copies = copies_in_activity(activity->body);
+    if (!copies) return CopyState::unanswered;
+    return *copies > 0 ? CopyState::running : CopyState::none;
 }
 
 bool CopyQueue::stop_now() const {
@@ -30,22 +63,6 @@ std::optional<std::size_t> copies_in_activity(std::string_view body) {
     const auto* copying = value.get_object().if_contains("copying");
     if (!copying || !copying->is_array()) return std::nullopt;
     return copying->get_array().size();
-}
-
-StopOutcome stop_copies_and_wait(const CopyQueue& queue, ClosingFlag& cancel, std::chrono::milliseconds pause,
-                                 std::chrono::milliseconds time_limit) {
-    const auto start = std::chrono::steady_clock::now();
-    // A refusal (the batch ended meanwhile, or a copy outlives its batch) still leaves the
-    // activity to watch.
-    (void)queue.stop_now();
-    while (!cancel.is_set()) {
-        const auto copies = queue.copies_in_flight();
-        if (!copies) return StopOutcome::backend_gone;
-        if (*copies == 0) return StopOutcome::copies_ended;
-        if (std::chrono::steady_clock::now() - start >= time_limit) return StopOutcome::time_limit;
-        cancel.wait_for(pause);
-    }
-    return StopOutcome::cancelled;
 }
 
 bool is_backend_page(std::string_view address, std::uint16_t port) {

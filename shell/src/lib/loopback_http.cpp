@@ -3,40 +3,21 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-
-#include <cctype>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 namespace asio = boost::asio;
+namespace http = boost::beast::http;
 using asio::ip::tcp;
 
 namespace wayfold::shell {
 
 namespace {
 
-// Our backend's answers to these requests are small; a longer one is cut here.
-constexpr size_t answer_limit = 64 * 1024;
-
-bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-bool chunked(std::string_view head) {
-    std::string lower(head);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("\r\ntransfer-encoding: chunked") != std::string::npos;
-}
-
-std::optional<HttpAnswer> parse(const std::string& answer) {
-    // "HTTP/1.1 204 No Content"
-    if (answer.size() < 12 || !answer.starts_with("HTTP/1.") || answer[8] != ' ' || !is_digit(answer[9]) ||
-        !is_digit(answer[10]) || !is_digit(answer[11]))
-        return std::nullopt;
-    HttpAnswer parsed{.status = std::stoi(answer.substr(9, 3))};
-    const auto head_end = answer.find("\r\n\r\n");
-    if (head_end == std::string::npos || chunked(std::string_view(answer).substr(0, head_end + 2))) return parsed;
-    parsed.body = answer.substr(head_end + 4);
-    return parsed;
-}
+// Our backend's heads are a few lines.
+constexpr std::uint32_t head_limit = 16 * 1024;
 
 }  // namespace
 
@@ -52,20 +33,21 @@ std::string loopback_request(std::string_view method, std::uint16_t port, std::s
 }
 
 std::optional<HttpAnswer> exchange_on_loopback(std::uint16_t port, const std::string& request,
-                                               std::chrono::milliseconds time_limit) {
+                                               std::chrono::milliseconds time_limit, std::uint64_t body_limit) {
     asio::io_context context(1);
     tcp::socket socket(context);
-    std::string answer;
+    boost::beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.header_limit(head_limit);
+    parser.body_limit(body_limit);
     bool complete = false;
     const tcp::endpoint backend(asio::ip::address_v4::loopback(), port);
     socket.async_connect(backend, [&](boost::system::error_code error) {
         if (error) return;
         asio::async_write(socket, asio::buffer(request), [&](boost::system::error_code error, size_t) {
             if (error) return;
-            asio::async_read(socket, asio::dynamic_buffer(answer, answer_limit),
-                             [&](boost::system::error_code error, size_t) {
-                                 complete = error == asio::error::eof || answer.size() == answer_limit;
-                             });
+            http::async_read(socket, buffer, parser,
+                             [&](boost::system::error_code error, size_t) { complete = !error; });
         });
     });
     context.run_for(time_limit);
@@ -76,7 +58,8 @@ std::optional<HttpAnswer> exchange_on_loopback(std::uint16_t port, const std::st
         context.run();
     }
     if (!complete) return std::nullopt;
-    return parse(answer);
+    auto answer = parser.release();
+    return HttpAnswer{.status = static_cast<int>(answer.result_int()), .body = std::move(answer.body())};
 }
 
 }  // namespace wayfold::shell

@@ -7,6 +7,7 @@
 #include "core/error_kinds.hpp"
 #include "core/json/records.hpp"
 #include "core/logging.hpp"
+#include "core/platform/memory.hpp"
 #include "services/copy_service.hpp"
 #include "services/queue/batch_check.hpp"
 #include "services/queue/batch_home.hpp"
@@ -92,15 +93,19 @@ asio::awaitable<void> stream_history(http::StreamSink& sink, std::shared_ptr<Bat
     const auto ids = co_await run_blocking(worker, [&] { return store.ids(); });
     std::string piece = "{\"batches\":[";
     std::size_t sent = 0;
+    bool listening = true;
     for (const std::int64_t id : ids) {
         if (id == running) continue;
         if (sent == KEPT_BATCHES) break;
         const auto batch = co_await run_blocking(worker, [&] { return store.load(id); });
         if (!batch) continue;
         piece += (sent++ == 0 ? "" : ",") + json::write(batch->record);
-        if (!co_await sink.send(std::exchange(piece, {}))) co_return;
+        listening = co_await sink.send(std::exchange(piece, {}));
+        if (!listening) break;
     }
-    co_await sink.send(piece + "]}");
+    if (listening) co_await sink.send(piece + "]}");
+    // Each batch was read whole on a worker: megabytes the workers' pools would keep otherwise.
+    co_await run_blocking(worker, [] { platform::return_free_memory(); });
 }
 
 http::Reply stop_batches(QueueState& state, const QueueStopRequest& request) {
@@ -170,12 +175,14 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
         .doc("Run the last batch's items not yet done, an interrupted copy continued from its part file",
              http::answer<BatchStarted>(), {ErrorKind::not_found, ErrorKind::conflict, ErrorKind::disk});
     group
-        .async(Verb::get, "/batch",
-               [state](http::RequestContext&) -> asio::awaitable<http::Reply> {
-                   const auto record = state->home->current();
-                   if (!record) throw NotFound(std::string(NO_BATCH));
-                   co_return record_response(*record);
-               })
+        .async<http::Query<BatchQuery>>(
+            Verb::get, "/batch",
+            [state](http::RequestContext&, const BatchQuery& query) -> asio::awaitable<http::Reply> {
+                auto record = state->home->current();
+                if (!record) throw NotFound(std::string(NO_BATCH));
+                if (!query.items) record->items.clear();
+                co_return record_response(*record);
+            })
         .doc("The running batch, else the last one, with each item's outcome or progress", http::answer<BatchRecord>(),
              {ErrorKind::not_found});
     group

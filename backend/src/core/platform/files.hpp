@@ -19,6 +19,8 @@ public:
     AppendFile& operator=(const AppendFile&) = delete;
     // With `flush`, returns once the text is on the disk.
     void append(std::string_view text, bool flush);
+    // Returns once everything appended is on the disk.
+    void flush();
 
 private:
     std::filesystem::path path_;

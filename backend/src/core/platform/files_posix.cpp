@@ -68,7 +68,11 @@ void AppendFile::append(std::string_view text, bool flush) {
         if (n < 0) fail("Cannot write", path_);
         written += static_cast<std::size_t>(n);
     }
-    if (flush && ::fdatasync(file_) != 0) fail("Cannot flush", path_);
+    if (flush) this->flush();
+}
+
+void AppendFile::flush() {
+    if (::fdatasync(file_) != 0) fail("Cannot flush", path_);
 }
 
 }  // namespace wayfold::platform

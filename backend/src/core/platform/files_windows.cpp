@@ -94,7 +94,11 @@ void AppendFile::append(std::string_view text, bool flush) {
             fail(::GetLastError(), "Cannot write", path_);
         written += n;
     }
-    if (flush && !::FlushFileBuffers(file_)) fail(::GetLastError(), "Cannot flush", path_);
+    if (flush) this->flush();
+}
+
+void AppendFile::flush() {
+    if (!::FlushFileBuffers(file_)) fail(::GetLastError(), "Cannot flush", path_);
 }
 
 }  // namespace wayfold::platform

@@ -54,7 +54,8 @@ public:
         item.copied_bytes = 0;
         item.message.reset();
         item.verifying = false;
-        co_await run_blocking(home_.setup_.files, [&] { keep_going([&] { home_.store_.journal_start(index); }); });
+        // A line handed to the system: no wait for the disk (flush_due).
+        keep_going([&] { home_.store_.journal_start(index); });
         home_.log_->publish(start_event(request().items[index], home_.log_->next_seq()));
         co_return true;
     }
@@ -83,7 +84,9 @@ public:
         if (item.outcome == ItemOutcome::copied) item.copied_bytes = std::max(item.copied_bytes, item.total_bytes);
         if (item.outcome == ItemOutcome::skipped) item.copied_bytes = 0;
         if (!result.message.empty()) item.message = result.message;
-        co_await run_blocking(home_.setup_.files, [&] { keep_going([&] { home_.store_.journal_end(index, item); }); });
+        keep_going([&] { home_.store_.journal_end(index, item); });
+        if (home_.store_.flush_due())
+            co_await run_blocking(home_.setup_.files, [&] { keep_going([&] { home_.store_.flush_journal(); }); });
         home_.log_->publish(outcome_event(item.id, result, home_.log_->next_seq()));
         co_return true;
     }

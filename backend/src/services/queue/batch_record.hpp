@@ -74,6 +74,13 @@ struct BatchHistory {
 };
 BOOST_DESCRIBE_STRUCT(BatchHistory, (), (batches))
 
+// The query of GET /api/queue/batch: without its items, the record is a few hundred bytes however
+// long the batch (the shell asks it when a window closes).
+struct BatchQuery {
+    bool items = true;
+};
+BOOST_DESCRIBE_STRUCT(BatchQuery, (), (items))
+
 // The query of GET /api/queue/events.
 struct EventsQuery {
     std::int64_t after = 0;

@@ -49,7 +49,8 @@ std::string read_whole(const fs::path& path) {
 // Applies the journal's lines to a record saved as it began; a line cut off by a crash, the last,
 // is left out.
 void replay(BatchRecord& record, const std::string& journal) {
-    std::optional<std::size_t> under_way;
+    constexpr std::size_t NONE = SIZE_MAX;
+    std::size_t under_way = NONE;
     std::istringstream lines(journal);
     for (std::string line; std::getline(lines, line);) {
         boost::system::error_code fault;
@@ -68,13 +69,13 @@ void replay(BatchRecord& record, const std::string& journal) {
             under_way = static_cast<std::size_t>(*index);
             continue;
         }
-        if (under_way == static_cast<std::size_t>(*index)) under_way.reset();
+        if (under_way == static_cast<std::size_t>(*index)) under_way = NONE;
         item.outcome = entry.outcome.value_or(ItemOutcome::failed);
         item.message = entry.message;
         item.copied_bytes = entry.copied_bytes.value_or(0);
     }
-    if (under_way) {
-        BatchItem& item = record.items[*under_way];
+    if (under_way != NONE) {
+        BatchItem& item = record.items[under_way];
         item.outcome = ItemOutcome::stopped;
         item.message = std::string(INTERRUPTED_ITEM);
     }
@@ -154,6 +155,7 @@ void BatchStore::open_journal(std::int64_t id) {
     std::error_code ec;
     fs::remove(file, ec);
     journal_ = std::make_unique<platform::AppendFile>(file);
+    flushed_ = std::chrono::steady_clock::now();
 }
 
 void BatchStore::journal_start(std::size_t index) {
@@ -163,7 +165,17 @@ void BatchStore::journal_start(std::size_t index) {
 void BatchStore::journal_end(std::size_t index, const BatchItem& item) {
     if (!journal_) return;
     JournalLine line{{}, static_cast<std::int64_t>(index), item.outcome, item.message, item.copied_bytes};
-    journal_->append(json::write(line) + "\n", true);
+    journal_->append(json::write(line) + "\n", false);
+}
+
+bool BatchStore::flush_due() const {
+    return journal_ && std::chrono::steady_clock::now() - flushed_ >= std::chrono::seconds(1);
+}
+
+void BatchStore::flush_journal() {
+    if (!journal_) return;
+    journal_->flush();
+    flushed_ = std::chrono::steady_clock::now();
 }
 
 void BatchStore::close_journal(std::int64_t id) {

@@ -1,11 +1,14 @@
 // The batches as the config folder keeps them, in a folder of their own: one file per batch
 // ("<id>.json", replaced whole), and beside the running one its journal ("<id>.journal"), to which
-// each item's start and end are added, the end flushed to the disk. A backend that stopped in the
-// middle of a batch finds what it had done there.
+// each item's start and end are added. A backend that stopped in the middle of a batch finds what
+// it had done there: all of it after a crash of the process (the lines are with the system at
+// once), all but the last second or so after one of the system (the journal is flushed to the
+// disk at most once a second; the items it lost are copied again, each file whole or not at all).
 #pragma once
 #include "core/platform/files.hpp"
 #include "services/queue/batch_record.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +39,9 @@ public:
     void open_journal(std::int64_t id);
     void journal_start(std::size_t index);
     void journal_end(std::size_t index, const BatchItem& item);
+    // Whether the journal was last flushed to the disk a second or more ago.
+    bool flush_due() const;
+    void flush_journal();
     // The batch has ended and is saved whole: its journal goes, and batches beyond the kept ones.
     void close_journal(std::int64_t id);
 
@@ -45,6 +51,7 @@ private:
 
     std::filesystem::path folder_;
     std::unique_ptr<platform::AppendFile> journal_;
+    std::chrono::steady_clock::time_point flushed_;
 };
 
 // What the record of a batch the backend stopped under says of it and its item under way.
