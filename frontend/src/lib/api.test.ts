@@ -74,6 +74,7 @@ describe('api requests', () => {
     ['getActivity', () => api.getActivity(), 'GET /api/queue/activity', undefined],
     ['startBatch', () => api.startBatch(queueRequest), 'POST /api/queue/batch', queueRequest],
     ['getBatch', () => api.getBatch(), 'GET /api/queue/batch', undefined],
+    ['getBatch without its items', () => api.getBatch(undefined, false), 'GET /api/queue/batch?items=false', undefined],
     // A POST without a body sends none, and no content type.
     ['resumeBatch', () => api.resumeBatch(), 'POST /api/queue/resume', undefined],
     ['getHistory', () => api.getHistory(), 'GET /api/queue/history', undefined],

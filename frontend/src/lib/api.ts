@@ -51,8 +51,10 @@ export const api = {
 
   // The batch the backend owns: it runs to its end whether a page follows it or not.
   startBatch: (request: QueueRequest) => apiPost('/api/queue/batch', request),
-  // The batch running, else the last one; a 404 before any.
-  getBatch: (signal?: AbortSignal) => apiGet('/api/queue/batch', { signal }),
+  // The batch running, else the last one; a 404 before any. Without its items (a batch may list
+  // 50,000) when `items` is false.
+  getBatch: (signal?: AbortSignal, items = true) =>
+    apiGet('/api/queue/batch', items ? { signal } : { query: { items }, signal }),
   // Runs the last batch's items not yet done, as the same batch.
   resumeBatch: () => apiPostEmpty('/api/queue/resume'),
   getHistory: () => apiGet('/api/queue/history'),

@@ -2477,7 +2477,9 @@ export interface operations {
   };
   get_api_queue_batch: {
     parameters: {
-      query?: never;
+      query?: {
+        items?: boolean;
+      };
       header?: never;
       path?: never;
       cookie?: never;
@@ -2518,6 +2520,15 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
         };
       };
     };

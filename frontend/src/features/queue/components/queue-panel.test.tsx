@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { QueuePanel } from '@/features/queue/components/queue-panel';
 import { batchRecord, type EventStream, fakeBatchBackend, itemRecord } from '@/features/queue/testing/batch-backend';
-import { followBatch } from '@/features/queue/utils/batch-follow';
+import { followBatch, IDLE_POLL_MS } from '@/features/queue/utils/batch-follow';
 import { IDLE_BATCH, type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
 import type { BatchItemRecord, BatchRecord, EpisodeRecord, MovieRecord, QueueCheckResponse } from '@/types/api';
@@ -921,6 +921,29 @@ describe('QueuePanel and the batch the backend holds', () => {
     expect(
       await panel().findByText('The batch did not resume: POST /queue/resume failed: 409 (Nothing is left to copy)'),
     ).toBeInTheDocument();
+  });
+
+  it('glances at the backend while nothing runs, and reads a batch begun elsewhere whole', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    quietBackend({}, batchRecord(items({ 'movie-1': { outcome: 'copied' } }), { state: 'done', seq: 9 }));
+    renderPanel(config(MOVIES, TV));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(panel().getByRole('region', { name: 'Last batch' })).toBeInTheDocument();
+    requests.length = 0;
+    await act(() => vi.advanceTimersByTimeAsync(3 * IDLE_POLL_MS));
+    // A batch lists up to 50,000 items: the looks while nothing changes leave them out.
+    expect(paths()).toEqual(Array(3).fill('GET /api/queue/batch?items=false'));
+
+    requests.length = 0;
+    backend.set(batchRecord(items({ 'movie-1': { outcome: 'copying', copied_bytes: 2e8 } }), { id: 8, seq: 2 }));
+    backend.follow();
+    await act(() => vi.advanceTimersByTimeAsync(IDLE_POLL_MS));
+    expect(paths()).toEqual([
+      'GET /api/queue/batch?items=false',
+      'GET /api/queue/batch',
+      'GET /api/queue/events?after=2&batch=8',
+    ]);
+    expect(entry('Heat').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '20');
   });
 
   it('says "Safe to remove the drive" only once the backend writes no copy', async () => {

@@ -100,7 +100,10 @@ export function fakeBatchBackend(initial: BatchRecord | null = null, sizes: Reco
   let current = initial;
   let nextId = (initial?.id ?? 6) + 1;
   let waiting: ((stream: EventStream) => void)[] = [];
-  route('GET /api/queue/batch', () => (current ? json(current) : json({ detail: 'No batch has run yet' }, 404)));
+  const answer = (items: boolean) =>
+    current ? json(items ? current : { ...current, items: [] }) : json({ detail: 'No batch has run yet' }, 404);
+  route('GET /api/queue/batch', () => answer(true));
+  route('GET /api/queue/batch?items=false', () => answer(false));
   route('POST /api/queue/batch', () => {
     const request = JSON.parse(requests.at(-1)!.body!) as QueueRequest;
     const items = request.items.map(({ id, label }) =>

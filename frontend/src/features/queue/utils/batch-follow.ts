@@ -26,20 +26,20 @@ function rouse() {
   wake?.();
 }
 
-// Waits `ms`, or until woken or stopped.
+// Waits `ms`, or until woken or stopped; answers whether it was woken.
 function pause(ms: number, signal: AbortSignal) {
-  return new Promise<void>((resolve) => {
+  return new Promise<boolean>((resolve) => {
     if (woken || signal.aborted) {
+      resolve(woken);
       woken = false;
-      resolve();
       return;
     }
     const done = () => {
       clearTimeout(timer);
       signal.removeEventListener('abort', done);
       wake = null;
+      resolve(woken);
       woken = false;
-      resolve();
     };
     const timer = setTimeout(done, ms);
     signal.addEventListener('abort', done);
@@ -56,14 +56,23 @@ const sleep = (ms: number, signal: AbortSignal) =>
 
 const retryWait = (tries: number) => RETRY_MS[Math.min(tries, RETRY_MS.length) - 1];
 
-// The record of the batch running or last run; null before any.
-async function readRecord(signal: AbortSignal): Promise<BatchRecord | null> {
+// The record of the batch running or last run (without its items when `items` is false); null
+// before any.
+async function readRecord(signal: AbortSignal, items = true): Promise<BatchRecord | null> {
   try {
-    return await api.getBatch(signal);
+    return await api.getBatch(signal, items);
   } catch (error) {
     if (error instanceof ApiError && error.status === 404) return null;
     throw error;
   }
+}
+
+// Whether a glance at the record (without its items) finds the ended batch, or none, that the
+// page shows already.
+function unchanged(glance: BatchRecord | null) {
+  const { batch } = useAppStore.getState();
+  if (glance === null) return batch.id === null && !batch.running;
+  return glance.state !== 'running' && !batch.running && glance.id === batch.id && glance.seq === batch.seq;
 }
 
 // Follows the backend's batch for as long as the page lives (until the answer is called): reads
@@ -79,9 +88,16 @@ export function followBatch(): () => void {
 
 async function follow(signal: AbortSignal) {
   let tries = 0;
+  // While nothing new is expected, the record is glanced at without its items first.
+  let idle = false;
   while (!signal.aborted) {
     let record: BatchRecord | null;
     try {
+      if (idle && unchanged(await readRecord(signal, false))) {
+        idle = !(await pause(IDLE_POLL_MS, signal));
+        continue;
+      }
+      idle = false;
       record = await readRecord(signal);
     } catch (error) {
       if (signal.aborted) return;
@@ -98,7 +114,7 @@ async function follow(signal: AbortSignal) {
     const shown = show(record, signal);
     if (!shown || record?.state !== 'running') {
       tries = 0;
-      await pause(IDLE_POLL_MS, signal);
+      idle = shown && !(await pause(IDLE_POLL_MS, signal));
       continue;
     }
     const heard = await followEvents(record.id, signal);
