@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { QueuePanel } from '@/features/queue/components/queue-panel';
 import { batchRecord, type EventStream, fakeBatchBackend, itemRecord } from '@/features/queue/testing/batch-backend';
-import { followBatch, IDLE_POLL_MS } from '@/features/queue/utils/batch-follow';
+import { followBatch, IDLE_POLL_MS, RETRY_MS } from '@/features/queue/utils/batch-follow';
 import { IDLE_BATCH, type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
 import type { BatchItemRecord, BatchRecord, EpisodeRecord, MovieRecord, QueueCheckResponse } from '@/types/api';
@@ -933,6 +933,15 @@ describe('QueuePanel and the batch the backend holds', () => {
     await act(() => vi.advanceTimersByTimeAsync(3 * IDLE_POLL_MS));
     // A batch lists up to 50,000 items: the looks while nothing changes leave them out.
     expect(paths()).toEqual(Array(3).fill('GET /api/queue/batch?items=false'));
+
+    // The backend goes away meanwhile, and comes back with nothing new.
+    route('GET /api/queue/batch?items=false', () => Promise.reject(new TypeError('Failed to fetch')));
+    await act(() => vi.advanceTimersByTimeAsync(IDLE_POLL_MS));
+    expect(panel().getByText('The backend does not answer (Failed to fetch); trying again')).toBeInTheDocument();
+    route('GET /api/queue/batch?items=false', () => json({ ...backend.record, items: [] }));
+    await act(() => vi.advanceTimersByTimeAsync(RETRY_MS[1]));
+    expect(panel().queryByText(/does not answer/)).toBeNull();
+    expect(panel().getByRole('region', { name: 'Last batch' })).toBeInTheDocument();
 
     requests.length = 0;
     backend.set(batchRecord(items({ 'movie-1': { outcome: 'copying', copied_bytes: 2e8 } }), { id: 8, seq: 2 }));

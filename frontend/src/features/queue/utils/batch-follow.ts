@@ -75,6 +75,11 @@ function unchanged(glance: BatchRecord | null) {
   return glance.state !== 'running' && !batch.running && glance.id === batch.id && glance.seq === batch.seq;
 }
 
+// The backend has answered: what was said of its silence goes.
+function answered() {
+  if (useAppStore.getState().batchTrouble !== null) useAppStore.setState({ batchTrouble: null });
+}
+
 // Follows the backend's batch for as long as the page lives (until the answer is called): reads
 // its record, follows its events to their end, reads the record again for how it ended, and looks
 // now and then for a batch begun elsewhere. A stream that breaks off, or a 410 (the batch is no
@@ -93,12 +98,17 @@ async function follow(signal: AbortSignal) {
   while (!signal.aborted) {
     let record: BatchRecord | null;
     try {
-      if (idle && unchanged(await readRecord(signal, false))) {
-        idle = !(await pause(IDLE_POLL_MS, signal));
-        continue;
+      if (idle) {
+        const glance = await readRecord(signal, false);
+        answered();
+        if (unchanged(glance)) {
+          idle = !(await pause(IDLE_POLL_MS, signal));
+          continue;
+        }
       }
       idle = false;
       record = await readRecord(signal);
+      answered();
     } catch (error) {
       if (signal.aborted) return;
       tries++;
@@ -110,7 +120,6 @@ async function follow(signal: AbortSignal) {
       await pause(retryWait(tries), signal);
       continue;
     }
-    if (useAppStore.getState().batchTrouble !== null) useAppStore.setState({ batchTrouble: null });
     const shown = show(record, signal);
     if (!shown || record?.state !== 'running') {
       tries = 0;
