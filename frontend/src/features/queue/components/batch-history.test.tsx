@@ -7,7 +7,9 @@ import { startedWhen } from '@/features/queue/components/batch-history';
 import { QueuePanel } from '@/features/queue/components/queue-panel';
 import { batchRecord, fakeBatchBackend, itemRecord } from '@/features/queue/testing/batch-backend';
 import { followBatch } from '@/features/queue/utils/batch-follow';
+import { useAppStore } from '@/stores/app-store';
 import { json, requests, route } from '@/testing/fetch-stub';
+import type { MovieRecord, QueueCheckResponse } from '@/types/api';
 
 const config = { ...DEFAULT_SETTINGS, storage: { ...DEFAULT_SETTINGS.storage, movies_path: '/mnt/movies' } };
 
@@ -38,6 +40,29 @@ const FAILED = batchRecord(
     started_at: '2027-01-01T09:30:00Z',
   },
 );
+
+const HEAT: MovieRecord = {
+  id: 1,
+  title: 'Heat',
+  year: 1995,
+  tmdbId: 949,
+  genres: [],
+  tags: [],
+  filePath: '/data/Heat/Heat.mkv',
+  fileSizeBytes: 3e9,
+  quality: '',
+  posterUrl: null,
+};
+const NOTHING_FOUND: QueueCheckResponse = {
+  needed_bytes: 0,
+  skipped_bytes: 0,
+  skipped_count: 0,
+  item_exists: {},
+  needed_by_dest: {},
+  item_bytes: {},
+  missing_sources: {},
+  subtitle_count: {},
+};
 
 const panel = () => within(screen.getByRole('region', { name: '📋 Download Queue' }));
 const history = () => within(panel().getByRole('region', { name: 'Batch history' }));
@@ -117,6 +142,38 @@ describe("the queue panel's history", () => {
     await user.click(panel().getByRole('button', { name: 'History' }));
     expect(await history().findByText('No batch has ended yet')).toBeInTheDocument();
     expect(requests.filter(({ path }) => path === '/api/queue/history')).toHaveLength(2);
+  });
+
+  it('keeps the stop controls of a running batch in view beside the history', async () => {
+    fakeBatchBackend(batchRecord([itemRecord('movie-1', 'Heat', 'copying', { copied_bytes: 1e8 })], { id: 10 }));
+    route('GET /api/queue/events?after=0&batch=10', new Response(new ReadableStream()));
+    route('GET /api/queue/history', json({ batches: [DONE] }));
+    renderPanel();
+    const user = userEvent.setup();
+    await panel().findByRole('button', { name: '✕ Abort' });
+    await user.click(panel().getByRole('button', { name: 'History' }));
+    await history().findAllByRole('listitem', { name: /^Batch of / });
+    expect(panel().getByRole('button', { name: '✕ Abort' })).toBeInTheDocument();
+    expect(panel().getByRole('button', { name: 'Stop after this file' })).toBeInTheDocument();
+    expect(panel().queryByRole('region', { name: 'Batch progress' })).toBeNull();
+  });
+
+  it('gives way to the batch a start from beside it begins, whose progress takes the focus', async () => {
+    const backend = fakeBatchBackend(DONE);
+    route('GET /api/queue/history', json({ batches: [DONE] }));
+    route('POST /api/queue/check', json({ ...NOTHING_FOUND }));
+    route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
+    useAppStore.getState().addMovie(HEAT);
+    renderPanel();
+    const user = userEvent.setup();
+    await user.click(panel().getByRole('button', { name: 'History' }));
+    await history().findAllByRole('listitem', { name: /^Batch of / });
+    const started = backend.nextStart();
+    await user.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    await started;
+    expect(panel().queryByRole('region', { name: 'Batch history' })).toBeNull();
+    expect(panel().getByRole('region', { name: 'Batch progress' })).toHaveFocus();
+    expect(panel().getByRole('button', { name: 'History' })).toHaveAttribute('aria-pressed', 'false');
   });
 
   it('says why the history could not be read, and tries again on request', async () => {

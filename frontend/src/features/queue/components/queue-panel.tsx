@@ -209,7 +209,9 @@ export function QueuePanel({ config }: QueuePanelProps) {
     launch(planned);
   }
 
+  // The batch's progress takes the focus, so the entries come back in the history's place.
   function launch(planned: PlannedBatch) {
+    setShowHistory(false);
     focusProgress.current = true;
     void startBatch(planned);
   }
@@ -259,6 +261,53 @@ export function QueuePanel({ config }: QueuePanelProps) {
     launch(pending);
   }
 
+  // What is picked, with its figures and the batch's progress; the history takes its place.
+  const entries = (
+    <>
+      <dl className="grid shrink-0 grid-cols-3 divide-x divide-line border-y border-line text-center">
+        <Stat caption="Movies" value={queue.movies.length} />
+        <Stat caption="Seasons" value={queue.seasons.length} />
+        <Stat caption="Size" value={formatSize(total)} />
+      </dl>
+      <BatchOverview ref={progressRef} />
+      <ul aria-label="Queued" onClickCapture={noteRemoval} className="min-h-0 flex-1 space-y-2 overflow-y-auto p-3">
+        {queue.movies.map((movie) => (
+          <MovieEntry
+            key={movie.id}
+            movie={movie}
+            bytes={itemBytes(movieItemId(movie.id))}
+            missing={missing[movieItemId(movie.id)]}
+            subtitles={lastCheck?.subtitle_count[movieItemId(movie.id)] ?? 0}
+            onDisk={onDisk[movieItemId(movie.id)] === true}
+            progress={batch.progress[movieItemId(movie.id)]}
+            warnings={preflight[movieItemId(movie.id)]}
+            onRemove={removeMovie}
+            locked={batch.running}
+          />
+        ))}
+        {queue.seasons.map((selection) => (
+          <SeasonEntry
+            key={`${selection.seriesId}-${selection.seasonNumber}`}
+            selection={selection}
+            itemBytes={itemBytes}
+            missing={missing}
+            subtitles={lastCheck?.subtitle_count ?? {}}
+            onDisk={onDisk}
+            progress={batch.progress}
+            warnings={preflight}
+            onRemove={removeSeason}
+            locked={batch.running}
+          />
+        ))}
+      </ul>
+    </>
+  );
+  const history = (
+    <div id={HISTORY_ID} className="flex min-h-0 flex-1 flex-col">
+      <BatchHistory />
+    </div>
+  );
+
   return (
     <section
       ref={setPanel}
@@ -304,55 +353,19 @@ export function QueuePanel({ config }: QueuePanelProps) {
           {batchNotice && <p>{batchNotice}</p>}
         </div>
       )}
-      {showHistory ? (
-        <div id={HISTORY_ID} className="flex min-h-0 flex-1 flex-col">
-          <BatchHistory />
-        </div>
-      ) : (
-        <BatchSummary onRetry={retryFailed} onDismiss={dismissSummary} onResume={resume} />
-      )}
+      {!showHistory && <BatchSummary onRetry={retryFailed} onDismiss={dismissSummary} onResume={resume} />}
 
-      {/* A running batch keeps its controls even when the browsers have emptied the queue. */}
-      {showHistory ? null : empty && !batch.running ? (
-        <p className="flex flex-1 items-center justify-center text-dim">Nothing selected</p>
+      {/* A running batch keeps its controls even when the browsers have emptied the queue, and
+          while the history takes the entries' place. */}
+      {empty && !batch.running ? (
+        showHistory ? (
+          history
+        ) : (
+          <p className="flex flex-1 items-center justify-center text-dim">Nothing selected</p>
+        )
       ) : (
         <>
-          <dl className="grid shrink-0 grid-cols-3 divide-x divide-line border-y border-line text-center">
-            <Stat caption="Movies" value={queue.movies.length} />
-            <Stat caption="Seasons" value={queue.seasons.length} />
-            <Stat caption="Size" value={formatSize(total)} />
-          </dl>
-          <BatchOverview ref={progressRef} />
-          <ul aria-label="Queued" onClickCapture={noteRemoval} className="min-h-0 flex-1 space-y-2 overflow-y-auto p-3">
-            {queue.movies.map((movie) => (
-              <MovieEntry
-                key={movie.id}
-                movie={movie}
-                bytes={itemBytes(movieItemId(movie.id))}
-                missing={missing[movieItemId(movie.id)]}
-                subtitles={lastCheck?.subtitle_count[movieItemId(movie.id)] ?? 0}
-                onDisk={onDisk[movieItemId(movie.id)] === true}
-                progress={batch.progress[movieItemId(movie.id)]}
-                warnings={preflight[movieItemId(movie.id)]}
-                onRemove={removeMovie}
-                locked={batch.running}
-              />
-            ))}
-            {queue.seasons.map((selection) => (
-              <SeasonEntry
-                key={`${selection.seriesId}-${selection.seasonNumber}`}
-                selection={selection}
-                itemBytes={itemBytes}
-                missing={missing}
-                subtitles={lastCheck?.subtitle_count ?? {}}
-                onDisk={onDisk}
-                progress={batch.progress}
-                warnings={preflight}
-                onRemove={removeSeason}
-                locked={batch.running}
-              />
-            ))}
-          </ul>
+          {showHistory ? history : entries}
           <footer className="shrink-0 space-y-2 border-t border-line p-3">
             <DriveRow icon="🎬" path={storage.movies_path} disk={movieDisk} required={neededOn(storage.movies_path)} />
             <DriveRow icon="📺" path={storage.tv_path} disk={tvDisk} required={neededOn(storage.tv_path)} />
