@@ -1,10 +1,12 @@
 // JSON into the record decoding with its lenient conversions: a record either decodes, and then
 // survives being written and read back unchanged, or is refused with 422 details that can be
-// written. The settings file text of a decoded record loads back to the same record.
+// written. The settings file text of a decoded record loads back to the same record, and so does a
+// batch as the config folder keeps it (read again after a crash, whatever the crash left).
 #include "core/config.hpp"
 #include "core/json/records.hpp"
 #include "core/json/writer.hpp"
 #include "fuzz_support.hpp"
+#include "services/queue/batch_record.hpp"
 #include "services/queue/queue_request.hpp"
 
 #include <boost/json.hpp>
@@ -37,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (ec) return 0;
     round_trip<AppConfig>(input);
     round_trip<queue::QueueStartRequest>(input);
+    round_trip<queue::StoredBatch>(input);
     try {
         const AppConfig config = json::decode<AppConfig>(input, "config");
         const bj::value stored = bj::parse(config_text(config));

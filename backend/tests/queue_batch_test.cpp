@@ -135,6 +135,7 @@ TEST_F(QueueBatchTest, RunsWithNobodyFollowingAndReplaysItsEventsByNumber) {
 // The ended batches are kept across a restart, the last 20 of them, newest first.
 TEST_F(QueueBatchTest, KeepsTheLastBatchesAcrossARestart) {
     write_file(local / "a.mkv", "a");
+    write_file(dir.path() / "batches" / "1.json.tmp-99999-0", "{\"record\":");  // a save a crash cut off
     const std::size_t ran = KEPT_BATCHES + 2;
     {
         TestServer server(context_for(dir.path() / "config.json"));

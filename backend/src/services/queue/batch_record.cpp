@@ -1,6 +1,15 @@
 #include "services/queue/batch_record.hpp"
 
+#include <fmt/chrono.h>
+
+#include <chrono>
+
 namespace wayfold::queue {
+
+std::string utc_now() {
+    return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}",
+                       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+}
 
 void tally(BatchRecord& record) {
     record.total_bytes = 0;

@@ -61,6 +61,9 @@ BOOST_DESCRIBE_STRUCT(BatchRecord, (),
                       (id, state, stopped, stop_requested, started_at, ended_at, seq, total_bytes, copied_bytes, counts,
                        items))
 
+// "2027-01-03T15:04:05Z": the times a record tells.
+std::string utc_now();
+
 // The sums and counts worked out again from the items.
 void tally(BatchRecord& record);
 

@@ -6,7 +6,6 @@
 
 #include <boost/describe.hpp>
 #include <boost/json/parse.hpp>
-#include <fmt/chrono.h>
 
 #include <algorithm>
 #include <charconv>
@@ -84,11 +83,6 @@ void replay(BatchRecord& record, const std::string& journal) {
 }
 
 }  // namespace
-
-std::string utc_now() {
-    return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}",
-                       std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-}
 
 BatchStore::BatchStore(fs::path folder) : folder_(std::move(folder)) {}
 
@@ -192,6 +186,12 @@ void BatchStore::trim() {
         fs::remove(file_of(kept[i], ".json"), ec);
         fs::remove(file_of(kept[i], ".journal"), ec);
     }
+    // What a save cut off by a crash left beside its file ("<id>.json.tmp-<pid>-<n>"); this one
+    // saves nothing meanwhile.
+    std::vector<fs::path> unfinished;
+    for (fs::directory_iterator at(folder_, ec), end; !ec && at != end; at.increment(ec))
+        if (at->path().filename().string().find(".json.tmp-") != std::string::npos) unfinished.push_back(at->path());
+    for (const fs::path& file : unfinished) fs::remove(file, ec);
 }
 
 }  // namespace wayfold::queue

@@ -59,7 +59,4 @@ inline constexpr std::string_view INTERRUPTED_REASON = "The backend stopped whil
 inline constexpr std::string_view INTERRUPTED_ITEM =
     "Interrupted: the backend stopped during this copy; resuming continues it";
 
-// "2027-01-03T15:04:05Z"
-std::string utc_now();
-
 }  // namespace wayfold::queue

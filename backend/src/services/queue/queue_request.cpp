@@ -7,6 +7,11 @@
 
 namespace wayfold::queue {
 
+const std::array<std::string_view, 1> QueueStartRequest::required_fields{"items"};
+const std::array<json::ListLimit, 1> QueueStartRequest::list_limits{json::ListLimit{"items", MAX_BATCH_ITEMS}};
+const std::array<std::string_view, 4> QueueStartRequest::path_fields{"radarr_remote_prefix", "radarr_local_prefix",
+                                                                     "sonarr_remote_prefix", "sonarr_local_prefix"};
+
 namespace {
 
 // The part that goes below dest_dir: the relative path, or the bare file name of src_path.

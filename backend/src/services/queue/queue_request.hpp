@@ -37,11 +37,11 @@ inline constexpr std::size_t MAX_BATCH_ITEMS = 50'000;
 // copy it.
 struct QueueStartRequest : CopyOptions {
     std::vector<CopyItem> items;
-    static constexpr std::array required_fields{std::string_view("items")};
-    static constexpr std::array list_limits{json::ListLimit{"items", MAX_BATCH_ITEMS}};
-    static constexpr std::array path_fields{
-        std::string_view("radarr_remote_prefix"), std::string_view("radarr_local_prefix"),
-        std::string_view("sonarr_remote_prefix"), std::string_view("sonarr_local_prefix")};
+    // Defined in one place (queue_request.cpp): MinGW's GCC may place an inline constant in
+    // read-only data in one file and in writable data in another, which its linker refuses.
+    static const std::array<std::string_view, 1> required_fields;
+    static const std::array<json::ListLimit, 1> list_limits;
+    static const std::array<std::string_view, 4> path_fields;
 };
 // The items come before the options in the text.
 BOOST_DESCRIBE_STRUCT(QueueStartRequest, (CopyOptions),
