@@ -96,13 +96,21 @@ export async function startBackend({ env = {}, prefix = [] } = {}) {
   for (let attempt = 0; attempt < 3; attempt++) {
     const port = await freePort();
     const url = `http://127.0.0.1:${port}`;
-    const backend = startProcess(executable, ['--port', String(port)], folder, env, prefix);
+    let backend = startProcess(executable, ['--port', String(port)], folder, env, prefix);
     const health = async () => (await fetch(`${url}/api/health`)).ok;
     if (await waitUntilReady(backend, health, 'The backend')) {
       return {
         url,
         folder,
         configPath: path.join(folder, 'config.json'),
+        // Ends the backend as the system ends it (SIGTERM) and starts it again on its folder and
+        // port, as after a restart of the machine.
+        async restart() {
+          await backend.stop();
+          backend = startProcess(executable, ['--port', String(port)], folder, env, prefix);
+          if (!(await waitUntilReady(backend, health, 'The backend')))
+            throw new Error(`The backend did not start again:\n${backend.output()}`);
+        },
         async stop() {
           await backend.stop();
           await rm(folder, { recursive: true, force: true });
@@ -293,8 +301,8 @@ export function journey(
 
 // A journey against a fake library (`data`) with throwaway folders: `setUp({ drives })` makes them
 // and answers `dirs` with its `root` and `settings(servers)`; the run gets `dirs`, and the folders
-// go when the journey ends. `drives` as for `journey`.
-export function journeyWithFolders(name, run, { data, setUp, skip, drives }) {
+// go when the journey ends. `drives` and `timeout` as for `journey`.
+export function journeyWithFolders(name, run, { data, setUp, skip, drives, timeout }) {
   let dirs;
   journey(
     name,
@@ -313,6 +321,7 @@ export function journeyWithFolders(name, run, { data, setUp, skip, drives }) {
       },
       skip,
       drives,
+      timeout,
     },
   );
 }

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
 
+import { expectAccessible } from '../lib/axe.js';
 import { pastAbortGrace, pressStop, stopControlsShown } from '../lib/stopping.js';
 import { holdMidFile } from '../lib/drives.js';
 import { fakeSettings, journeyWithFolders, writeFileIn } from '../lib/harness.js';
@@ -83,6 +84,7 @@ journeyWithFolders(
     await press(page, 'Space', /^The Dark Knight, .*, selected$/);
 
     // Out of the grid, on to the queue, and the copy.
+    await press(page, 'Tab', 'History');
     await press(page, 'Tab', 'Clear all');
     await press(page, 'Tab', 'Remove The Dark Knight');
     await press(page, 'Tab', '⬇ Start Download');
@@ -118,6 +120,17 @@ journeyWithFolders(
     await press(page, 'Tab', 'Skip to queue');
     assert.ok(await page.getByRole('link', { name: 'Skip to queue' }).isVisible());
     await press(page, 'Enter', '📋 Download Queue');
+
+    // The batches that ended, read from the keyboard: the stopped one opens to its file.
+    await press(page, 'Tab', 'History');
+    await press(page, 'Enter', 'History');
+    const history = page.getByRole('region', { name: 'Batch history' });
+    await history.getByRole('list', { name: 'Past batches' }).waitFor();
+    await press(page, 'Tab', /Stopped0 copied · 0 skipped · 0 failed · /);
+    await press(page, 'Enter', /Stopped0 copied/);
+    const items = history.getByRole('list', { name: 'Items' });
+    await items.getByText('The Dark Knight', { exact: true }).waitFor();
+    await expectAccessible(page, 'the history with a batch opened');
   },
   { data: library, setUp, drives: true },
 );

@@ -3,113 +3,32 @@
 // "Retry failed"), with real drives (drives.js): a tmpfs of a fixed size as the destination, and the
 // sources on a FAT32 drive that is paused under a copy to hold it mid-file.
 import assert from 'node:assert/strict';
-import { randomBytes } from 'node:crypto';
-import { mkdir, mkdtemp, readFile, readdir, rm, stat, statfs } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { after } from 'node:test';
+import { readFile, readdir, rm, statfs } from 'node:fs/promises';
 
 import { expectAccessible } from '../lib/axe.js';
 import { holdMidFile } from '../lib/drives.js';
-import { pastAbortGrace, pressStop, startHeld } from '../lib/stopping.js';
+import { fakeSettings, journey, screenshot, startFakeServers } from '../lib/harness.js';
 import {
-  fakeSettings,
-  journey,
-  journeyWithFolders,
-  screenshot,
-  startFakeServers,
-  writeFileIn,
-} from '../lib/harness.js';
-import { radarrMovie, writeFakeLibrary } from '../lib/library.js';
+  abortButton,
+  button,
+  card,
+  entry,
+  entryTitles,
+  exists,
+  expectSummary,
+  HEAT,
+  KNIGHT,
+  ON_REQUEST,
+  queueJourney,
+  queueLibrary as library,
+  queuePanel,
+  select,
+  startButton,
+  summary,
+} from '../lib/queue-journey.js';
+import { pastAbortGrace, pressStop, startHeld } from '../lib/stopping.js';
 
-const REMOTE = '/volume1/Media/Movies';
-const MiB = 1024 * 1024;
-const movie = (id, title, year, size) =>
-  radarrMovie({ id, title, year, size, path: `${REMOTE}/${title} (${year})/${title}.mkv` });
-// The first in each batch is the one held: large enough to be caught mid-file.
-const KNIGHT = movie(1, 'The Dark Knight', 2008, 8 * MiB + 3);
-const HEAT = movie(2, 'Heat', 1995, 3 * MiB + 17);
-const AKIRA = movie(3, 'Akira', 1988, 2 * MiB + 5);
-const MOVIES = [KNIGHT, HEAT, AKIRA];
-
-const library = await writeFakeLibrary({ movies: MOVIES });
-after(() => rm(library, { recursive: true, force: true }));
-
-const ON_REQUEST = 'Stopped on request';
-
-// The sources on a FAT32 drive (`held`) or in a plain folder; the movies and TV folders on tmpfs
-// drives of the sizes given, or in plain folders. `dirs.seen(file)` is where this process reaches
-// a file of either.
-function queueJourney(name, run, { held = false, moviesDrive = '32m', tvDrive = null } = {}) {
-  journeyWithFolders(name, run, {
-    data: library,
-    drives: true,
-    setUp: async ({ drives }) => {
-      const root = await mkdtemp(path.join(tmpdir(), 'wayfold-queue-'));
-      const drive = held ? await drives.fat('source') : null;
-      const source = drive ? drive.dir : path.join(root, 'source');
-      const place = async (name, size) => {
-        if (size) return drives.tmpfs(name, size);
-        await mkdir(path.join(root, name));
-        return path.join(root, name);
-      };
-      const movies = await place('movies', moviesDrive);
-      const tv = await place('tv', tvDrive);
-      const seen = drives.seen.bind(drives);
-      const dirs = {
-        root,
-        drive,
-        movies,
-        tv,
-        seen,
-        sourceOf: (m) => seen(path.join(source, path.relative(REMOTE, m.movieFile.path))),
-        destOf: (m) => seen(path.join(movies, path.relative(REMOTE, m.movieFile.path))),
-        settings: (servers) =>
-          fakeSettings(servers, {
-            movies_path: movies,
-            tv_path: tv,
-            radarr_remote_prefix: REMOTE,
-            radarr_local_prefix: source,
-          }),
-      };
-      for (const m of MOVIES) await writeFileIn(dirs.sourceOf(m), randomBytes(m.movieFile.size));
-      // Reads of the held sources go to the drive, not to what writing them left in memory.
-      await drive?.remount();
-      return dirs;
-    },
-  });
-}
-
-const grid = (page) => page.getByRole('region', { name: 'Movie grid' });
-const card = (page, title) => grid(page).getByRole('button', { name: new RegExp(`^${title}, `) });
-const queuePanel = (page) => page.getByRole('region', { name: '📋 Download Queue' });
-const entry = (page, title) => queuePanel(page).getByRole('listitem', { name: title, exact: true });
-const button = (page, name) => queuePanel(page).getByRole('button', { name, exact: true });
-const startButton = (page) => button(page, '⬇ Start Download');
-const abortButton = (page) => button(page, '✕ Abort');
 const onDisk = (page) => page.getByRole('region', { name: '🎬 On Disk' });
-const summary = (page) => queuePanel(page).getByRole('region', { name: 'Last batch' });
-const entryTitles = (page) =>
-  queuePanel(page)
-    .getByRole('list', { name: 'Queued' })
-    .getByRole('listitem')
-    .evaluateAll((items) => items.map((item) => item.ariaLabel));
-
-async function select(page, ...titles) {
-  for (const title of titles) await card(page, title).click();
-}
-
-// The summary's lines once a batch has ended.
-async function expectSummary(page, lines) {
-  for (const line of lines) await summary(page).getByText(line, { exact: true }).waitFor();
-}
-
-const exists = (file) =>
-  stat(file).then(
-    () => true,
-    () => false,
-  );
-
 // A figure in MB as the page writes sizes: three significant digits at most.
 const megabytes = (bytes) => (bytes < 99.95e6 ? (bytes / 1e6).toFixed(1) : String(Math.round(bytes / 1e6)));
 
@@ -172,48 +91,34 @@ queueJourney(
 );
 
 queueJourney(
-  'a page reloaded mid-batch keeps the queue and shows the copy the backend is finishing until the drive may go',
+  'a page reloaded mid-batch keeps the queue and follows the batch the backend goes on with, to its end',
   async ({ page, dirs, backend }) => {
     await select(page, 'The Dark Knight', 'Heat');
     await startHeld(page, startButton(page), backend, dirs.drive);
-    // Leaving asks first: the copy under way goes on without the page.
-    const asked = new Promise((resolve) =>
-      page.once('dialog', async (dialog) => {
-        await dialog.accept();
-        resolve(dialog.type());
-      }),
-    );
+    // Leaving asks nothing: the backend runs the batch whoever follows it.
+    let asked = null;
+    page.once('dialog', async (dialog) => {
+      asked = dialog.type();
+      await dialog.accept();
+    });
     await page.reload();
-    assert.equal(await asked, 'beforeunload');
 
-    await queuePanel(page)
-      .getByRole('list', { name: 'Copies in flight' })
-      .getByText('Finishing The Dark Knight…', { exact: true })
-      .waitFor();
+    // The batch as the backend holds it, at once: the file under way, the stop controls, no summary.
+    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor({ timeout: 2_000 });
+    await abortButton(page).waitFor();
+    assert.equal(asked, null);
     assert.deepEqual(await entryTitles(page), ['The Dark Knight', 'Heat']);
-    assert.equal(await queuePanel(page).getByText('Copying', { exact: true }).count(), 0);
-    // The file under way when the page went is not known to be whole or not: interrupted.
-    await entry(page, 'The Dark Knight').getByText('Interrupted', { exact: true }).waitFor();
-    await expectSummary(page, [
-      '0 copied · 0 skipped · 0 failed · 1 interrupted · 1 not copied',
-      'The copy stopped unexpectedly: the page was closed while the copy ran',
-    ]);
-    assert.equal(await summary(page).getByText('Safe to remove the drive').count(), 0);
-    assert.equal(await startButton(page).getAttribute('aria-disabled'), 'true');
-    await screenshot(page, 'queue-finishing-after-reload');
+    assert.equal(await summary(page).count(), 0);
+    await screenshot(page, 'queue-followed-after-reload');
     dirs.drive.resume();
 
-    // The backend ends the file it was writing, and starts nothing more.
-    await summary(page).getByText('Safe to remove the drive').waitFor();
-    assert.equal(
-      await queuePanel(page)
-        .getByText(/^Finishing /)
-        .count(),
-      0,
-    );
-    await entry(page, 'The Dark Knight').getByText('✓ on disk').waitFor();
-    assert.ok((await readFile(dirs.destOf(KNIGHT))).equals(await readFile(dirs.sourceOf(KNIGHT))));
-    assert.equal(await exists(dirs.destOf(HEAT)), false);
+    await expectSummary(page, [
+      '2 copied · 0 skipped · 0 failed',
+      'All copies are on the drive',
+      'Safe to remove the drive',
+    ]);
+    for (const m of [KNIGHT, HEAT])
+      assert.ok((await readFile(dirs.destOf(m))).equals(await readFile(dirs.sourceOf(m))), m.title);
     assert.equal(await startButton(page).getAttribute('aria-disabled'), null);
   },
   { held: true },

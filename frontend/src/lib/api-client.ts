@@ -100,3 +100,10 @@ export async function apiPost<P extends Route<'post'>>(route: P, body: RequestBo
   if (!response.ok) throw await apiFailure(`POST ${route.slice(API_BASE.length)}`, response);
   return (await response.json()) as Answer<P, 'post'>;
 }
+
+// A POST that carries no body (and so no content type).
+export async function apiPostEmpty<P extends Route<'post'>>(route: P): Promise<Answer<P, 'post'>> {
+  const response = await fetch(route, { method: 'POST' });
+  if (!response.ok) throw await apiFailure(`POST ${route.slice(API_BASE.length)}`, response);
+  return (await response.json()) as Answer<P, 'post'>;
+}

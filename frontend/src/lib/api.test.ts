@@ -72,6 +72,12 @@ describe('api requests', () => {
       { when: 'after_current' },
     ],
     ['getActivity', () => api.getActivity(), 'GET /api/queue/activity', undefined],
+    ['startBatch', () => api.startBatch(queueRequest), 'POST /api/queue/batch', queueRequest],
+    ['getBatch', () => api.getBatch(), 'GET /api/queue/batch', undefined],
+    ['getBatch without its items', () => api.getBatch(undefined, false), 'GET /api/queue/batch?items=false', undefined],
+    // A POST without a body sends none, and no content type.
+    ['resumeBatch', () => api.resumeBatch(), 'POST /api/queue/resume', undefined],
+    ['getHistory', () => api.getHistory(), 'GET /api/queue/history', undefined],
   ];
 
   const cases = table.map(([name, call, target, body]) => ({ name, call, target, body }));
@@ -161,18 +167,15 @@ describe('api errors', () => {
   });
 });
 
-describe('api.startQueue', () => {
-  it('posts the request without its signal and hands back the raw response, whatever its status', async () => {
-    route('POST /api/queue/start', new Response('data: {"type": "complete"}\n', { status: 500 }));
+describe('api.batchEvents', () => {
+  it('asks for the events after a number of a batch, and hands back the raw response, whatever its status', async () => {
+    route('GET /api/queue/events?after=41&batch=7', new Response('{"detail": "gone"}', { status: 410 }));
     const controller = new AbortController();
 
-    const response = await api.startQueue({ ...queueRequest, signal: controller.signal });
+    const response = await api.batchEvents(41, 7, controller.signal);
 
-    expect(response.status).toBe(500);
-    await expect(response.text()).resolves.toBe('data: {"type": "complete"}\n');
-    const [request] = requests;
-    expect(request.headers.get('Content-Type')).toBe('application/json');
-    expect(JSON.parse(request.body!)).toEqual(queueRequest);
-    expect(request.signal).toBe(controller.signal);
+    expect(response.status).toBe(410);
+    await expect(response.text()).resolves.toBe('{"detail": "gone"}');
+    expect(requests[0].signal).toBe(controller.signal);
   });
 });

@@ -1,5 +1,5 @@
-import { API_BASE, apiGet, apiPost } from '@/lib/api-client';
-import type { QueueRequest, RequestBody } from '@/types/api';
+import { API_BASE, apiGet, apiPost, apiPostEmpty } from '@/lib/api-client';
+import type { QueueRequest, RequestBody, StopWhen } from '@/types/api';
 import type { paths } from '@/types/api.gen';
 import type { AppConfig, PlexConfig, RadarrConfig, SonarrConfig } from '@/types/settings';
 
@@ -44,16 +44,21 @@ export const api = {
 
   checkQueue: (request: QueueRequest) => apiPost('/api/queue/check', request),
   preflightQueue: (request: QueueRequest) => apiPost('/api/queue/preflight', request),
-  // Stops the running batches: "now" between two chunks, removing the unfinished copy, or
+  // Stops the running batch: "now" between two chunks, removing the unfinished copy, or
   // "after_current" once the file under way has ended.
-  stopQueue: (when: 'now' | 'after_current') => apiPost('/api/queue/stop', { when }),
+  stopQueue: (when: StopWhen) => apiPost('/api/queue/stop', { when }),
   getActivity: () => apiGet('/api/queue/activity'),
-  // The raw streamed response: the queue panel reads its events and may abort it.
-  startQueue: ({ signal, ...request }: QueueRequest & { signal?: AbortSignal }) =>
-    fetch(`${API_BASE}/queue/start`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(request),
-      signal,
-    }),
+
+  // The batch the backend owns: it runs to its end whether a page follows it or not.
+  startBatch: (request: QueueRequest) => apiPost('/api/queue/batch', request),
+  // The batch running, else the last one; a 404 before any. Without its items (a batch may list
+  // 50,000) when `items` is false.
+  getBatch: (signal?: AbortSignal, items = true) =>
+    apiGet('/api/queue/batch', items ? { signal } : { query: { items }, signal }),
+  // Runs the last batch's items not yet done, as the same batch.
+  resumeBatch: () => apiPostEmpty('/api/queue/resume'),
+  getHistory: () => apiGet('/api/queue/history'),
+  // The raw streamed response of batch `batch`'s events numbered above `after`, whatever its status.
+  batchEvents: (after: number, batch: number, signal?: AbortSignal) =>
+    fetch(`${API_BASE}/queue/events?after=${after}&batch=${batch}`, signal && { signal }),
 };

@@ -1,12 +1,14 @@
 import { create } from 'zustand';
 
 import type {
+  BatchState,
   CopyInFlight,
   EpisodeRecord,
   MovieRecord,
   QueueCheckResponse,
   ShowRecord,
   ShowsOnDriveRecord,
+  StopWhen,
   WatchedRecord,
 } from '@/types/api';
 
@@ -25,38 +27,46 @@ export interface CopyQueue {
   seasons: SeasonSelection[];
 }
 
-// One item's progress in a copy batch, as the event stream reports it. An item under way when the
-// batch ended is "stopped" (a stop reached it) or "interrupted" (the stream broke off).
+// One item's progress in a copy batch, as the backend's record and events tell it. An item a stop
+// reached is "stopped"; one not yet begun has no entry.
 export interface ProgressEntry {
   pct: number;
-  status: 'copying' | 'verifying' | 'done' | 'skipped' | 'error' | 'stopped' | 'interrupted';
+  status: 'copying' | 'verifying' | 'done' | 'skipped' | 'error' | 'stopped';
   message?: string;
 }
 
-// How a batch ended: it ran through, the backend stopped it (on request, or a drive went away), or
-// the request failed or its stream broke off before the end.
-export type BatchEnding =
-  { kind: 'complete' } | { kind: 'stopped'; reason: string } | { kind: 'failed'; error: string };
+// How a batch ended, as the backend's record says: its state, and why it did not run to its end.
+export interface BatchEnding {
+  state: Exclude<BatchState, 'running'>;
+  reason?: string;
+}
 
-// A copy batch lives here rather than in the queue panel, so that it outlives a tab switch: either
-// tab's panel shows its progress and can abort it, and no second batch starts while it runs.
+// The batch the backend runs, or the last one it ran, as this page last heard of it. It lives here
+// rather than in a queue panel, so that either tab's panel shows its progress and can stop it.
 export interface CopyBatch {
+  // The backend's number for it; null while a start this page asked for has no answer yet.
+  id: number | null;
+  // The last event's sequence number that the page has applied.
+  seq: number;
   running: boolean;
   progress: Record<string, ProgressEntry>;
-  abort: AbortController | null;
-  // The batch's items in request order, with their labels and queued sizes, for the overall line.
+  // The batch's items in order, with their labels and sizes, for the overall line.
   items: BatchItem[];
   // Bytes copied so far, sampled at each event over the last seconds, for the speed.
   samples: { at: number; bytes: number }[];
+  // When the batch began, by this page's clock.
   startedAt: number;
   // The item under way: after its "start", before its outcome.
   current: string | null;
-  // A stop this page asked for and the backend accepted.
-  stopping: 'now' | 'after_current' | null;
+  // A stop asked for (by any page) that the batch has not yet reached its end for.
+  stopping: StopWhen | null;
   // Null while running and before the first batch.
   ending: BatchEnding | null;
-  // The selection the batch was built from, from which "Retry failed" takes the failed items.
-  source: CopyQueue;
+  // Items not yet done (not begun, or stopped) that a resume would copy.
+  left: number;
+  // The selection a batch this page started was built from, from which "Retry failed" takes the
+  // failed items; null for a batch started elsewhere.
+  source: CopyQueue | null;
 }
 
 export interface BatchItem {
@@ -66,16 +76,18 @@ export interface BatchItem {
 }
 
 export const IDLE_BATCH: CopyBatch = {
+  id: null,
+  seq: 0,
   running: false,
   progress: {},
-  abort: null,
   items: [],
   samples: [],
   startedAt: 0,
   current: null,
   stopping: null,
   ending: null,
-  source: { movies: [], seasons: [] },
+  left: 0,
+  source: null,
 };
 
 export const watchedEpisodeKey = (tvdbId: number, seasonNumber: number, episodeNumber: number) =>
@@ -99,8 +111,15 @@ interface AppState {
   // Counts the moments the drives' contents changed (a batch ended, a copy in flight finished):
   // views that show drive figures or on-disk marks fetch them again when it moves.
   driveRevision: number;
-  // The copies the backend is still writing, as last asked; null when not known.
+  // The copies the backend is still writing, as last asked after a batch's end; null when not known.
   activity: CopyInFlight[] | null;
+  // Why the page cannot follow the batch now (the backend does not answer); null while it can.
+  batchTrouble: string | null;
+  // A start, stop or resume the backend refused, with its reason; null when none.
+  batchNotice: string | null;
+  // The ended batch whose summary the person dismissed, by its number and last event: a resume
+  // that ends it again brings a summary back.
+  dismissed: { id: number; seq: number } | null;
   // What the backend last found for the queue (bytes per item, sources not there): the one source
   // of the figures every view shows of it; null while the queue is empty or not yet checked.
   queueCheck: QueueCheckResponse | null;
@@ -145,6 +164,9 @@ export const useAppStore = create<AppState>()((set, get) => ({
   batch: IDLE_BATCH,
   driveRevision: 0,
   activity: null,
+  batchTrouble: null,
+  batchNotice: null,
+  dismissed: null,
   queueCheck: null,
 
   setMovies: (movies) => set({ movies }),

@@ -358,6 +358,23 @@ export interface paths {
     patch?: never;
     trace?: never;
   };
+  '/api/storage/delete': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    get?: never;
+    put?: never;
+    /** Remove files below the saved TV folder, and from nowhere else; the folders below it they leave empty go too */
+    post: operations['post_api_storage_delete'];
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
   '/api/queue/check': {
     parameters: {
       query?: never;
@@ -375,6 +392,23 @@ export interface paths {
     patch?: never;
     trace?: never;
   };
+  '/api/queue/preflight': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    get?: never;
+    put?: never;
+    /** What would make each item fail on its destination's file system, before a byte is copied */
+    post: operations['post_api_queue_preflight'];
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
   '/api/queue/start': {
     parameters: {
       query?: never;
@@ -384,8 +418,77 @@ export interface paths {
     };
     get?: never;
     put?: never;
-    /** Copy a batch, answered as a stream of progress events */
+    /** Copy a batch for this client, answered as a stream of progress events; a client that leaves stops it after the file under way */
     post: operations['post_api_queue_start'];
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
+  '/api/queue/batch': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    /** The running batch, else the last one, with each item's outcome or progress */
+    get: operations['get_api_queue_batch'];
+    put?: never;
+    /** Start a batch the backend owns: it runs to its end whoever follows it, and is kept in the config folder as it goes */
+    post: operations['post_api_queue_batch'];
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
+  '/api/queue/resume': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    get?: never;
+    put?: never;
+    /** Run the last batch's items not yet done, an interrupted copy continued from its part file */
+    post: operations['post_api_queue_resume'];
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
+  '/api/queue/events': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    /** The current batch's events numbered above `after`, then each as it comes, until it completes */
+    get: operations['get_api_queue_events'];
+    put?: never;
+    post?: never;
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
+  '/api/queue/history': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    /** The last batches that ended, newest first, each with its items */
+    get: operations['get_api_queue_history'];
+    put?: never;
+    post?: never;
     delete?: never;
     options?: never;
     head?: never;
@@ -420,40 +523,6 @@ export interface paths {
     get: operations['get_api_queue_activity'];
     put?: never;
     post?: never;
-    delete?: never;
-    options?: never;
-    head?: never;
-    patch?: never;
-    trace?: never;
-  };
-  '/api/queue/preflight': {
-    parameters: {
-      query?: never;
-      header?: never;
-      path?: never;
-      cookie?: never;
-    };
-    get?: never;
-    put?: never;
-    /** What would make each item fail on its destination's file system, before a byte is copied */
-    post: operations['post_api_queue_preflight'];
-    delete?: never;
-    options?: never;
-    head?: never;
-    patch?: never;
-    trace?: never;
-  };
-  '/api/storage/delete': {
-    parameters: {
-      query?: never;
-      header?: never;
-      path?: never;
-      cookie?: never;
-    };
-    get?: never;
-    put?: never;
-    /** Remove files below the saved TV folder, and from nowhere else; the folders below it they leave empty go too */
-    post: operations['post_api_storage_delete'];
     delete?: never;
     options?: never;
     head?: never;
@@ -758,6 +827,14 @@ export interface components {
       problem: string | null;
       exists: boolean;
     };
+    DeleteResponse: {
+      deleted: string[];
+      failed: components['schemas']['DeleteFailure'][];
+    };
+    DeleteFailure: {
+      path: string;
+      message: string;
+    };
     QueueCheckResponse: {
       /** Format: int64 */
       needed_bytes: number;
@@ -781,6 +858,14 @@ export interface components {
         [key: string]: number;
       };
     };
+    PreflightResponse: {
+      file_systems: {
+        [key: string]: string | null;
+      };
+      warnings: {
+        [key: string]: string[];
+      };
+    };
     QueueEvent:
       | components['schemas']['StartEvent']
       | components['schemas']['ProgressEvent']
@@ -794,6 +879,8 @@ export interface components {
       type: 'start';
       id: string;
       label: string;
+      /** Format: int64 */
+      seq?: number;
     };
     ProgressEvent: {
       /** @constant */
@@ -801,32 +888,113 @@ export interface components {
       id: string;
       /** Format: int64 */
       percent: number;
+      /** Format: int64 */
+      seq?: number;
     };
     VerifyEvent: {
       /** @constant */
       type: 'verify';
       id: string;
+      /** Format: int64 */
+      seq?: number;
     };
     SkippedEvent: {
       /** @constant */
       type: 'skipped';
       id: string;
+      /** Format: int64 */
+      seq?: number;
     };
     DoneEvent: {
       /** @constant */
       type: 'done';
       id: string;
+      /** Format: int64 */
+      seq?: number;
     };
     ErrorEvent: {
       /** @constant */
       type: 'error';
       id: string;
       message: string;
+      /** Format: int64 */
+      seq?: number;
     };
     CompleteEvent: {
       /** @constant */
       type: 'complete';
       stopped?: string;
+      /** Format: int64 */
+      seq?: number;
+    };
+    BatchStarted: {
+      /** Format: int64 */
+      id: number;
+    };
+    BatchRecord: {
+      /** Format: int64 */
+      id: number;
+      /** @enum {string} */
+      state: 'running' | 'done' | 'stopped' | 'failed' | 'interrupted';
+      stopped?: string;
+      stop_requested: boolean;
+      started_at: string;
+      ended_at?: string;
+      /** Format: int64 */
+      seq: number;
+      /** Format: int64 */
+      total_bytes: number;
+      /** Format: int64 */
+      copied_bytes: number;
+      counts: components['schemas']['BatchCounts'];
+      items: components['schemas']['BatchItem'][];
+    };
+    BatchCounts: {
+      /** Format: int64 */
+      pending: number;
+      /** Format: int64 */
+      copying: number;
+      /** Format: int64 */
+      copied: number;
+      /** Format: int64 */
+      skipped: number;
+      /** Format: int64 */
+      failed: number;
+      /** Format: int64 */
+      stopped: number;
+    };
+    BatchItem: {
+      id: string;
+      label: string;
+      dest_path: string;
+      /** Format: int64 */
+      total_bytes: number;
+      /** Format: int64 */
+      copied_bytes: number;
+      /** @enum {string} */
+      outcome: 'pending' | 'copying' | 'copied' | 'skipped' | 'failed' | 'stopped';
+      message?: string;
+      verifying?: boolean;
+    };
+    BatchEvent:
+      | components['schemas']['StartEvent']
+      | components['schemas']['ProgressEvent']
+      | components['schemas']['VerifyEvent']
+      | components['schemas']['SkippedEvent']
+      | components['schemas']['DoneEvent']
+      | components['schemas']['ErrorEvent']
+      | components['schemas']['StoppingEvent']
+      | components['schemas']['CompleteEvent'];
+    StoppingEvent: {
+      /** @constant */
+      type: 'stopping';
+      /** @enum {string} */
+      when: 'now' | 'after_current';
+      /** Format: int64 */
+      seq?: number;
+    };
+    BatchHistory: {
+      batches: components['schemas']['BatchRecord'][];
     };
     QueueStopResponse: {
       stopping: boolean;
@@ -842,22 +1010,6 @@ export interface components {
       copied_bytes: number;
       /** Format: int64 */
       total_bytes: number;
-    };
-    PreflightResponse: {
-      file_systems: {
-        [key: string]: string | null;
-      };
-      warnings: {
-        [key: string]: string[];
-      };
-    };
-    DeleteResponse: {
-      deleted: string[];
-      failed: components['schemas']['DeleteFailure'][];
-    };
-    DeleteFailure: {
-      path: string;
-      message: string;
     };
     HealthRecord: {
       /** @constant */
@@ -932,6 +1084,9 @@ export interface components {
       https?: boolean;
       certificate_sha256?: string;
     };
+    DeleteRequest: {
+      files: string[];
+    };
     CopyItem: {
       id: string;
       label: string;
@@ -951,10 +1106,8 @@ export interface components {
       verify_copies?: boolean;
     };
     QueueStopRequest: {
-      when: string;
-    };
-    DeleteRequest: {
-      files: string[];
+      /** @enum {string} */
+      when: 'now' | 'after_current';
     };
   };
   responses: never;
@@ -2109,6 +2262,66 @@ export interface operations {
       };
     };
   };
+  post_api_storage_delete: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody: {
+      content: {
+        'application/json': components['schemas']['DeleteRequest'];
+      };
+    };
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['DeleteResponse'];
+        };
+      };
+      /** @description Bad Request */
+      400: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+    };
+  };
   post_api_queue_check: {
     parameters: {
       query?: never;
@@ -2129,6 +2342,57 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['QueueCheckResponse'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+    };
+  };
+  post_api_queue_preflight: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody: {
+      content: {
+        'application/json': components['schemas']['QueueStartRequest'];
+      };
+    };
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['PreflightResponse'];
         };
       };
       /** @description Forbidden */
@@ -2207,6 +2471,306 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['ValidationError'];
+        };
+      };
+    };
+  };
+  get_api_queue_batch: {
+    parameters: {
+      query?: {
+        items?: boolean;
+      };
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody?: never;
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['BatchRecord'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Not Found */
+      404: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+    };
+  };
+  post_api_queue_batch: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody: {
+      content: {
+        'application/json': components['schemas']['QueueStartRequest'];
+      };
+    };
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['BatchStarted'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Conflict */
+      409: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+      /** @description Internal Server Error */
+      500: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+          'text/plain': string;
+        };
+      };
+    };
+  };
+  post_api_queue_resume: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody?: never;
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['BatchStarted'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Not Found */
+      404: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Conflict */
+      409: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Internal Server Error */
+      500: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+          'text/plain': string;
+        };
+      };
+    };
+  };
+  get_api_queue_events: {
+    parameters: {
+      query?: {
+        after?: number;
+        batch?: number | null;
+      };
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody?: never;
+    responses: {
+      /** @description The events of POST /api/queue/start, each with its number "seq" as its last member, and "stopping" when a stop is asked. 410 when `batch` is no longer the current one or the events after `after` are no longer kept: read GET /api/queue/batch again and follow from its seq. */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'text/event-stream': string;
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Not Found */
+      404: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Gone */
+      410: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
+        };
+      };
+    };
+  };
+  get_api_queue_history: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody?: never;
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['BatchHistory'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
         };
       };
     };
@@ -2305,117 +2869,6 @@ export interface operations {
         };
         content: {
           'application/json': components['schemas']['HttpError'];
-        };
-      };
-    };
-  };
-  post_api_queue_preflight: {
-    parameters: {
-      query?: never;
-      header?: never;
-      path?: never;
-      cookie?: never;
-    };
-    requestBody: {
-      content: {
-        'application/json': components['schemas']['QueueStartRequest'];
-      };
-    };
-    responses: {
-      /** @description Success */
-      200: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['PreflightResponse'];
-        };
-      };
-      /** @description Forbidden */
-      403: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-      /** @description Misdirected Request */
-      421: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-      /** @description Unprocessable Entity */
-      422: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['ValidationError'];
-        };
-      };
-    };
-  };
-  post_api_storage_delete: {
-    parameters: {
-      query?: never;
-      header?: never;
-      path?: never;
-      cookie?: never;
-    };
-    requestBody: {
-      content: {
-        'application/json': components['schemas']['DeleteRequest'];
-      };
-    };
-    responses: {
-      /** @description Success */
-      200: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['DeleteResponse'];
-        };
-      };
-      /** @description Bad Request */
-      400: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-      /** @description Forbidden */
-      403: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-      /** @description Misdirected Request */
-      421: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['HttpError'];
-        };
-      };
-      /** @description Unprocessable Entity */
-      422: {
-        headers: {
-          [name: string]: unknown;
-        };
-        content: {
-          'application/json': components['schemas']['ValidationError'];
         };
       };
     };

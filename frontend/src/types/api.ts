@@ -42,3 +42,15 @@ export type CertificateInfo = Schemas['CertificateInfo'];
 export type PreflightResponse = Schemas['PreflightResponse'];
 export type DeleteResponse = Schemas['DeleteResponse'];
 export type QueueEvent = Schemas['QueueEvent'];
+
+// The batch the backend owns (/api/queue/batch, /events, /history, /resume).
+export type BatchRecord = Schemas['BatchRecord'];
+export type BatchItemRecord = Schemas['BatchItem'];
+export type BatchState = BatchRecord['state'];
+export type ItemOutcome = BatchItemRecord['outcome'];
+export type BatchHistory = Schemas['BatchHistory'];
+export type BatchStarted = Schemas['BatchStarted'];
+export type StopWhen = Schemas['QueueStopRequest']['when'];
+export type StoppingEvent = Schemas['StoppingEvent'];
+// An event of /api/queue/events: those of /api/queue/start and "stopping", each with its number.
+export type BatchEvent = Schemas['BatchEvent'] & { seq: number };

@@ -1,6 +1,6 @@
 import { Button } from '@/components/ui/button';
 import { batchOutcome, endingLine, outcomeFigures } from '@/features/queue/utils/batch-ending';
-import { useAppStore } from '@/stores/app-store';
+import { type BatchEnding, useAppStore } from '@/stores/app-store';
 import { cn } from '@/utils/cn';
 import { sentence } from '@/utils/format';
 
@@ -8,19 +8,27 @@ interface BatchSummaryProps {
   onRetry: () => void;
   // The summary goes, and with it the last batch's progress.
   onDismiss: () => void;
-  // Whether a press of "Retry failed" would be taken now.
-  canRetry: boolean;
+  onResume: () => void;
 }
+
+const LINE_TONE: Record<BatchEnding['state'], string> = {
+  done: 'text-muted',
+  stopped: 'text-muted',
+  failed: 'font-semibold text-danger-text',
+  interrupted: 'font-semibold text-warning',
+};
 
 // How the last batch ended, kept above the entries until the next start: the figures, the
 // failed files' messages first, then those a stop left unfinished, and whether the drive may go.
-export function BatchSummary({ onRetry, onDismiss, canRetry }: BatchSummaryProps) {
+// A batch the backend could not finish (it stopped, or was stopped, with files left) may go on.
+export function BatchSummary({ onRetry, onDismiss, onResume }: BatchSummaryProps) {
   const batch = useAppStore((state) => state.batch);
   const activity = useAppStore((state) => state.activity);
   const { ending } = batch;
   if (batch.running || ending === null) return null;
   const outcome = batchOutcome(batch.items, batch.progress);
   const figures = outcomeFigures(outcome, true);
+  const resumable = ending.state === 'interrupted' || (ending.state !== 'done' && batch.left > 0);
 
   return (
     <section aria-label="Last batch" className="shrink-0 space-y-1.5 border-b border-line px-4 py-2.5 text-small">
@@ -45,20 +53,21 @@ export function BatchSummary({ onRetry, onDismiss, canRetry }: BatchSummaryProps
           ))}
         </ul>
       )}
-      <p className={ending.kind === 'failed' ? 'font-semibold text-danger-text' : 'text-muted'}>
-        {endingLine(ending, outcome)}
-      </p>
+      <p className={LINE_TONE[ending.state]}>{endingLine(ending, outcome)}</p>
       {activity?.length === 0 && <p className="text-success-text">Safe to remove the drive</p>}
-      {outcome.failed > 0 && (
-        <Button
-          variant="outline"
-          size="sm"
-          aria-disabled={!canRetry || undefined}
-          onClick={() => canRetry && onRetry()}
-          className="aria-disabled:opacity-60"
-        >
-          Retry failed
-        </Button>
+      {(resumable || outcome.failed > 0) && (
+        <div className="flex flex-wrap gap-2">
+          {resumable && (
+            <Button variant="outline" size="sm" onClick={onResume}>
+              Resume
+            </Button>
+          )}
+          {outcome.failed > 0 && (
+            <Button variant="outline" size="sm" onClick={onRetry}>
+              Retry failed
+            </Button>
+          )}
+        </div>
       )}
     </section>
   );

@@ -6,13 +6,12 @@ const BAR_COLOUR: Partial<Record<ProgressEntry['status'], string>> = {
   error: 'bg-danger-bar',
   verifying: 'animate-pulse bg-warning',
   stopped: 'bg-warning',
-  interrupted: 'bg-warning',
 };
 
-// The status word's and message's colour: red for a failure, amber for a file a stop or a break
-// left unfinished.
+// The status word's and message's colour: red for a failure, amber for a file a stop left
+// unfinished.
 export const statusTone = (status: ProgressEntry['status']) =>
-  status === 'error' ? 'text-danger-text' : status === 'stopped' || status === 'interrupted' ? 'text-warning' : null;
+  status === 'error' ? 'text-danger-text' : status === 'stopped' ? 'text-warning' : null;
 
 // A 4 px bar filled to the entry's percentage; red for an error, pulsing amber while the copy is
 // read back.
@@ -34,7 +33,7 @@ export function ProgressBar({ entry, label }: { entry: ProgressEntry; label: str
   );
 }
 
-// A movie's bar, its status word (Copying, Verifying, Done, Skipped, Error, Stopped, Interrupted)
+// A movie's bar, its status word (Copying, Verifying, Done, Skipped, Error, Stopped)
 // and any message.
 export function MovieProgress({ entry, label }: { entry: ProgressEntry; label: string }) {
   const tone = statusTone(entry.status);

@@ -1,12 +1,14 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DEFAULT_SETTINGS } from '@/config/default-settings.gen';
 import { QueuePanel } from '@/features/queue/components/queue-panel';
-import { type SeasonSelection, useAppStore } from '@/stores/app-store';
+import { batchRecord, type EventStream, fakeBatchBackend, itemRecord } from '@/features/queue/testing/batch-backend';
+import { followBatch, IDLE_POLL_MS, RETRY_MS } from '@/features/queue/utils/batch-follow';
+import { IDLE_BATCH, type SeasonSelection, useAppStore } from '@/stores/app-store';
 import { deferred, json, requests, route } from '@/testing/fetch-stub';
-import type { EpisodeRecord, MovieRecord, QueueCheckResponse } from '@/types/api';
+import type { BatchItemRecord, BatchRecord, EpisodeRecord, MovieRecord, QueueCheckResponse } from '@/types/api';
 import type { AppConfig } from '@/types/settings';
 
 const movie = (id: number, title: string, size: number): MovieRecord => ({
@@ -72,29 +74,16 @@ const check = (
     ...found,
   } satisfies QueueCheckResponse);
 
-// A copy stream that the test feeds line by line; aborting the request breaks it off, as fetch does.
-function eventStream() {
-  let controller!: ReadableStreamDefaultController<Uint8Array>;
-  const body = new ReadableStream<Uint8Array>({ start: (c) => void (controller = c) });
-  const encoder = new TextEncoder();
-  return {
-    response: () => {
-      const signal = requests.at(-1)!.signal!;
-      signal.addEventListener('abort', () => controller.error(signal.reason));
-      return new Response(body, { headers: { 'Content-Type': 'text/event-stream; charset=utf-8' } });
-    },
-    send: (event: object) => act(async () => controller.enqueue(encoder.encode(`data: ${JSON.stringify(event)}\n\n`))),
-    end: () => act(async () => controller.close()),
-    // The connection lost mid-stream.
-    break: (error: Error) => act(async () => controller.error(error)),
-    // The batch's closing event, then the end of the stream.
-    finish: async (stopped?: string) => {
-      await act(async () =>
-        controller.enqueue(encoder.encode(`data: ${JSON.stringify({ type: 'complete', stopped })}\n\n`)),
-      );
-      await act(async () => controller.close());
-    },
-  };
+let stopFollowing: (() => void) | null = null;
+afterEach(() => {
+  stopFollowing?.();
+  stopFollowing = null;
+});
+
+// The page as it starts: the follower of the backend's batch, then the panel.
+function renderPanel(panelConfig: AppConfig) {
+  stopFollowing ??= followBatch();
+  return render(<QueuePanel config={panelConfig} />);
 }
 
 // Folders set, so that the start is not held back; drives without figures unless a case gives some.
@@ -108,11 +97,50 @@ const unmeasuredDrives = () => {
 const panel = () => within(screen.getByRole('region', { name: '📋 Download Queue' }));
 const entry = (name: string) => within(panel().getByRole('listitem', { name }));
 
+// No warnings and no copies in flight unless a case says otherwise; no batch before the first.
+let backend: ReturnType<typeof fakeBatchBackend>;
+function quietBackend(sizes: Record<string, number> = {}, initial: BatchRecord | null = null) {
+  route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
+  route('GET /api/queue/activity', json({ copying: [] }));
+  backend = fakeBatchBackend(initial, sizes);
+}
+
+// Every panel goes, as at a tab switch; the page, and its follower, stay.
+const cleanupPanels = () => cleanup();
+
+const paths = () => requests.map(({ method, path }) => `${method} ${path}`);
+const startBodies = () =>
+  requests
+    .filter(({ method, path }) => method === 'POST' && path === '/api/queue/batch')
+    .map(({ body }) => JSON.parse(body!) as { items: { id: string }[] });
+
+// Presses Start and waits until the page follows the events of the batch it started.
+async function pressStart(user: ReturnType<typeof userEvent.setup>, name = '⬇ Start Download') {
+  const next = backend.nextStart();
+  await user.click(panel().getByRole('button', { name }));
+  await panel().findByRole('button', { name: '✕ Abort' });
+  const stream = await next;
+  await act(() => stream.opened);
+  return stream;
+}
+
+// Starts a batch of the queue from a fresh panel; hands back its stream, the clock and the user.
+async function startFromPanel(storage = config(MOVIES, TV)) {
+  const clock = vi.spyOn(Date, 'now').mockReturnValue(1_000);
+  route('POST /api/queue/check', check(0));
+  renderPanel(storage);
+  const user = userEvent.setup();
+  const stream = await pressStart(user);
+  return { stream, clock, user };
+}
+
+const failed = (message: string) => ({ outcome: 'failed' as const, message });
+const stoppedBefore = { outcome: 'stopped' as const };
+const notBegun = { outcome: 'pending' as const };
+
 describe('QueuePanel', () => {
-  // No warnings and no copies in flight unless a case says otherwise.
   beforeEach(() => {
-    route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
-    route('GET /api/queue/activity', json({ copying: [] }));
+    quietBackend();
     unmeasuredDrives();
   });
 
@@ -132,7 +160,7 @@ describe('QueuePanel', () => {
         { item_bytes: { 'movie-1': 0, 'ep-51': 0, 'ep-52': 2e6, 'ep-53': 0 }, skipped_bytes: 3e6 },
       ),
     );
-    render(<QueuePanel config={config('C:\\Movies', 'E:\\TV\\')} />);
+    renderPanel(config('C:\\Movies', 'E:\\TV\\'));
 
     expect(await entry('Heat').findByText('✓ on disk')).toBeInTheDocument();
     expect(entry('Heat').queryByText(/GB|MB/)).toBeNull();
@@ -154,6 +182,8 @@ describe('QueuePanel', () => {
 
   it('marks a source that is not there, counts it apart, and counts the progress up to "to copy"', async () => {
     vi.spyOn(Date, 'now').mockReturnValue(0);
+    const found = { 'movie-1': 3e6, 'movie-2': 0, 'ep-51': 2e6, 'ep-52': 2e6, 'ep-53': 0 };
+    quietBackend(found);
     useAppStore.getState().addMovie(movie(1, 'Heat', 3e9));
     useAppStore.getState().addMovie(movie(2, 'Ran', 4e9));
     useAppStore.getState().addSeason(season);
@@ -165,15 +195,13 @@ describe('QueuePanel', () => {
         0,
         { [MOVIES]: 3e6, [TV]: 4e6 },
         {
-          item_bytes: { 'movie-1': 3e6, 'movie-2': 0, 'ep-51': 2e6, 'ep-52': 2e6, 'ep-53': 0 },
+          item_bytes: found,
           missing_sources: { 'movie-2': '/data/Ran/Ran.mkv', 'ep-53': '/tv/Dark/Season 1/e3.mkv' },
           subtitle_count: { 'movie-1': 2, 'ep-51': 1, 'ep-52': 1 },
         },
       ),
     );
-    const stream = eventStream();
-    route('POST /api/queue/start', stream.response);
-    render(<QueuePanel config={config(MOVIES, TV)} />);
+    renderPanel(config(MOVIES, TV));
 
     expect(await entry('Ran').findByText('The file is not there: /data/Ran/Ran.mkv')).toHaveClass('text-danger-text');
     expect(entry('Heat').getByText('3.0 MB · 2 subtitles')).toBeInTheDocument();
@@ -185,30 +213,31 @@ describe('QueuePanel', () => {
       '7.0 MB selected · 7.0 MB to copy · 2 files not there',
     );
 
-    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    const stream = await pressStart(userEvent.setup());
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     // The total is what the check found to copy, not the servers' 10 GB.
     expect(panel().getByRole('region', { name: 'Batch progress' })).toHaveTextContent('0 B of 7.0 MB');
-    await stream.finish();
+    await backend.finish(stream);
   });
 
   it('holds the start back, saying why, while a folder the queue needs is not set', async () => {
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     useAppStore.getState().addSeason(season);
     route('POST /api/queue/check', check(0));
-    render(<QueuePanel config={config(MOVIES, '')} />);
+    renderPanel(config(MOVIES, ''));
     const start = panel().getByRole('button', { name: '⬇ Start Download' });
     expect(start).toHaveAttribute('aria-disabled', 'true');
     expect(start).toHaveAccessibleDescription('Set the TV folder in Settings before the start');
     await userEvent.click(start);
-    expect(requests.map(({ path }) => path)).not.toContain('/api/queue/start');
+    expect(paths()).not.toContain('POST /api/queue/batch');
   });
 
   it('checks again when a count or the settings change, and an emptied queue shows "Nothing selected"', async () => {
     route('POST /api/queue/check', check(0));
-    const { rerender } = render(<QueuePanel config={config('')} />);
+    const { rerender } = renderPanel(config(''));
     expect(panel().getByText('Nothing selected')).toBeInTheDocument();
-    expect(requests.map(({ path }) => path)).toEqual(['/api/queue/activity']);
+    // The page asks the backend for its batch, and nothing of the queue.
+    expect(paths()).toEqual(['GET /api/queue/batch']);
     requests.length = 0;
 
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat', 1e9)));
@@ -233,7 +262,7 @@ describe('QueuePanel', () => {
     ] as const)
       useAppStore.getState().addMovie(movie(id, title, 1e9));
     useAppStore.getState().addSeason(season);
-    render(<QueuePanel config={config(MOVIES, TV)} />);
+    renderPanel(config(MOVIES, TV));
     const user = userEvent.setup();
     const remove = (name: string) => panel().getByRole('button', { name: `Remove ${name}` });
 
@@ -251,31 +280,30 @@ describe('QueuePanel', () => {
   it('does nothing on a second press while the first waits for its check', async () => {
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     route('POST /api/queue/check', check(0));
-    render(<QueuePanel config={config(MOVIES, TV)} />);
+    renderPanel(config(MOVIES, TV));
     const answer = deferred();
     route('POST /api/queue/check', () => answer.promise);
-    const stream = eventStream();
-    route('POST /api/queue/start', stream.response);
     const user = userEvent.setup();
+    const next = backend.nextStart();
 
     await user.click(panel().getByRole('button', { name: '⬇ Start Download' }));
     await user.click(panel().getByRole('button', { name: '⬇ Start Download' }));
     answer.resolve(check(1e9));
     await panel().findByRole('button', { name: '✕ Abort' });
+    const stream = await next;
     expect(requests.filter(({ path }) => path === '/api/queue/check')).toHaveLength(2);
-    expect(requests.filter(({ path }) => path === '/api/queue/start')).toHaveLength(1);
-    await stream.finish();
+    expect(startBodies()).toHaveLength(1);
+    await backend.finish(stream);
   });
 
   it('draws the events per item, movies and episodes, and the overall line', async () => {
     vi.spyOn(Date, 'now').mockReturnValue(0);
+    quietBackend({ 'movie-1': 2e9 });
     useAppStore.getState().addMovie(movie(1, 'Heat', 2e9));
     useAppStore.getState().addSeason(season);
     route('POST /api/queue/check', check(0));
-    const stream = eventStream();
-    route('POST /api/queue/start', stream.response);
-    render(<QueuePanel config={config(MOVIES, TV)} />);
-    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    renderPanel(config(MOVIES, TV));
+    const stream = await pressStart(userEvent.setup());
 
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     await stream.send({ type: 'progress', id: 'movie-1', percent: 50 });
@@ -294,38 +322,42 @@ describe('QueuePanel', () => {
     expect(episodes.getByText('error')).toHaveClass('text-danger-text');
     expect(episodes.getByText('Permission denied (os error 13): /x')).toBeInTheDocument();
     expect(episodes.queryByText('E03')).toBeNull();
-    await stream.send({ type: 'complete' });
-    await stream.end();
+    await backend.finish(stream, {
+      outcomes: { 'ep-51': { outcome: 'skipped' }, 'ep-52': failed('Permission denied (os error 13): /x') },
+    });
     expect(await panel().findByRole('button', { name: '⬇ Start Download' })).toBeInTheDocument();
     expect(entry('Heat').getByText('Done')).toBeInTheDocument();
+    expect(entry('Dark season 1').getByText('Permission denied (os error 13): /x')).toBeInTheDocument();
   });
 
   it('keeps a running batch when the panel is discarded: a new panel shows it and stops it', async () => {
-    const clock = vi.spyOn(Date, 'now').mockReturnValue(0);
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     useAppStore.getState().addMovie(movie(2, 'Ran', 1e9));
-    route('POST /api/queue/check', check(0));
-    const stream = eventStream();
-    route('POST /api/queue/start', stream.response);
     route('POST /api/queue/stop', json({ stopping: true }));
-    const first = render(<QueuePanel config={config(MOVIES, TV)} />);
-    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    const { stream, clock, user } = await startFromPanel();
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     await stream.send({ type: 'progress', id: 'movie-1', percent: 40 });
-    first.unmount();
+    cleanupPanels();
 
     // Abort's first moments count from the batch's start, not from the new panel's.
     clock.mockReturnValue(10_000);
     render(<QueuePanel config={config(MOVIES, TV)} />);
     expect(entry('Heat').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '40');
-    await userEvent.click(panel().getByRole('button', { name: '✕ Abort' }));
+    await user.click(panel().getByRole('button', { name: '✕ Abort' }));
     const stop = requests.find(({ path }) => path === '/api/queue/stop')!;
     expect(JSON.parse(stop.body!)).toEqual({ when: 'now' });
-    // The page goes on reading: the backend tells how the file under way ended.
-    expect(requests.find(({ path }) => path === '/api/queue/start')!.signal!.aborted).toBe(false);
     expect(panel().getByText('Stopping…')).toBeInTheDocument();
+    await stream.send({ type: 'stopping', when: 'now' });
     await stream.send({ type: 'error', id: 'movie-1', message: 'Stopped: the unfinished copy was removed' });
-    await stream.finish('Stopped on request');
+    expect(entry('Heat').getByText('Stopped')).toBeInTheDocument();
+    await backend.finish(stream, {
+      state: 'stopped',
+      stopped: 'Stopped on request',
+      outcomes: {
+        'movie-1': { outcome: 'stopped', message: 'Stopped: the unfinished copy was removed' },
+        'movie-2': stoppedBefore,
+      },
+    });
 
     expect(await panel().findByRole('button', { name: '⬇ Start Download' })).toBeInTheDocument();
     expect(entry('Heat').getByText('Stopped')).toBeInTheDocument();
@@ -336,6 +368,8 @@ describe('QueuePanel', () => {
     expect(within(summary).getByText('Stopped on request')).toBeInTheDocument();
     expect(await within(summary).findByText('Safe to remove the drive')).toBeInTheDocument();
     expect(within(summary).queryByRole('button', { name: 'Retry failed' })).toBeNull();
+    // What the stop left can go on.
+    expect(within(summary).getByRole('button', { name: 'Resume' })).toBeInTheDocument();
   });
 
   it.each([
@@ -346,11 +380,10 @@ describe('QueuePanel', () => {
     disk('/mnt/movies', 900e9);
     disk('/mnt/tv', 2e9);
     route('POST /api/queue/check', check(0));
-    render(<QueuePanel config={config('/mnt/movies', '/mnt/tv')} />);
+    renderPanel(config('/mnt/movies', '/mnt/tv'));
     await panel().findByText('2.0 GB free');
     route('POST /api/queue/check', check(3e9, {}, 2, { '/mnt/tv': 3e9 }));
-    const stream = eventStream();
-    route('POST /api/queue/start', stream.response);
+    const next = backend.nextStart();
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
 
     const warning = within(await panel().findByRole('alertdialog', { name: 'Not enough space' }));
@@ -360,32 +393,25 @@ describe('QueuePanel', () => {
     act(() => useAppStore.getState().clearQueue());
     await userEvent.click(warning.getByRole('button', { name: button }));
     expect(panel().queryByRole('alertdialog')).toBeNull();
-    const started = requests.filter(({ path }) => path === '/api/queue/start');
-    expect(started).toHaveLength(starts);
-    if (starts)
-      expect(JSON.parse(started[0].body!).items.map(({ id }: { id: string }) => id)).toEqual([
-        'ep-51',
-        'ep-52',
-        'ep-53',
-      ]);
-    if (starts) await stream.finish();
+    expect(startBodies()).toHaveLength(starts);
+    if (starts) {
+      expect(startBodies()[0].items.map(({ id }) => id)).toEqual(['ep-51', 'ep-52', 'ep-53']);
+      await backend.finish(await next);
+    }
   });
 
   it('starts anyway when the space check fails', async () => {
     const warnings = vi.spyOn(console, 'warn').mockImplementation(() => {});
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     route('POST /api/queue/check', check(0));
-    render(<QueuePanel config={config(MOVIES, TV)} />);
+    renderPanel(config(MOVIES, TV));
     route('POST /api/queue/check', json({ detail: 'boom' }, 500));
-    const stream = eventStream();
-    route('POST /api/queue/start', stream.response);
-    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
-    await panel().findByRole('button', { name: '✕ Abort' });
+    const stream = await pressStart(userEvent.setup());
     expect(warnings).toHaveBeenCalledWith(
       'Space check failed, proceeding anyway',
       expect.objectContaining({ message: 'POST /queue/check failed: 500' }),
     );
-    await stream.finish();
+    await backend.finish(stream);
   });
 
   it('shows pre-flight warnings per entry before the copy, and the copy still starts', async () => {
@@ -402,10 +428,8 @@ describe('QueuePanel', () => {
         },
       }),
     );
-    const stream = eventStream();
-    route('POST /api/queue/start', stream.response);
     disk('/mnt/usb', 500e9);
-    render(<QueuePanel config={config('/mnt/usb', '/mnt/usb')} />);
+    renderPanel(config('/mnt/usb', '/mnt/usb'));
 
     const heatNotes = within(await entry('Heat').findByRole('list', { name: 'Pre-flight warnings' }));
     expect(heatNotes.getByText(/FAT32 volume cannot hold/)).toBeInTheDocument();
@@ -415,25 +439,20 @@ describe('QueuePanel', () => {
     const sent = JSON.parse(requests.find(({ path }) => path === '/api/queue/preflight')!.body!);
     expect(sent.items.map(({ id }: { id: string }) => id)).toEqual(['movie-1', 'ep-51', 'ep-52', 'ep-53']);
 
-    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
-    await panel().findByRole('button', { name: '✕ Abort' });
+    const stream = await pressStart(userEvent.setup());
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     // Once the item is under way its progress replaces the warning.
     expect(entry('Heat').queryByRole('list', { name: 'Pre-flight warnings' })).toBeNull();
-    await stream.finish();
+    await backend.finish(stream);
   });
 
   it('carries the subtitle and verify options and shows the verify phase apart from the copy', async () => {
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     route('POST /api/queue/check', check(0));
-    const stream = eventStream();
-    route('POST /api/queue/start', stream.response);
     const storage = { ...config(MOVIES, TV).storage, copy_subtitles: true, verify_copies: true };
-    render(<QueuePanel config={{ ...DEFAULT_SETTINGS, storage }} />);
-    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
-    await panel().findByRole('button', { name: '✕ Abort' });
-    const sent = JSON.parse(requests.find(({ path }) => path === '/api/queue/start')!.body!);
-    expect(sent).toMatchObject({ copy_subtitles: true, verify_copies: true });
+    renderPanel({ ...DEFAULT_SETTINGS, storage });
+    const stream = await pressStart(userEvent.setup());
+    expect(startBodies()[0]).toMatchObject({ copy_subtitles: true, verify_copies: true });
 
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     await stream.send({ type: 'progress', id: 'movie-1', percent: 100 });
@@ -443,14 +462,14 @@ describe('QueuePanel', () => {
     expect(entry('Heat').getByRole('progressbar').firstElementChild).toHaveClass('bg-warning');
     await stream.send({ type: 'done', id: 'movie-1' });
     expect(entry('Heat').getByText('Done')).toBeInTheDocument();
-    await stream.finish();
+    await backend.finish(stream);
   });
 
   it('counts the episodes an unwatched-only season will copy, not the whole season', async () => {
     useAppStore.getState().setWatched({ movies: [], episodes: [[500, 1, 1]] });
     useAppStore.getState().addSeason({ ...season, unwatchedOnly: true });
     route('POST /api/queue/check', check(0));
-    const { unmount } = render(<QueuePanel config={config(MOVIES, TV)} />);
+    const { unmount } = renderPanel(config(MOVIES, TV));
     // Its size too, and the "selected" figure: the watched episode is not taken.
     expect(entry('Dark season 1').getByText('2 eps · 2.0 GB')).toBeInTheDocument();
     expect(panel().getByText('2.0 GB selected')).toBeInTheDocument();
@@ -462,25 +481,23 @@ describe('QueuePanel', () => {
   });
 });
 
-// Starts a batch of the queue from a fresh panel and hands back its stream and the clock.
-async function startBatch(storage = config(MOVIES, TV)) {
-  const clock = vi.spyOn(Date, 'now').mockReturnValue(1_000);
-  route('POST /api/queue/check', check(0));
-  const stream = eventStream();
-  route('POST /api/queue/start', stream.response);
-  render(<QueuePanel config={storage} />);
-  const user = userEvent.setup();
-  await user.click(panel().getByRole('button', { name: '⬇ Start Download' }));
-  await panel().findByRole('button', { name: '✕ Abort' });
-  return { stream, clock, user };
-}
-
-const paths = () => requests.map(({ method, path }) => `${method} ${path}`);
+// Heat, Ran and three episodes of Dark: the queue of most cases below, and its backend items.
+const ITEMS = [
+  ['movie-1', 'Heat'],
+  ['movie-2', 'Ran'],
+  ['ep-51', 'Dark S01E01'],
+  ['ep-52', 'Dark S01E02'],
+  ['ep-53', 'Dark S01E03'],
+] as const;
+const items = (outcomes: Record<string, Partial<BatchItemRecord>> = {}) =>
+  ITEMS.map(([id, label]) => {
+    const { outcome = 'pending', ...more } = outcomes[id] ?? {};
+    return itemRecord(id, label, outcome, more);
+  });
 
 describe('QueuePanel at the end of a batch', () => {
   beforeEach(() => {
-    route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
-    route('GET /api/queue/activity', json({ copying: [] }));
+    quietBackend();
     unmeasuredDrives();
     useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
     useAppStore.getState().addMovie(movie(2, 'Ran', 1e9));
@@ -490,15 +507,18 @@ describe('QueuePanel at the end of a batch', () => {
   it('sums up a run-through, failures first, then fetches the drives and the marks again', async () => {
     disk('/mnt/movies', 900e9);
     disk('/mnt/tv', 900e9);
-    const { stream } = await startBatch(config('/mnt/movies', '/mnt/tv'));
+    const { stream } = await startFromPanel(config('/mnt/movies', '/mnt/tv'));
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     await stream.send({ type: 'done', id: 'movie-1' });
     await stream.send({ type: 'error', id: 'movie-2', message: 'Source file not found: /data/Ran/Ran.mkv' });
-    await stream.send({ type: 'skipped', id: 'ep-51' });
-    await stream.send({ type: 'error', id: 'ep-52', message: 'Permission denied' });
-    await stream.send({ type: 'done', id: 'ep-53' });
     requests.length = 0;
-    await stream.finish();
+    await backend.finish(stream, {
+      outcomes: {
+        'movie-2': failed('Source file not found: /data/Ran/Ran.mkv'),
+        'ep-51': { outcome: 'skipped' },
+        'ep-52': failed('Permission denied'),
+      },
+    });
 
     const summary = within(await panel().findByRole('region', { name: 'Last batch' }));
     expect(summary.getByText('2 copied · 1 skipped · 2 failed')).toBeInTheDocument();
@@ -509,8 +529,11 @@ describe('QueuePanel at the end of a batch', () => {
     // Two files failed: the line does not say that all are on the drive.
     expect(summary.getByText('The batch ran to its end; 2 files not copied')).toBeInTheDocument();
     expect(await summary.findByText('Safe to remove the drive')).toBeInTheDocument();
+    // A run-through leaves nothing to resume: the failed files are retried instead.
+    expect(summary.queryByRole('button', { name: 'Resume' })).toBeNull();
     expect(paths()).toEqual(
       expect.arrayContaining([
+        'GET /api/queue/batch',
         'GET /api/storage/disk?path=%2Fmnt%2Fmovies',
         'GET /api/storage/disk?path=%2Fmnt%2Ftv',
         'POST /api/queue/check',
@@ -520,44 +543,51 @@ describe('QueuePanel at the end of a batch', () => {
     expect(useAppStore.getState().driveRevision).toBe(1);
   });
 
-  it("lets the summary be dismissed, with the batch's progress, and drops it at the next start", async () => {
-    const { stream, user } = await startBatch();
+  it("lets the summary be dismissed, with the batch's progress, for good, and drops it at the next start", async () => {
+    const { stream, user } = await startFromPanel();
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     await stream.send({ type: 'done', id: 'movie-1' });
-    await stream.finish();
+    await backend.finish(stream);
     await panel().findByRole('region', { name: 'Last batch' });
     await user.click(panel().getByRole('button', { name: "Dismiss the last batch's summary" }));
     expect(panel().queryByRole('region', { name: 'Last batch' })).toBeNull();
     expect(panel().queryByRole('region', { name: 'Batch progress' })).toBeNull();
     expect(screen.getByRole('region', { name: '📋 Download Queue' })).toHaveFocus();
-    // Nothing of it is kept for the next visit.
     expect(useAppStore.getState().batch.items).toEqual([]);
 
-    const next = eventStream();
-    route('POST /api/queue/start', next.response);
-    await user.click(panel().getByRole('button', { name: '⬇ Start Download' }));
-    await panel().findByRole('button', { name: '✕ Abort' });
+    // A page opened afresh, or a second window, reads the same ended batch and leaves it dismissed.
+    stopFollowing!();
+    act(() => useAppStore.getState().updateBatch(IDLE_BATCH));
+    requests.length = 0;
+    stopFollowing = followBatch();
+    await vi.waitFor(() => expect(paths()).toContain('GET /api/queue/batch'));
+    await act(async () => {});
+    expect(panel().queryByRole('region', { name: 'Last batch' })).toBeNull();
+
+    const next = await pressStart(user);
     expect(panel().queryByRole('region', { name: 'Last batch' })).toBeNull();
     // The focus is on the new batch's progress, where a second Enter does nothing.
     expect(panel().getByRole('region', { name: 'Batch progress' })).toHaveFocus();
-    await next.finish();
+    await backend.finish(next);
+    // The new batch's end has a summary of its own.
+    await panel().findByRole('region', { name: 'Last batch' });
   });
 
   it('ignores Abort in its first 600 ms, so that a double-click on Start goes on copying', async () => {
     route('POST /api/queue/stop', json({ stopping: true }));
-    const { stream, clock, user } = await startBatch();
+    const { stream, clock, user } = await startFromPanel();
     clock.mockReturnValue(1_300);
     await user.click(panel().getByRole('button', { name: '✕ Abort' }));
     expect(paths()).not.toContain('POST /api/queue/stop');
     clock.mockReturnValue(1_600);
     await user.click(panel().getByRole('button', { name: '✕ Abort' }));
     expect(paths()).toContain('POST /api/queue/stop');
-    await stream.finish('Stopped on request');
+    await backend.finish(stream, { state: 'stopped', stopped: 'Stopped on request' });
   });
 
   it('stops after the file under way on request; the button takes presses once a file is under way', async () => {
     route('POST /api/queue/stop', json({ stopping: true }));
-    const { stream, clock, user } = await startBatch();
+    const { stream, clock, user } = await startFromPanel();
     const stopAfter = () => panel().queryByRole('button', { name: 'Stop after this file' });
     // There from the start, so that Abort keeps its place, but held back until a file is under way.
     expect(stopAfter()).toHaveAttribute('aria-disabled', 'true');
@@ -571,83 +601,108 @@ describe('QueuePanel at the end of a batch', () => {
     expect(JSON.parse(stop.body!)).toEqual({ when: 'after_current' });
     expect(stopAfter()).toHaveAttribute('aria-disabled', 'true');
     expect(panel().getByText('Stopping after this file…')).toBeInTheDocument();
+    await stream.send({ type: 'stopping', when: 'after_current' });
     await stream.send({ type: 'done', id: 'movie-1' });
-    await stream.finish('Stopped on request');
-    expect(stopAfter()).toBeNull();
+    const left = { 'movie-2': stoppedBefore, 'ep-51': notBegun, 'ep-52': notBegun, 'ep-53': notBegun };
+    await backend.finish(stream, { state: 'stopped', stopped: 'Stopped on request', outcomes: left });
+    await vi.waitFor(() => expect(stopAfter()).toBeNull());
     expect(panel().getByRole('button', { name: '⬇ Start Download' })).toHaveFocus();
 
     expect(entry('Heat').getByText('Done')).toBeInTheDocument();
+    expect(entry('Ran').queryByRole('progressbar')).toBeNull();
     const summary = panel().getByRole('region', { name: 'Last batch' });
     expect(summary).toHaveTextContent('1 copied · 0 skipped · 0 failed · 4 not copied');
     expect(within(summary).getByText('Stopped on request')).toBeInTheDocument();
   });
 
+  it('tells every page following of a stop another window asked for', async () => {
+    const { stream } = await startFromPanel();
+    await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
+    await stream.send({ type: 'stopping', when: 'after_current' });
+    expect(panel().getByText('Stopping after this file…')).toBeInTheDocument();
+    expect(panel().getByRole('button', { name: 'Stop after this file' })).toHaveAttribute('aria-disabled', 'true');
+    await stream.send({ type: 'stopping', when: 'now' });
+    expect(panel().getByText('Stopping…')).toBeInTheDocument();
+    expect(panel().getByRole('button', { name: '✕ Abort' })).toHaveAttribute('aria-disabled', 'true');
+    await backend.finish(stream, { state: 'stopped', stopped: 'Stopped on request' });
+  });
+
   it('shows the reason of a drive that went away, on the file and in the summary', async () => {
-    const { stream } = await startBatch();
+    const { stream } = await startFromPanel();
     const gone = 'The drive that held /mnt/usb is no longer there';
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     await stream.send({ type: 'error', id: 'movie-1', message: gone });
-    await stream.finish(gone);
+    const left = { 'movie-1': failed(gone), 'movie-2': notBegun, 'ep-51': notBegun, 'ep-52': notBegun };
+    await backend.finish(stream, { state: 'failed', stopped: gone, outcomes: { ...left, 'ep-53': notBegun } });
+    const summary = within(await panel().findByRole('region', { name: 'Last batch' }));
     expect(entry('Heat').getByText('Error')).toBeInTheDocument();
     expect(entry('Heat').getByText(gone)).toBeInTheDocument();
-    const summary = within(panel().getByRole('region', { name: 'Last batch' }));
-    expect(summary.getByText(`Stopped: ${gone}`)).toBeInTheDocument();
+    expect(summary.getByText(`Stopped: ${gone}`)).toHaveClass('text-danger-text');
     expect(summary.getByRole('listitem')).toHaveTextContent(`Heat: ${gone}`);
+    expect(summary.getByRole('button', { name: 'Resume' })).toBeInTheDocument();
   });
 
-  it.each<[string, (stream: ReturnType<typeof eventStream>) => Promise<void>, string]>([
-    ['a stream that breaks off', (stream) => stream.break(new TypeError('network error')), 'network error'],
-    [
-      'a stream that ends without its closing event',
-      (stream) => stream.end(),
-      'the connection closed before the batch was complete',
-    ],
-  ])('says so in red after %s, and no file stays "Copying"', async (_case, cut, error) => {
-    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { stream } = await startBatch();
-    await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
-    await stream.send({ type: 'progress', id: 'movie-1', percent: 37 });
-    await cut(stream);
-
-    const line = await panel().findByText(`The copy stopped unexpectedly: ${error}`);
-    expect(line).toHaveClass('text-danger-text');
-    expect(entry('Heat').queryByText('Copying')).toBeNull();
-    expect(entry('Heat').getByText('Interrupted')).toBeInTheDocument();
-    expect(entry('Heat').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '37');
-    expect(errors).toHaveBeenCalledWith('Download failed', expect.anything());
-  });
-
-  it("shows the backend's reason when it refuses the batch", async () => {
+  it.each<[string, number, string]>([
+    ['refuses the batch', 422, 'The batch did not start: POST /queue/batch failed: 422 (items: too many)'],
+    ['cannot be reached', 0, 'The batch did not start: Failed to fetch'],
+  ])('says so when the backend %s, and the panel can start again', async (_case, status, line) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     route('POST /api/queue/check', check(0));
-    route('POST /api/queue/start', json({ detail: 'A copy is already running' }, 409));
-    render(<QueuePanel config={config(MOVIES, TV)} />);
+    route('POST /api/queue/batch', () =>
+      status
+        ? json({ detail: [{ loc: ['body', 'items'], msg: 'too many' }] }, status)
+        : Promise.reject(new TypeError('Failed to fetch')),
+    );
+    renderPanel(config(MOVIES, TV));
+    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
+    expect(await panel().findByText(line)).toBeInTheDocument();
+    expect(panel().getByRole('button', { name: '⬇ Start Download' })).toBeInTheDocument();
+    expect(panel().queryByRole('region', { name: 'Batch progress' })).toBeNull();
+  });
+
+  it('shows the batch another window runs when the backend refuses a second one', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    route('POST /api/queue/check', check(0));
+    const running = batchRecord(items({ 'movie-1': { outcome: 'copying', copied_bytes: 3e8 } }), { id: 9, seq: 4 });
+    route('POST /api/queue/batch', () => {
+      backend.set(running);
+      return json({ detail: 'A batch is already running: stop it or wait for its end' }, 409);
+    });
+    renderPanel(config(MOVIES, TV));
+    const followed = new Promise<void>((resolve) =>
+      route('GET /api/queue/events?after=4&batch=9', () => {
+        resolve();
+        return new Response(new ReadableStream());
+      }),
+    );
     await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
     expect(
       await panel().findByText(
-        'The copy stopped unexpectedly: POST /queue/start failed: 409 (A copy is already running)',
+        'The batch did not start: POST /queue/batch failed: 409 (A batch is already running: stop it or wait for its end)',
       ),
     ).toBeInTheDocument();
+    await act(() => followed);
+    expect(await entry('Heat').findByRole('progressbar')).toHaveAttribute('aria-valuenow', '30');
+    expect(panel().getByRole('button', { name: '✕ Abort' })).toBeInTheDocument();
   });
 
-  it('stops following the stream when the stop cannot be asked for', async () => {
+  it('says when a stop is not taken, and the batch goes on', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     route('POST /api/queue/stop', json({ detail: 'boom' }, 500));
-    const { stream, clock, user } = await startBatch();
+    const { stream, clock, user } = await startFromPanel();
     await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
     clock.mockReturnValue(5_000);
     await user.click(panel().getByRole('button', { name: '✕ Abort' }));
-    expect(
-      await panel().findByText(
-        'The copy stopped unexpectedly: the stop request failed (POST /queue/stop failed: 500 (boom)), so the page stopped following the copy',
-      ),
-    ).toBeInTheDocument();
-    expect(requests.find(({ path }) => path === '/api/queue/start')!.signal!.aborted).toBe(true);
-    expect(entry('Heat').getByText('Interrupted')).toBeInTheDocument();
+    expect(await panel().findByText('The stop was not taken: POST /queue/stop failed: 500 (boom)')).toBeInTheDocument();
+    expect(panel().queryByText('Stopping…')).toBeNull();
+    expect(panel().getByRole('button', { name: '✕ Abort' })).not.toHaveAttribute('aria-disabled');
+    await stream.send({ type: 'done', id: 'movie-1' });
+    expect(entry('Heat').getByText('Done')).toBeInTheDocument();
+    await backend.finish(stream);
   });
 
   it('keeps "Clear all" and the entries\' "✕" from removing anything while a batch runs', async () => {
-    const { stream } = await startBatch();
+    const { stream } = await startFromPanel();
     expect(panel().getByRole('button', { name: 'Clear all' })).toBeDisabled();
     expect(panel().getByRole('button', { name: 'Remove Heat' })).toBeDisabled();
     expect(panel().getByRole('button', { name: 'Remove Dark season 1' })).toBeDisabled();
@@ -655,38 +710,34 @@ describe('QueuePanel at the end of a batch', () => {
     act(() => useAppStore.getState().clearQueue());
     expect(panel().getByRole('button', { name: '✕ Abort' })).toBeInTheDocument();
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat', 1e9)));
-    await stream.finish();
+    await backend.finish(stream);
     expect(await panel().findByRole('button', { name: 'Clear all' })).toBeEnabled();
     expect(panel().getByRole('button', { name: 'Remove Heat' })).toBeEnabled();
   });
 
   it('retries exactly the failed files: the movie, and of the season only its failed episode', async () => {
     useAppStore.getState().addSeason({ ...season, unwatchedOnly: true });
-    const { stream, user } = await startBatch();
-    await stream.send({ type: 'done', id: 'movie-1' });
-    await stream.send({ type: 'error', id: 'movie-2', message: 'Disk full' });
-    await stream.send({ type: 'done', id: 'ep-51' });
-    await stream.send({ type: 'error', id: 'ep-52', message: 'Disk full' });
-    await stream.finish();
-    const retry = eventStream();
-    route('POST /api/queue/start', retry.response);
+    const { stream, user } = await startFromPanel();
+    await backend.finish(stream, { outcomes: { 'movie-2': failed('Disk full'), 'ep-52': failed('Disk full') } });
+    const retry = backend.nextStart();
     await user.click(await panel().findByRole('button', { name: 'Retry failed' }));
 
     // The focus goes to the new batch's progress, never to the red button in Start's place.
     await panel().findByRole('button', { name: '✕ Abort' });
     expect(panel().getByRole('region', { name: 'Batch progress' })).toHaveFocus();
-    const started = requests.filter(({ path }) => path === '/api/queue/start');
-    expect(JSON.parse(started[1].body!).items.map(({ id }: { id: string }) => id)).toEqual(['movie-2', 'ep-52']);
+    expect(startBodies()[1].items.map(({ id }) => id)).toEqual(['movie-2', 'ep-52']);
     expect(
       panel()
         .getAllByRole('listitem')
         .map((item) => item.getAttribute('aria-label')),
     ).toEqual(['Ran', 'Dark season 1']);
     expect(panel().queryByRole('region', { name: 'Last batch' })).toBeNull();
-    await retry.finish();
+    const next = await retry;
+    await act(() => next.opened);
+    await backend.finish(next);
   });
 
-  it('tells of a long batch on the desktop, and asks for the permission at the start', async () => {
+  it('tells of a long batch on the desktop once, and asks for the permission at the start', async () => {
     const shown: unknown[][] = [];
     const requestPermission = vi.fn(async () => 'granted');
     vi.stubGlobal(
@@ -699,37 +750,231 @@ describe('QueuePanel at the end of a batch', () => {
         }
       },
     );
-    const { stream, clock } = await startBatch();
+    const { stream, clock } = await startFromPanel();
     expect(requestPermission).toHaveBeenCalledOnce();
     (Notification as unknown as { permission: string }).permission = 'granted';
-    await stream.send({ type: 'done', id: 'movie-1' });
-    await stream.send({ type: 'error', id: 'movie-2', message: 'Disk full' });
     clock.mockReturnValue(31_000);
-    await stream.finish('Stopped on request');
+    const left = { 'movie-2': failed('Disk full'), 'ep-51': notBegun, 'ep-52': notBegun, 'ep-53': notBegun };
+    await backend.finish(stream, { state: 'stopped', stopped: 'Stopped on request', outcomes: left });
     await panel().findByRole('region', { name: 'Last batch' });
-    expect(shown).toEqual([['Wayfold: stopped, 1 copied, 1 failed, 3 not copied', { body: 'Stopped on request' }]]);
+    // Tagged with the batch, so that the system shows one for all the windows that follow it.
+    expect(shown).toEqual([
+      ['Wayfold: stopped, 1 copied, 1 failed, 3 not copied', { tag: 'wayfold-batch-7', body: 'Stopped on request' }],
+    ]);
   });
 
-  it('asks before the page is left while a batch runs', async () => {
+  it('lets the page go while a batch runs: the backend carries on without it', async () => {
     const leave = () => {
       const event = new Event('beforeunload', { cancelable: true });
       window.dispatchEvent(event);
       return event.defaultPrevented;
     };
+    const { stream } = await startFromPanel();
     expect(leave()).toBe(false);
-    const { stream } = await startBatch();
-    expect(leave()).toBe(true);
-    await stream.finish();
-    await panel().findByRole('region', { name: 'Last batch' });
-    expect(leave()).toBe(false);
+    await backend.finish(stream);
+  });
+});
+
+describe('QueuePanel and the batch the backend holds', () => {
+  beforeEach(() => {
+    unmeasuredDrives();
+    useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
+    useAppStore.getState().addMovie(movie(2, 'Ran', 1e9));
+    useAppStore.getState().addSeason(season);
+    route('POST /api/queue/check', check(0));
+  });
+
+  it('shows a batch found running at once, with the file under way, and follows it to its end', async () => {
+    const running = items({ 'movie-1': { outcome: 'copied' }, 'movie-2': { outcome: 'copying', copied_bytes: 4e8 } });
+    quietBackend({}, batchRecord(running, { seq: 12 }));
+    const stream = backend.follow();
+    renderPanel(config(MOVIES, TV));
+
+    const overview = await panel().findByRole('region', { name: 'Batch progress' });
+    expect(overview).toHaveTextContent('1 of 5 files');
+    expect(overview).toHaveTextContent('1.4 GB of 5.0 GB');
+    expect(entry('Heat').getByText('Done')).toBeInTheDocument();
+    expect(entry('Ran').getByText('Copying')).toBeInTheDocument();
+    expect(entry('Ran').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '40');
+    expect(panel().getByRole('button', { name: '✕ Abort' })).toBeInTheDocument();
+    // A batch another page started: its first moments are long past.
+    expect(panel().getByRole('button', { name: 'Stop after this file' })).not.toHaveAttribute('aria-disabled');
+
+    await act(() => stream.opened);
+    await stream.send({ type: 'progress', id: 'movie-2', percent: 80 });
+    expect(entry('Ran').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '80');
+    // An event the page has had already is not applied twice.
+    expect(stream.seq).toBe(13);
+    await backend.finish(stream, { outcomes: { 'ep-53': failed('Disk full') } });
+    const summary = within(await panel().findByRole('region', { name: 'Last batch' }));
+    expect(summary.getByText('4 copied · 0 skipped · 1 failed')).toBeInTheDocument();
+    // Retried from the selection of now: this page did not start the batch.
+    expect(summary.getByRole('button', { name: 'Retry failed' })).toBeInTheDocument();
+  });
+
+  it('shows the stop another page asked for before this one came', async () => {
+    const running = items({ 'movie-1': { outcome: 'copying', copied_bytes: 1e8 } });
+    quietBackend({}, batchRecord(running, { seq: 3, stop_requested: true }));
+    backend.follow();
+    renderPanel(config(MOVIES, TV));
+    expect(await panel().findByText('Stopping…')).toBeInTheDocument();
+  });
+
+  // How the first stream fails the page: cut once the page follows it, or answered 410 at once.
+  it.each<[string, ((stream: EventStream) => Promise<void>) | 'gone']>([
+    ['a stream that breaks off', (stream) => stream.break(new TypeError('network error'))],
+    ['a stream that ends before "complete"', (stream) => stream.end()],
+    ['a 410 (the events asked for are no longer kept)', 'gone'],
+  ])('reads the record again after %s and follows from its number, after a short wait', async (_case, cut) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    quietBackend({}, batchRecord(items({ 'movie-1': { outcome: 'copying', copied_bytes: 1e8 } }), { seq: 3 }));
+    if (cut === 'gone') route('GET /api/queue/events?after=3&batch=7', json({ detail: 'gone' }, 410));
+    const first = cut === 'gone' ? null : backend.follow();
+    renderPanel(config(MOVIES, TV));
+    await panel().findByRole('region', { name: 'Batch progress' });
+    if (first && cut !== 'gone') {
+      await act(() => first.opened);
+      await cut(first);
+    }
+    // Meanwhile the backend went on: the record tells where, and the stream goes on from there.
+    backend.set(
+      batchRecord(items({ 'movie-1': { outcome: 'copied' }, 'movie-2': { outcome: 'copying' } }), { seq: 6 }),
+    );
+    const second = backend.follow();
+    await act(() => second.opened);
+    expect(entry('Heat').getByText('Done')).toBeInTheDocument();
+    await second.send({ type: 'done', id: 'movie-2' });
+    expect(entry('Ran').getByText('Done')).toBeInTheDocument();
+    // One read of the record between the two streams, not a loop of them.
+    const reads = paths().filter((path) => path === 'GET /api/queue/batch');
+    expect(reads.length).toBeLessThanOrEqual(3);
+    expect(paths().at(-1)).toBe('GET /api/queue/events?after=6&batch=7');
+    await backend.finish(second);
+  });
+
+  it.each<[string, () => Promise<Response>, string]>([
+    [
+      'does not answer',
+      () => Promise.reject(new TypeError('Failed to fetch')),
+      'The backend does not answer (Failed to fetch); trying again',
+    ],
+    [
+      'cannot read its batch',
+      async () => json({ detail: 'The batch folder cannot be read' }, 500),
+      'The batch could not be read (GET /queue/batch failed: 500 (The batch folder cannot be read)); trying again',
+    ],
+  ])('says when the backend %s, and shows the batch once it can', async (_case, answer, line) => {
+    quietBackend();
+    route('GET /api/queue/batch', answer);
+    renderPanel(config(MOVIES, TV));
+    const trouble = await panel().findByText(line);
+    expect(trouble.closest('[role="status"]')).toHaveClass('text-danger-text');
+    backend.set(batchRecord(items({ 'movie-1': { outcome: 'copying', copied_bytes: 5e8 } }), { seq: 2 }));
+    route('GET /api/queue/batch', () => json(backend.record));
+    backend.follow();
+    expect(await entry('Heat').findByText('Copying')).toBeInTheDocument();
+    expect(panel().queryByText(line)).toBeNull();
+  });
+
+  it('shows a batch the backend stopped by going away as interrupted, and resumes it', async () => {
+    const reason = 'The backend stopped while the batch ran';
+    const interrupted = items({
+      'movie-1': { outcome: 'copied' },
+      'movie-2': { outcome: 'pending', copied_bytes: 2e8 },
+    });
+    quietBackend(
+      {},
+      batchRecord(interrupted, { state: 'interrupted', stopped: reason, seq: 5, ended_at: '2027-01-03T15:06:00Z' }),
+    );
+    route('POST /api/queue/resume', () => {
+      backend.set({ ...backend.record, state: 'running', stopped: undefined, ended_at: undefined });
+      return json({ id: 7 });
+    });
+    renderPanel(config(MOVIES, TV));
+    const summary = within(await panel().findByRole('region', { name: 'Last batch' }));
+    expect(summary.getByText('1 copied · 0 skipped · 0 failed · 4 not copied')).toBeInTheDocument();
+    expect(summary.getByText(`Interrupted: ${reason}`)).toHaveClass('text-warning');
+    // No file of it stays "Copying", and none is made up as under way.
+    expect(panel().queryByText('Copying')).toBeNull();
+    expect(entry('Ran').queryByRole('progressbar')).toBeNull();
+
+    const stream = backend.follow();
+    await userEvent.click(summary.getByRole('button', { name: 'Resume' }));
+    await act(() => stream.opened);
+    expect(paths()).toContain('POST /api/queue/resume');
+    await panel().findByRole('button', { name: '✕ Abort' });
+    expect(panel().getByRole('region', { name: 'Batch progress' })).toHaveFocus();
+    expect(panel().queryByRole('region', { name: 'Last batch' })).toBeNull();
+    await stream.send({ type: 'start', id: 'movie-2', label: 'Ran' });
+    expect(entry('Ran').getByText('Copying')).toBeInTheDocument();
+    await backend.finish(stream);
+    expect(await panel().findByText('All copies are on the drive')).toBeInTheDocument();
+  });
+
+  it('says why a resume was refused', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const left = items({ 'movie-1': { outcome: 'copied' } });
+    quietBackend({}, batchRecord(left, { state: 'stopped', stopped: 'Stopped on request', seq: 5 }));
+    route('POST /api/queue/resume', json({ detail: 'Nothing is left to copy' }, 409));
+    renderPanel(config(MOVIES, TV));
+    await userEvent.click(await panel().findByRole('button', { name: 'Resume' }));
+    expect(
+      await panel().findByText('The batch did not resume: POST /queue/resume failed: 409 (Nothing is left to copy)'),
+    ).toBeInTheDocument();
+  });
+
+  it('glances at the backend while nothing runs, and reads a batch begun elsewhere whole', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    quietBackend({}, batchRecord(items({ 'movie-1': { outcome: 'copied' } }), { state: 'done', seq: 9 }));
+    renderPanel(config(MOVIES, TV));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(panel().getByRole('region', { name: 'Last batch' })).toBeInTheDocument();
+    requests.length = 0;
+    await act(() => vi.advanceTimersByTimeAsync(3 * IDLE_POLL_MS));
+    // A batch lists up to 50,000 items: the looks while nothing changes leave them out.
+    expect(paths()).toEqual(Array(3).fill('GET /api/queue/batch?items=false'));
+
+    // The backend goes away meanwhile, and comes back with nothing new.
+    route('GET /api/queue/batch?items=false', () => Promise.reject(new TypeError('Failed to fetch')));
+    await act(() => vi.advanceTimersByTimeAsync(IDLE_POLL_MS));
+    expect(panel().getByText('The backend does not answer (Failed to fetch); trying again')).toBeInTheDocument();
+    route('GET /api/queue/batch?items=false', () => json({ ...backend.record, items: [] }));
+    await act(() => vi.advanceTimersByTimeAsync(RETRY_MS[1]));
+    expect(panel().queryByText(/does not answer/)).toBeNull();
+    expect(panel().getByRole('region', { name: 'Last batch' })).toBeInTheDocument();
+
+    requests.length = 0;
+    backend.set(batchRecord(items({ 'movie-1': { outcome: 'copying', copied_bytes: 2e8 } }), { id: 8, seq: 2 }));
+    backend.follow();
+    await act(() => vi.advanceTimersByTimeAsync(IDLE_POLL_MS));
+    expect(paths()).toEqual([
+      'GET /api/queue/batch?items=false',
+      'GET /api/queue/batch',
+      'GET /api/queue/events?after=2&batch=8',
+    ]);
+    expect(entry('Heat').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '20');
+  });
+
+  it('says "Safe to remove the drive" only once the backend writes no copy', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    quietBackend({}, batchRecord(items({ 'movie-1': { outcome: 'copied' } }), { state: 'done', seq: 9 }));
+    const copying = { id: 'movie-9', label: 'Alien', dest_path: '/mnt/usb/Alien.mkv', copied_bytes: 1, total_bytes: 2 };
+    route('GET /api/queue/activity', json({ copying: [copying] }));
+    renderPanel(config(MOVIES, TV));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    const summary = within(panel().getByRole('region', { name: 'Last batch' }));
+    expect(summary.queryByText('Safe to remove the drive')).toBeNull();
+    route('GET /api/queue/activity', json({ copying: [] }));
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(summary.getByText('Safe to remove the drive')).toBeInTheDocument();
+    const asked = paths().filter((path) => path === 'GET /api/queue/activity').length;
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(paths().filter((path) => path === 'GET /api/queue/activity')).toHaveLength(asked);
   });
 });
 
 describe('QueuePanel and the drives', () => {
-  beforeEach(() => {
-    route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
-    route('GET /api/queue/activity', json({ copying: [] }));
-  });
+  beforeEach(() => quietBackend());
 
   const volumeDisk = (path: string, freeBytes: number, volume: string) =>
     route(
@@ -742,14 +987,11 @@ describe('QueuePanel and the drives', () => {
     volumeDisk('/mnt/movies', 900e9, '2049');
     volumeDisk('/mnt/tv', 1e9, '2050');
     route('POST /api/queue/check', check(5e9, {}, 0, { '/mnt/movies': 5e9 }));
-    const stream = eventStream();
-    route('POST /api/queue/start', stream.response);
-    render(<QueuePanel config={config('/mnt/movies', '/mnt/tv')} />);
+    renderPanel(config('/mnt/movies', '/mnt/tv'));
     expect(await panel().findByText('5.0 GB selected · 5.0 GB to copy')).toBeInTheDocument();
     expect(await panel().findByText('1.0 GB free')).toHaveClass('text-success-text');
-    await userEvent.click(panel().getByRole('button', { name: '⬇ Start Download' }));
-    expect(await panel().findByRole('button', { name: '✕ Abort' })).toBeInTheDocument();
-    await stream.finish();
+    const stream = await pressStart(userEvent.setup());
+    await backend.finish(stream);
   });
 
   it('names the drive that is short, with the figures of the moment', async () => {
@@ -758,7 +1000,7 @@ describe('QueuePanel and the drives', () => {
     volumeDisk('/mnt/usb/Movies', 900e9, '2049');
     volumeDisk('/mnt/usb/TV', 900e9, '2049');
     route('POST /api/queue/check', check(0));
-    render(<QueuePanel config={config('/mnt/usb/Movies', '/mnt/usb/TV')} />);
+    renderPanel(config('/mnt/usb/Movies', '/mnt/usb/TV'));
     await panel().findAllByText('900 GB free');
     // Another batch has filled the drive since the panel last looked.
     volumeDisk('/mnt/usb/Movies', 6e9, '2049');
@@ -772,42 +1014,5 @@ describe('QueuePanel and the drives', () => {
     );
     expect(warning.getByText(/needed but only/).textContent).toBe('8.0 GB needed but only 6.0 GB usable.');
     await userEvent.click(warning.getByRole('button', { name: 'Cancel' }));
-  });
-});
-
-describe('QueuePanel with copies still in flight', () => {
-  it('shows "Finishing <label>…" until the backend has none left, and holds Start meanwhile', async () => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    useAppStore.getState().addMovie(movie(1, 'Heat', 1e9));
-    route('POST /api/queue/check', check(0));
-    route('POST /api/queue/preflight', json({ file_systems: {}, warnings: {} }));
-    const copying = {
-      id: 'movie-9',
-      label: 'Alien',
-      dest_path: '/mnt/usb/Alien/Alien.mkv',
-      copied_bytes: 1,
-      total_bytes: 2,
-    };
-    route('GET /api/queue/activity', json({ copying: [copying] }));
-    unmeasuredDrives();
-    render(<QueuePanel config={config(MOVIES, TV)} />);
-    await act(async () => {});
-
-    const inFlight = within(panel().getByRole('list', { name: 'Copies in flight' }));
-    expect(inFlight.getByText('Finishing Alien…')).toBeInTheDocument();
-    const start = panel().getByRole('button', { name: '⬇ Start Download' });
-    expect(start).toHaveAttribute('aria-disabled', 'true');
-    act(() => start.click());
-    expect(paths()).not.toContain('POST /api/queue/start');
-
-    route('GET /api/queue/activity', json({ copying: [] }));
-    await act(() => vi.advanceTimersByTimeAsync(1000));
-    expect(panel().queryByRole('list', { name: 'Copies in flight' })).toBeNull();
-    expect(start).not.toHaveAttribute('aria-disabled');
-    expect(paths().filter((path) => path === 'GET /api/queue/activity')).toHaveLength(2);
-    // The copy that ended changed the drive.
-    expect(useAppStore.getState().driveRevision).toBe(1);
-    await act(() => vi.advanceTimersByTimeAsync(5000));
-    expect(paths().filter((path) => path === 'GET /api/queue/activity')).toHaveLength(2);
   });
 });

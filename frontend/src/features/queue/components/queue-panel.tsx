@@ -1,13 +1,14 @@
 import { type MouseEvent, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import { Button } from '@/components/ui/button';
+import { BatchHistory } from '@/features/queue/components/batch-history';
 import { BatchOverview } from '@/features/queue/components/batch-overview';
 import { BatchSummary } from '@/features/queue/components/batch-summary';
 import { DriveRow } from '@/features/queue/components/drive-row';
 import { MovieEntry } from '@/features/queue/components/movie-entry';
 import { SeasonEntry } from '@/features/queue/components/season-entry';
 import { type SpaceShortfall, SpaceWarning } from '@/features/queue/components/space-warning';
-import { watchActivity } from '@/features/queue/utils/activity-watch';
+import { resumeBatch, startBatch, stopBatch } from '@/features/queue/utils/batch-follow';
 import { shortOf, volumeShares } from '@/features/queue/utils/drive-space';
 import { missingFolders } from '@/features/queue/utils/missing-folders';
 import {
@@ -18,7 +19,6 @@ import {
   withFoundSizes,
 } from '@/features/queue/utils/queue-request';
 import { retryQueue } from '@/features/queue/utils/retry-failed';
-import { runBatch, stopBatch } from '@/features/queue/utils/run-batch';
 import { api } from '@/lib/api';
 import { type CopyQueue, useAppStore } from '@/stores/app-store';
 import type { DiskRecord } from '@/types/api';
@@ -30,6 +30,7 @@ import { plural } from '@/utils/plural';
 // The panel's element, which the page's skip link moves the focus to.
 export const QUEUE_ID = 'queue';
 const HELD_BACK_ID = 'queue-held-back';
+const HISTORY_ID = 'queue-history';
 
 interface QueuePanelProps {
   config: AppConfig;
@@ -64,7 +65,8 @@ const askNotificationPermission = () => {
 };
 
 // The copy queue of both tabs: what is picked, what already lies on the drives, whether it fits,
-// and the running batch, whose progress lives in the store.
+// and the backend's batch, whose progress the store holds as the page last heard it; and the
+// history of the batches that ended.
 export function QueuePanel({ config }: QueuePanelProps) {
   const { storage } = config;
   const queue = useAppStore((state) => state.queue);
@@ -73,7 +75,9 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const removeSeason = useAppStore((state) => state.removeSeason);
   const clearQueue = useAppStore((state) => state.clearQueue);
   const driveRevision = useAppStore((state) => state.driveRevision);
-  const activity = useAppStore((state) => state.activity);
+  const batchTrouble = useAppStore((state) => state.batchTrouble);
+  const batchNotice = useAppStore((state) => state.batchNotice);
+  const [showHistory, setShowHistory] = useState(false);
 
   const [movieDisk, setMovieDisk] = useDisk(storage.movies_path, driveRevision);
   const [tvDisk, setTvDisk] = useDisk(storage.tv_path, driveRevision);
@@ -111,12 +115,6 @@ export function QueuePanel({ config }: QueuePanelProps) {
       if (lost) mainButton.current?.focus();
     }
   }, [batch.running]);
-  // A page opened while the backend still writes copies (after a reload, say) shows them until
-  // they end; so does a batch that has just ended.
-  useEffect(() => {
-    if (!useAppStore.getState().batch.running) void watchActivity();
-  }, []);
-  const finishing = !batch.running && activity !== null && activity.length > 0;
   const [panel, setPanel] = useState<HTMLElement | null>(null);
   // Where the focus goes once an entry has gone: the remove button now in its place, else the one
   // before it, else (and after "Clear all") the panel itself. -1 for the panel.
@@ -181,7 +179,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
   // `selection` is the queue as it will be once a change made with this press is drawn.
   async function start(selection: CopyQueue = queue) {
     const nothing = selection.movies.length === 0 && selection.seasons.length === 0;
-    if (nothing || useAppStore.getState().batch.running || checking.current || finishing) return;
+    if (nothing || useAppStore.getState().batch.running || checking.current) return;
     if (missingFolders(selection, storage).length > 0) return;
     askNotificationPermission();
     let planned = planBatch(selection, storage, useAppStore.getState().watchedEpisodes);
@@ -211,9 +209,11 @@ export function QueuePanel({ config }: QueuePanelProps) {
     launch(planned);
   }
 
+  // The batch's progress takes the focus, so the entries come back in the history's place.
   function launch(planned: PlannedBatch) {
+    setShowHistory(false);
     focusProgress.current = true;
-    void runBatch(planned);
+    void startBatch(planned);
   }
 
   function pressAbort() {
@@ -231,16 +231,24 @@ export function QueuePanel({ config }: QueuePanelProps) {
   // The failed items of the last batch become the queue, and go at once. The summary that held the
   // button goes, so the focus moves to the main button.
   function retryFailed() {
-    const retry = retryQueue(batch.source, batch.progress);
+    const retry = retryQueue(batch.source ?? queue, batch.progress);
     useAppStore.getState().setQueue(retry);
     focusMain.current = true;
     void start(retry);
   }
 
-  // The last batch's summary and progress go; the focus they held goes to the panel.
+  // The last batch's summary and progress go, for good in this browser; the focus they held goes
+  // to the panel.
   function dismissSummary() {
+    if (batch.id !== null) useAppStore.setState({ dismissed: { id: batch.id, seq: batch.seq } });
     useAppStore.getState().updateBatch({ ending: null, items: [], progress: {}, samples: [] });
     panel?.focus();
+  }
+
+  // The summary that held the button goes with the resume; the focus goes to the progress.
+  function resume() {
+    focusProgress.current = true;
+    void resumeBatch();
   }
 
   // From the first file's start to the batch's end: the instants between two files do not take
@@ -253,6 +261,53 @@ export function QueuePanel({ config }: QueuePanelProps) {
     launch(pending);
   }
 
+  // What is picked, with its figures and the batch's progress; the history takes its place.
+  const entries = (
+    <>
+      <dl className="grid shrink-0 grid-cols-3 divide-x divide-line border-y border-line text-center">
+        <Stat caption="Movies" value={queue.movies.length} />
+        <Stat caption="Seasons" value={queue.seasons.length} />
+        <Stat caption="Size" value={formatSize(total)} />
+      </dl>
+      <BatchOverview ref={progressRef} />
+      <ul aria-label="Queued" onClickCapture={noteRemoval} className="min-h-0 flex-1 space-y-2 overflow-y-auto p-3">
+        {queue.movies.map((movie) => (
+          <MovieEntry
+            key={movie.id}
+            movie={movie}
+            bytes={itemBytes(movieItemId(movie.id))}
+            missing={missing[movieItemId(movie.id)]}
+            subtitles={lastCheck?.subtitle_count[movieItemId(movie.id)] ?? 0}
+            onDisk={onDisk[movieItemId(movie.id)] === true}
+            progress={batch.progress[movieItemId(movie.id)]}
+            warnings={preflight[movieItemId(movie.id)]}
+            onRemove={removeMovie}
+            locked={batch.running}
+          />
+        ))}
+        {queue.seasons.map((selection) => (
+          <SeasonEntry
+            key={`${selection.seriesId}-${selection.seasonNumber}`}
+            selection={selection}
+            itemBytes={itemBytes}
+            missing={missing}
+            subtitles={lastCheck?.subtitle_count ?? {}}
+            onDisk={onDisk}
+            progress={batch.progress}
+            warnings={preflight}
+            onRemove={removeSeason}
+            locked={batch.running}
+          />
+        ))}
+      </ul>
+    </>
+  );
+  const history = (
+    <div id={HISTORY_ID} className="flex min-h-0 flex-1 flex-col">
+      <BatchHistory />
+    </div>
+  );
+
   return (
     <section
       ref={setPanel}
@@ -261,9 +316,21 @@ export function QueuePanel({ config }: QueuePanelProps) {
       aria-label="📋 Download Queue"
       className="focus-ring-inset relative flex h-full min-h-0 flex-col border-l border-line bg-panel"
     >
-      <header className="flex shrink-0 items-center justify-between px-4 py-3">
-        <h2 className="font-bold">📋 Download Queue</h2>
-        {!empty && (
+      <header className="flex shrink-0 items-center gap-2 px-4 py-3">
+        <h2 className="font-bold whitespace-nowrap">📋 Download Queue</h2>
+        <button
+          type="button"
+          aria-pressed={showHistory}
+          aria-controls={showHistory ? HISTORY_ID : undefined}
+          onClick={() => setShowHistory(!showHistory)}
+          aria-label="History"
+          title="History"
+          className="ml-auto rounded-sm px-1 text-small text-dim hover:text-accent-text aria-pressed:bg-highlight aria-pressed:text-accent-text"
+        >
+          {/* An icon beside the title, which the panel's width holds on one line with "Clear all". */}
+          <span aria-hidden="true">🕘</span>
+        </button>
+        {!empty && !showHistory && (
           <button
             type="button"
             // A running batch keeps its stop button in view.
@@ -273,65 +340,32 @@ export function QueuePanel({ config }: QueuePanelProps) {
               refocus.current = -1;
               clearQueue();
             }}
-            className="rounded-sm text-small text-dim enabled:hover:text-danger-text disabled:opacity-60"
+            className="rounded-sm text-small whitespace-nowrap text-dim enabled:hover:text-danger-text disabled:opacity-60"
           >
             Clear all
           </button>
         )}
       </header>
 
-      {finishing && (
-        <ul aria-label="Copies in flight" className="shrink-0 border-b border-line px-4 py-2 text-small text-warning">
-          {activity.map(({ id, label }) => (
-            <li key={id} className="truncate" title={label}>
-              Finishing {label}…
-            </li>
-          ))}
-        </ul>
+      {(batchTrouble || batchNotice) && (
+        <div role="status" className="shrink-0 space-y-1 border-b border-line px-4 py-2 text-small text-danger-text">
+          {batchTrouble && <p>{batchTrouble}</p>}
+          {batchNotice && <p>{batchNotice}</p>}
+        </div>
       )}
-      <BatchSummary onRetry={retryFailed} onDismiss={dismissSummary} canRetry={!finishing} />
+      {!showHistory && <BatchSummary onRetry={retryFailed} onDismiss={dismissSummary} onResume={resume} />}
 
-      {/* A running batch keeps its controls even when the browsers have emptied the queue. */}
+      {/* A running batch keeps its controls even when the browsers have emptied the queue, and
+          while the history takes the entries' place. */}
       {empty && !batch.running ? (
-        <p className="flex flex-1 items-center justify-center text-dim">Nothing selected</p>
+        showHistory ? (
+          history
+        ) : (
+          <p className="flex flex-1 items-center justify-center text-dim">Nothing selected</p>
+        )
       ) : (
         <>
-          <dl className="grid shrink-0 grid-cols-3 divide-x divide-line border-y border-line text-center">
-            <Stat caption="Movies" value={queue.movies.length} />
-            <Stat caption="Seasons" value={queue.seasons.length} />
-            <Stat caption="Size" value={formatSize(total)} />
-          </dl>
-          <BatchOverview ref={progressRef} />
-          <ul aria-label="Queued" onClickCapture={noteRemoval} className="min-h-0 flex-1 space-y-2 overflow-y-auto p-3">
-            {queue.movies.map((movie) => (
-              <MovieEntry
-                key={movie.id}
-                movie={movie}
-                bytes={itemBytes(movieItemId(movie.id))}
-                missing={missing[movieItemId(movie.id)]}
-                subtitles={lastCheck?.subtitle_count[movieItemId(movie.id)] ?? 0}
-                onDisk={onDisk[movieItemId(movie.id)] === true}
-                progress={batch.progress[movieItemId(movie.id)]}
-                warnings={preflight[movieItemId(movie.id)]}
-                onRemove={removeMovie}
-                locked={batch.running}
-              />
-            ))}
-            {queue.seasons.map((selection) => (
-              <SeasonEntry
-                key={`${selection.seriesId}-${selection.seasonNumber}`}
-                selection={selection}
-                itemBytes={itemBytes}
-                missing={missing}
-                subtitles={lastCheck?.subtitle_count ?? {}}
-                onDisk={onDisk}
-                progress={batch.progress}
-                warnings={preflight}
-                onRemove={removeSeason}
-                locked={batch.running}
-              />
-            ))}
-          </ul>
+          {showHistory ? history : entries}
           <footer className="shrink-0 space-y-2 border-t border-line p-3">
             <DriveRow icon="🎬" path={storage.movies_path} disk={movieDisk} required={neededOn(storage.movies_path)} />
             <DriveRow icon="📺" path={storage.tv_path} disk={tvDisk} required={neededOn(storage.tv_path)} />
@@ -362,7 +396,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
                 <Button
                   ref={mainButton}
                   className="min-w-0 flex-1 aria-disabled:opacity-60"
-                  aria-disabled={finishing || unset.length > 0 || undefined}
+                  aria-disabled={unset.length > 0 || undefined}
                   aria-describedby={unset.length > 0 ? HELD_BACK_ID : undefined}
                   onClick={() => void start()}
                 >

@@ -1,12 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import {
-  batchOutcome,
-  endingLine,
-  notificationOf,
-  outcomeFigures,
-  settleProgress,
-} from '@/features/queue/utils/batch-ending';
+import { batchOutcome, endingLine, notificationOf, outcomeFigures } from '@/features/queue/utils/batch-ending';
 import type { BatchEnding, ProgressEntry } from '@/stores/app-store';
 
 const items = ['movie-1', 'movie-2', 'ep-3', 'ep-4', 'ep-5'].map((id) => ({ id, label: id.toUpperCase(), size: 1 }));
@@ -14,43 +8,10 @@ const items = ['movie-1', 'movie-2', 'ep-3', 'ep-4', 'ep-5'].map((id) => ({ id, 
 const done: ProgressEntry = { pct: 100, status: 'done' };
 const skipped: ProgressEntry = { pct: 100, status: 'skipped' };
 const failed = (message: string): ProgressEntry => ({ pct: 0, status: 'error', message });
-const copying = (pct: number): ProgressEntry => ({ pct, status: 'copying' });
 
-const STOPPED: BatchEnding = { kind: 'stopped', reason: 'Stopped on request' };
-const BROKEN: BatchEnding = { kind: 'failed', error: 'network error' };
-
-describe('settleProgress', () => {
-  it.each<[string, ProgressEntry, BatchEnding, ProgressEntry]>([
-    ['a file under way at a stop', copying(37), STOPPED, { pct: 37, status: 'stopped', message: 'Stopped on request' }],
-    [
-      'a file being read back at a stop',
-      { pct: 100, status: 'verifying' },
-      STOPPED,
-      { pct: 100, status: 'stopped', message: 'Stopped on request' },
-    ],
-    [
-      'a file under way when the stream broke',
-      copying(5),
-      BROKEN,
-      { pct: 5, status: 'interrupted', message: 'network error' },
-    ],
-    [
-      'a file under way at a "complete" without reason',
-      copying(5),
-      { kind: 'complete' },
-      { pct: 5, status: 'interrupted' },
-    ],
-    ['a file done', done, BROKEN, done],
-    ['a file that failed', failed('Disk full'), STOPPED, failed('Disk full')],
-  ])('%s', (_case, entry, ending, expected) => {
-    expect(settleProgress({ 'movie-1': entry }, ending)).toEqual({ 'movie-1': expected });
-  });
-
-  it('hands back the same entries when nothing was under way', () => {
-    const progress = { 'movie-1': done };
-    expect(settleProgress(progress, STOPPED)).toBe(progress);
-  });
-});
+const STOPPED: BatchEnding = { state: 'stopped', reason: 'Stopped on request' };
+const GONE: BatchEnding = { state: 'failed', reason: 'The drive that held /m is no longer there' };
+const INTERRUPTED: BatchEnding = { state: 'interrupted', reason: 'The backend stopped while the batch ran' };
 
 describe('batchOutcome', () => {
   it.each<[string, Record<string, ProgressEntry>, object, string[]]>([
@@ -72,12 +33,6 @@ describe('batchOutcome', () => {
       { copied: 1, skipped: 0, failed: 2, notCopied: 2 },
       ['MOVIE-2 error', 'EP-4 error', 'MOVIE-1 stopped'],
     ],
-    [
-      'an interrupted file is counted apart (the backend may have finished it) and noted',
-      { 'movie-1': done, 'movie-2': { pct: 3, status: 'interrupted', message: 'network error' } },
-      { copied: 1, skipped: 0, failed: 0, interrupted: 1, notCopied: 3 },
-      ['MOVIE-2 interrupted'],
-    ],
     ['entries of items outside the batch count nowhere', { 'movie-9': done }, { copied: 0, notCopied: 5 }, []],
   ])('%s', (_case, progress, figures, notes) => {
     const outcome = batchOutcome(items, progress);
@@ -87,16 +42,10 @@ describe('batchOutcome', () => {
 });
 
 describe('outcomeFigures', () => {
-  const outcome = batchOutcome(items, { 'movie-1': done, 'movie-2': { pct: 3, status: 'interrupted' } });
+  const outcome = batchOutcome(items, { 'movie-1': done, 'movie-2': { pct: 3, status: 'stopped' } });
   it('writes every count in the summary, and only those that say something in a notification', () => {
-    expect(outcomeFigures(outcome, true)).toEqual([
-      '1 copied',
-      '0 skipped',
-      '0 failed',
-      '1 interrupted',
-      '3 not copied',
-    ]);
-    expect(outcomeFigures(outcome)).toEqual(['1 copied', '0 failed', '1 interrupted', '3 not copied']);
+    expect(outcomeFigures(outcome, true)).toEqual(['1 copied', '0 skipped', '0 failed', '4 not copied']);
+    expect(outcomeFigures(outcome)).toEqual(['1 copied', '0 failed', '4 not copied']);
   });
 });
 
@@ -109,7 +58,7 @@ describe('how a batch ended, in words', () => {
   });
   it.each<[BatchEnding, string, { title: string; body?: string }]>([
     [
-      { kind: 'complete' },
+      { state: 'done' },
       'The batch ran to its end; 2 files not copied',
       { title: 'Wayfold: 2 copied, 1 skipped, 1 failed, 1 not copied' },
     ],
@@ -119,23 +68,30 @@ describe('how a batch ended, in words', () => {
       { title: 'Wayfold: stopped, 2 copied, 1 skipped, 1 failed, 1 not copied', body: 'Stopped on request' },
     ],
     [
-      BROKEN,
-      'The copy stopped unexpectedly: network error',
-      { title: 'Wayfold: stopped unexpectedly, 2 copied, 1 skipped, 1 failed, 1 not copied', body: 'network error' },
+      GONE,
+      'Stopped: The drive that held /m is no longer there',
+      {
+        title: 'Wayfold: stopped, 2 copied, 1 skipped, 1 failed, 1 not copied',
+        body: 'The drive that held /m is no longer there',
+      },
     ],
+    [
+      INTERRUPTED,
+      'Interrupted: The backend stopped while the batch ran',
+      {
+        title: 'Wayfold: interrupted, 2 copied, 1 skipped, 1 failed, 1 not copied',
+        body: 'The backend stopped while the batch ran',
+      },
+    ],
+    [{ state: 'stopped' }, 'Stopped', { title: 'Wayfold: stopped, 2 copied, 1 skipped, 1 failed, 1 not copied' }],
   ])('%o', (ending, line, notification) => {
     expect(endingLine(ending, outcome)).toBe(line);
     expect(notificationOf(ending, outcome)).toEqual(notification);
   });
 
   it.each<[string, BatchEnding, string]>([
-    ['every file copied or skipped', { kind: 'complete' }, 'All copies are on the drive'],
-    [
-      'a drive that went',
-      { kind: 'stopped', reason: 'The drive that held /m is no longer there' },
-      'Stopped: The drive that held /m is no longer there',
-    ],
-    ['a reason that says it stopped', { kind: 'stopped', reason: 'stopped by the system' }, 'stopped by the system'],
+    ['every file copied or skipped', { state: 'done' }, 'All copies are on the drive'],
+    ['a reason that says it stopped', { state: 'failed', reason: 'stopped by the system' }, 'stopped by the system'],
   ])('says "%s" once', (_, ending, line) => {
     const all = batchOutcome(items.slice(0, 2), { 'movie-1': done, 'movie-2': skipped });
     expect(endingLine(ending, all)).toBe(line);
@@ -143,6 +99,6 @@ describe('how a batch ended, in words', () => {
 
   it('writes a plain run-through as "<n> copied, <n> failed"', () => {
     const run = batchOutcome(items.slice(0, 2), { 'movie-1': done, 'movie-2': failed('x') });
-    expect(notificationOf({ kind: 'complete' }, run)).toEqual({ title: 'Wayfold: 1 copied, 1 failed' });
+    expect(notificationOf({ state: 'done' }, run)).toEqual({ title: 'Wayfold: 1 copied, 1 failed' });
   });
 });

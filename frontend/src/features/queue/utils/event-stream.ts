@@ -1,13 +1,13 @@
 import type { ProgressEntry } from '@/stores/app-store';
-import type { QueueEvent } from '@/types/api';
+import type { QueueEvent, StoppingEvent } from '@/types/api';
 
 const DATA_PREFIX = 'data: ';
 
-// Reads the copy stream's events as they arrive. Bytes are decoded in streaming mode, so a character
+// Reads a copy stream's events as they arrive (`E`: the events that stream carries). Bytes are decoded in streaming mode, so a character
 // split between chunks comes out whole, and a line split between chunks waits for its end. Only
 // "data: " lines are events; text after the last line feed is dropped when the stream ends. A line
 // that is not JSON throws, after the events before it were handed on.
-export async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: QueueEvent) => void) {
+export async function readEvents<E = QueueEvent>(body: ReadableStream<Uint8Array>, onEvent: (event: E) => void) {
   const reader = body.getReader();
   const decoder = new TextDecoder();
   let buffer = '';
@@ -18,13 +18,14 @@ export async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (eve
     const lines = buffer.split('\n');
     buffer = lines.pop()!;
     for (const line of lines) {
-      if (line.startsWith(DATA_PREFIX)) onEvent(JSON.parse(line.slice(DATA_PREFIX.length)) as QueueEvent);
+      if (line.startsWith(DATA_PREFIX)) onEvent(JSON.parse(line.slice(DATA_PREFIX.length)) as E);
     }
   }
 }
 
-// The progress entry an event gives its item, or null for events that change none ("complete").
-export function progressEntry(event: QueueEvent): ProgressEntry | null {
+// The progress entry an event gives its item, or null for events that change none ("complete",
+// "stopping").
+export function progressEntry(event: QueueEvent | StoppingEvent): ProgressEntry | null {
   switch (event.type) {
     case 'start':
       return { pct: 0, status: 'copying' };

@@ -29,10 +29,10 @@ describe('retryQueue', () => {
       [[5, [52]]],
     ],
     [
-      'only failures: stopped, interrupted and never started files are not retried',
+      'only failures: stopped and never started files are not retried',
       {
         'movie-1': { pct: 40, status: 'stopped' },
-        'ep-51': { pct: 3, status: 'interrupted' },
+        'ep-51': { pct: 3, status: 'copying' },
         'ep-53': failed,
         'ep-61': failed,
       },

@@ -2,7 +2,7 @@ import type { CopyQueue, ProgressEntry } from '@/stores/app-store';
 import { episodeItemId, movieItemId } from '@/utils/copy-items';
 
 // The failed items of a batch as a queue of their own, taken from the selection the batch was
-// built from. A season keeps only its failed episodes and copies all of them ("unwatched only"
+// built from (or, for a batch another window started, the selection of now). A season keeps only its failed episodes and copies all of them ("unwatched only"
 // off), so that an episode watched since cannot drop out of the retry.
 export function retryQueue(source: CopyQueue, progress: Record<string, ProgressEntry>): CopyQueue {
   const failed = (id: string) => progress[id]?.status === 'error';

@@ -2,7 +2,6 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import {
   followStoredQueue,
-  LEFT_DURING_BATCH,
   parseStoredQueue,
   STORED_QUEUE_KEY,
   type StoredQueue,
@@ -42,18 +41,7 @@ const season: SeasonSelection = {
 };
 const queue = { movies: [movie], seasons: [season] };
 
-const valid: StoredQueue = {
-  queue,
-  lastBatch: {
-    items: [
-      { id: 'movie-1', label: 'Heat', size: 4e9 },
-      { id: 'ep-51', label: 'Dark S01E02', size: 1e9 },
-    ],
-    progress: { 'movie-1': { pct: 100, status: 'done' }, 'ep-51': { pct: 0, status: 'error', message: 'Disk full' } },
-    ending: { kind: 'complete' },
-    source: queue,
-  },
-};
+const valid: StoredQueue = { queue, dismissed: { id: 7, seq: 41 } };
 
 // The valid value with one part replaced.
 const edited = (edit: (value: StoredQueue) => void) => {
@@ -65,12 +53,10 @@ const edited = (edit: (value: StoredQueue) => void) => {
 describe('parseStoredQueue', () => {
   it.each<[string, string]>([
     ['the whole record', JSON.stringify(valid)],
-    ['a queue without a batch', JSON.stringify({ queue, lastBatch: null })],
-    ['a batch the page left while it ran', edited((value) => (value.lastBatch!.ending = null))],
-    [
-      'a stopped batch',
-      edited((value) => (value.lastBatch!.ending = { kind: 'stopped', reason: 'Stopped on request' })),
-    ],
+    ['a queue without a dismissed summary', JSON.stringify({ queue, dismissed: null })],
+    ['a queue alone', JSON.stringify({ queue })],
+    // An earlier page kept its own last batch beside the queue.
+    ['the value of an earlier page', JSON.stringify({ queue, lastBatch: { items: [], ending: null } })],
     [
       'records with more fields than the queue reads',
       edited((value) => Object.assign(value.queue.movies[0], { new: 1 })),
@@ -83,8 +69,7 @@ describe('parseStoredQueue', () => {
     ['text that is not JSON', '{"queue": '],
     ['another kind of value', '[1, 2]'],
     ['null', 'null'],
-    ['no queue', JSON.stringify({ lastBatch: null })],
-    ['no batch field', JSON.stringify({ queue })],
+    ['no queue', JSON.stringify({ dismissed: null })],
     ['a movie without a title', edited((value) => delete (value.queue.movies[0] as Partial<MovieRecord>).title)],
     ['a size as text', edited((value) => Object.assign(value.queue.movies[0], { fileSizeBytes: '4 GB' }))],
     ['a size that is not finite', JSON.stringify(valid).replace('4000000000', '1e999')],
@@ -94,15 +79,8 @@ describe('parseStoredQueue', () => {
       edited((value) => delete (value.queue.seasons[0].episodes[0] as Partial<EpisodeRecord>).filePath),
     ],
     ['episodes that are not a list', edited((value) => Object.assign(value.queue.seasons[0], { episodes: {} }))],
-    ['an unknown status', edited((value) => Object.assign(value.lastBatch!.progress['movie-1'], { status: 'paused' }))],
-    [
-      'a message that is not text',
-      edited((value) => Object.assign(value.lastBatch!.progress['ep-51'], { message: 7 })),
-    ],
-    ['an unknown ending', edited((value) => Object.assign(value.lastBatch!, { ending: { kind: 'paused' } }))],
-    ['a stop without its reason', edited((value) => Object.assign(value.lastBatch!, { ending: { kind: 'stopped' } }))],
-    ['an item without a label', edited((value) => delete (value.lastBatch!.items[0] as { label?: string }).label)],
-    ['a batch without its source', edited((value) => delete (value.lastBatch as { source?: unknown }).source)],
+    ['a dismissed summary without its number', JSON.stringify({ queue, dismissed: { seq: 4 } })],
+    ['a dismissed summary numbered in text', JSON.stringify({ queue, dismissed: { id: '7', seq: 4 } })],
   ])('drops %s with a warning', (_case, text) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     expect(parseStoredQueue(text)).toBeNull();
@@ -124,20 +102,17 @@ describe('followStoredQueue', () => {
     localStorage.clear();
   });
 
-  it('puts the queue and the last batch back, a batch left midway ended and nothing under way', () => {
-    const text = edited((value) => {
-      value.lastBatch!.ending = null;
-      value.lastBatch!.progress['ep-51'] = { pct: 30, status: 'copying' };
-    });
-    localStorage.setItem(STORED_QUEUE_KEY, text);
+  it('puts the queue and the dismissed summary back, and leaves the batch to the backend', () => {
+    localStorage.setItem(STORED_QUEUE_KEY, JSON.stringify({ queue, lastBatch: { items: [], ending: null } }));
     stop = followStoredQueue();
-    const { queue: restored, batch } = useAppStore.getState();
+    const { queue: restored, batch, dismissed } = useAppStore.getState();
     expect(restored).toEqual(queue);
-    expect(batch).toMatchObject({
-      running: false,
-      ending: { kind: 'failed', error: LEFT_DURING_BATCH },
-      progress: { 'ep-51': { pct: 30, status: 'interrupted', message: LEFT_DURING_BATCH } },
-    });
+    expect(dismissed).toBeNull();
+    expect(batch.items).toEqual([]);
+    stop();
+    localStorage.setItem(STORED_QUEUE_KEY, JSON.stringify(valid));
+    stop = followStoredQueue();
+    expect(useAppStore.getState().dismissed).toEqual({ id: 7, seq: 41 });
   });
 
   it('removes a value it cannot use and starts empty', () => {
@@ -148,30 +123,18 @@ describe('followStoredQueue', () => {
     expect(useAppStore.getState().queue).toEqual({ movies: [], seasons: [] });
   });
 
-  it("stores queue changes and each file's start and outcome, not each percent", () => {
+  it('stores changes of the queue and of the dismissed summary, and nothing of a batch', () => {
     stop = followStoredQueue();
     const setItem = vi.spyOn(Storage.prototype, 'setItem');
     useAppStore.getState().addMovie(movie);
     expect(parseStoredQueue(localStorage.getItem(STORED_QUEUE_KEY))).toEqual({
       queue: { movies: [movie], seasons: [] },
-      lastBatch: null,
+      dismissed: null,
     });
-
-    const { updateBatch } = useAppStore.getState();
-    updateBatch({
-      running: true,
-      items: [{ id: 'movie-1', label: 'Heat', size: 4e9 }],
-      source: useAppStore.getState().queue,
-    });
-    updateBatch({ progress: { 'movie-1': { pct: 0, status: 'copying' } } });
-    expect(setItem).toHaveBeenCalledTimes(3);
-    updateBatch({ progress: { 'movie-1': { pct: 20, status: 'copying' } } });
-    updateBatch({ progress: { 'movie-1': { pct: 100, status: 'verifying' } } });
-    expect(setItem).toHaveBeenCalledTimes(3);
-    updateBatch({ progress: { 'movie-1': { pct: 100, status: 'done' } } });
-    expect(setItem).toHaveBeenCalledTimes(4);
-    expect(parseStoredQueue(localStorage.getItem(STORED_QUEUE_KEY))!.lastBatch!.progress).toEqual({
-      'movie-1': { pct: 100, status: 'done' },
-    });
+    useAppStore.getState().updateBatch({ running: true, progress: { 'movie-1': { pct: 20, status: 'copying' } } });
+    expect(setItem).toHaveBeenCalledOnce();
+    useAppStore.setState({ dismissed: { id: 3, seq: 9 } });
+    expect(setItem).toHaveBeenCalledTimes(2);
+    expect(parseStoredQueue(localStorage.getItem(STORED_QUEUE_KEY))!.dismissed).toEqual({ id: 3, seq: 9 });
   });
 });

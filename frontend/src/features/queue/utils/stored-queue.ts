@@ -1,32 +1,14 @@
-import { settleProgress } from '@/features/queue/utils/batch-ending';
-import {
-  type BatchEnding,
-  type BatchItem,
-  type CopyBatch,
-  type CopyQueue,
-  IDLE_BATCH,
-  type ProgressEntry,
-  useAppStore,
-} from '@/stores/app-store';
+import { type CopyQueue, useAppStore } from '@/stores/app-store';
 
-// The queue and the last batch's outcomes, kept across restarts. A new shape takes a new key.
+// The selection, and the summary the person dismissed, kept across restarts: the batches
+// themselves are the backend's. The key stays while an earlier value still reads as this shape:
+// one stored by an earlier page, which also held that page's last batch, gives its selection.
 export const STORED_QUEUE_KEY = 'wayfold.queue.v1';
-
-export interface StoredBatch {
-  items: BatchItem[];
-  progress: Record<string, ProgressEntry>;
-  // Null when the page went away while the batch ran.
-  ending: BatchEnding | null;
-  source: CopyQueue;
-}
 
 export interface StoredQueue {
   queue: CopyQueue;
-  lastBatch: StoredBatch | null;
+  dismissed?: { id: number; seq: number } | null;
 }
-
-// What the summary says of a batch whose page went away before its end.
-export const LEFT_DURING_BATCH = 'the page was closed while the copy ran';
 
 type Check = (value: unknown) => boolean;
 
@@ -35,22 +17,10 @@ const isObject = (value: unknown): value is Record<string, unknown> =>
 const isNumber: Check = (value) => typeof value === 'number' && Number.isFinite(value);
 const isText: Check = (value) => typeof value === 'string';
 const isFlag: Check = (value) => typeof value === 'boolean';
-const optional =
-  (check: Check): Check =>
-  (value) =>
-    value === undefined || check(value);
 const listOf =
   (check: Check): Check =>
   (value) =>
     Array.isArray(value) && value.every(check);
-const mapOf =
-  (check: Check): Check =>
-  (value) =>
-    isObject(value) && Object.values(value).every(check);
-const oneOf =
-  (...allowed: string[]): Check =>
-  (value) =>
-    typeof value === 'string' && allowed.includes(value);
 // An object with at least these fields; others are kept as they are.
 const record =
   (fields: Record<string, Check>): Check =>
@@ -75,22 +45,9 @@ const isSelection = record({
   episodes: listOf(isEpisode),
 });
 const isQueue = record({ movies: listOf(isMovie), seasons: listOf(isSelection) });
-const isEntry = record({
-  pct: isNumber,
-  status: oneOf('copying', 'verifying', 'done', 'skipped', 'error', 'stopped', 'interrupted'),
-  message: optional(isText),
-});
-const isEnding: Check = (value) =>
-  record({ kind: oneOf('complete') })(value) ||
-  record({ kind: oneOf('stopped'), reason: isText })(value) ||
-  record({ kind: oneOf('failed'), error: isText })(value);
-const isBatch = record({
-  items: listOf(record({ id: isText, label: isText, size: isNumber })),
-  progress: mapOf(isEntry),
-  ending: (value) => value === null || isEnding(value),
-  source: isQueue,
-});
-const isStoredQueue = record({ queue: isQueue, lastBatch: (value) => value === null || isBatch(value) });
+const isDismissed = (value: unknown) =>
+  value === undefined || value === null || record({ id: isNumber, seq: isNumber })(value);
+const isStoredQueue = record({ queue: isQueue, dismissed: isDismissed });
 
 // The stored value, or null when there is none or it cannot be used (said on the console).
 export function parseStoredQueue(text: string | null): StoredQueue | null {
@@ -109,25 +66,8 @@ export function parseStoredQueue(text: string | null): StoredQueue | null {
   return value as StoredQueue;
 }
 
-export function storedQueueOf(queue: CopyQueue, batch: CopyBatch): StoredQueue {
-  const { items, progress, ending, source } = batch;
-  return { queue, lastBatch: items.length > 0 ? { items, progress, ending, source } : null };
-}
-
-// The batch as the panel shows it after a restart: ended, with nothing left under way.
-export function restoredBatch({ items, progress, ending, source }: StoredBatch): CopyBatch {
-  const end = ending ?? { kind: 'failed', error: LEFT_DURING_BATCH };
-  return { ...IDLE_BATCH, items, progress: settleProgress(progress, end), ending: end, source };
-}
-
-// Files started and files ended: a page closed mid-file comes back knowing which one was under way.
-const milestones = (progress: Record<string, ProgressEntry>) => {
-  const entries = Object.values(progress);
-  return entries.length + entries.filter(({ status }) => status !== 'copying' && status !== 'verifying').length;
-};
-
-// Puts the stored queue back into the store, then keeps storing it: at every change of the queue
-// and, for a batch, at its start, at each file's start and outcome and at its end (not at each percent).
+// Puts the stored selection back into the store, then stores it again at every change of it or
+// of the summary dismissed.
 export function followStoredQueue() {
   let storage: Storage;
   let text: string | null;
@@ -141,23 +81,14 @@ export function followStoredQueue() {
   }
   const stored = parseStoredQueue(text);
   if (stored) {
-    useAppStore.setState({
-      queue: stored.queue,
-      ...(stored.lastBatch && { batch: restoredBatch(stored.lastBatch) }),
-    });
+    useAppStore.setState({ queue: stored.queue, dismissed: stored.dismissed ?? null });
   } else if (text !== null) {
     storage.removeItem(STORED_QUEUE_KEY);
   }
-  return useAppStore.subscribe(({ queue, batch }, previous) => {
-    const changed =
-      queue !== previous.queue ||
-      batch.items !== previous.batch.items ||
-      batch.ending !== previous.batch.ending ||
-      (batch.progress !== previous.batch.progress &&
-        milestones(batch.progress) !== milestones(previous.batch.progress));
-    if (!changed) return;
+  return useAppStore.subscribe(({ queue, dismissed }, previous) => {
+    if (queue === previous.queue && dismissed === previous.dismissed) return;
     try {
-      storage.setItem(STORED_QUEUE_KEY, JSON.stringify(storedQueueOf(queue, batch)));
+      storage.setItem(STORED_QUEUE_KEY, JSON.stringify({ queue, dismissed } satisfies StoredQueue));
     } catch (error) {
       console.warn('Queue not stored', error);
     }
