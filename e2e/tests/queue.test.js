@@ -103,8 +103,9 @@ queueJourney(
     });
     await page.reload();
 
-    // The batch as the backend holds it, at once: the file under way, the stop controls, no summary.
-    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor({ timeout: 2_000 });
+    // The batch as the backend holds it: the file under way, the stop controls, no summary (how soon
+    // is measured by bench/ui/reload.mjs).
+    await entry(page, 'The Dark Knight').getByText('Copying', { exact: true }).waitFor();
     await abortButton(page).waitFor();
     assert.equal(asked, null);
     assert.deepEqual(await entryTitles(page), ['The Dark Knight', 'Heat']);
