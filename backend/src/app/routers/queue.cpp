@@ -109,8 +109,8 @@ asio::awaitable<void> stream_history(http::StreamSink& sink, std::shared_ptr<Bat
 }
 
 http::Reply stop_batches(QueueState& state, const QueueStopRequest& request) {
-    if (!state.batches->stop_all(request.when)) throw Conflict("No copy is running");
-    state.home->stopping(request.when);
+    const bool owned = state.home->stop(request.when);
+    if (!state.batches->stop_all(request.when) && !owned) throw Conflict("No copy is running");
     logger("queue")->info("Stop requested: {}", json::detail::enum_name(request.when));
     return record_response(QueueStopResponse{});
 }

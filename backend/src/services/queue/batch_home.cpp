@@ -188,7 +188,7 @@ asio::awaitable<std::int64_t> BatchHome::begin_run(std::vector<std::size_t> orde
         record.state = BatchState::failed;
         throw DiskError(std::string("The batch could not be kept in the config folder: ") + error.what());
     }
-    stop_ = setup_.batches->begin();
+    stop_ = std::make_shared<services::BatchStop>();
     running_ = true;
     starting_ = false;
     spawn_detached(co_await asio::this_coro::executor, run(std::move(order)), "A batch");
@@ -214,8 +214,10 @@ asio::awaitable<void> BatchHome::run(std::vector<std::size_t> order) {
     co_await finish(failure);
 }
 
+// The batch is told as ended only once that is kept: until then it runs, and no other may start.
 asio::awaitable<void> BatchHome::finish(const std::optional<std::string>& stopped) {
-    BatchRecord& record = current_->record;
+    StoredBatch ended = *current_;
+    BatchRecord& record = ended.record;
     for (BatchItem& item : record.items)
         if (item.outcome == ItemOutcome::copying) item.outcome = ItemOutcome::stopped;
     record.state = !stopped ? BatchState::done : stop_->requested() ? BatchState::stopped : BatchState::failed;
@@ -226,20 +228,23 @@ asio::awaitable<void> BatchHome::finish(const std::optional<std::string>& stoppe
     tally(record);
     co_await run_blocking(setup_.files, [&] {
         keep_going([&] {
-            store_.save(*current_);
+            store_.save(ended);
             store_.close_journal(record.id);
         });
     });
-    log_->publish(complete_event(stopped, record.seq));
+    current_ = std::move(ended);
+    log_->publish(complete_event(stopped, current_->record.seq));
     log_->close();
     stop_.reset();
     running_ = false;
 }
 
-void BatchHome::stopping(services::StopWhen when) {
-    if (!running_ || !log_) return;
+bool BatchHome::stop(services::StopWhen when) {
+    if (!running_) return false;
+    stop_->request(when);
     current_->record.stop_requested = true;
     log_->publish(stopping_event(when, log_->next_seq()));
+    return true;
 }
 
 std::optional<BatchRecord> BatchHome::current() const {

@@ -23,8 +23,8 @@ struct HomeSetup {
     boost::asio::any_io_executor files;  // the pool that moves the bytes and writes the records
     std::shared_ptr<Shutdown> shutdown;
     std::shared_ptr<services::CopyActivity> activity;
-    // Every running batch, this home's and the client-held streams', for the stop and the refusal
-    // of a second batch.
+    // The batches run for clients' streams (POST /api/queue/start), which a batch of the home's
+    // may not run beside. A copy of theirs that outlives its stream counts while it writes.
     std::shared_ptr<services::Batches> batches;
 };
 
@@ -41,8 +41,8 @@ public:
     // The last batch's items not yet done, run again as that batch: NotFound without one, Conflict
     // while a batch runs or when nothing is left.
     boost::asio::awaitable<std::int64_t> resume();
-    // A stop was asked of every batch: its listeners hear of it.
-    void stopping(services::StopWhen when);
+    // Stops the running batch, its listeners told; false when none runs.
+    bool stop(services::StopWhen when);
 
     // The running batch, else the last one.
     std::optional<BatchRecord> current() const;
