@@ -65,13 +65,20 @@ const now = () => performance.timeOrigin + performance.now();
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-// The reload call to each of `marks`, in ms.
+// The reload call to each of `marks`, in ms. A page that hears of the batch only after its checks of
+// the queue have gone out leaves them waiting on the paused source drive, each holding one of the
+// backend's workers: a few such turns and the page itself is no longer served.
 async function reload(page, marks) {
   const called = now();
-  await page.reload();
-  await page.waitForFunction((names) => names.every((name) => window.__marks?.[name] !== undefined), marks, {
-    timeout: 30_000,
-  });
+  try {
+    await page.reload();
+    await page.waitForFunction((names) => names.every((name) => window.__marks?.[name] !== undefined), marks, {
+      timeout: 30_000,
+    });
+  } catch (error) {
+    const seen = await page.evaluate(() => JSON.stringify(window.__marks)).catch(() => 'no page');
+    throw new Error(`a reload did not paint ${marks.join(' and ')} (marks seen: ${seen})`, { cause: error });
+  }
   const at = await page.evaluate((names) => names.map((name) => window.__marks[name]), marks);
   return at.map((t) => t - called);
 }
