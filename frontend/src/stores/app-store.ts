@@ -113,6 +113,9 @@ interface AppState {
   driveRevision: number;
   // The copies the backend is still writing, as last asked after a batch's end; null when not known.
   activity: CopyInFlight[] | null;
+  // Whether the backend's batch was read once since the page loaded: until then the page does not
+  // know whether a batch holds the drives.
+  batchRead: boolean;
   // Why the page cannot follow the batch now (the backend does not answer); null while it can.
   batchTrouble: string | null;
   // A start, stop or resume the backend refused, with its reason; null when none.
@@ -164,6 +167,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   batch: IDLE_BATCH,
   driveRevision: 0,
   activity: null,
+  batchRead: false,
   batchTrouble: null,
   batchNotice: null,
   dismissed: null,

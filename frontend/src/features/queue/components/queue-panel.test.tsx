@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen, within } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -236,13 +236,13 @@ describe('QueuePanel', () => {
     route('POST /api/queue/check', check(0));
     const { rerender } = renderPanel(config(''));
     expect(panel().getByText('Nothing selected')).toBeInTheDocument();
-    // The page asks the backend for its batch, and nothing of the queue.
-    expect(paths()).toEqual(['GET /api/queue/batch']);
-    requests.length = 0;
-
+    // The page asks the backend for its batch, and nothing of the queue: until the batch is read,
+    // the page does not know whether a copy holds the drives the check would read.
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat', 1e9)));
     act(() => useAppStore.getState().addMovie(movie(1, 'Heat (director’s cut)', 1e9)));
-    expect(requests.map(({ path }) => path)).toEqual(['/api/queue/check', '/api/queue/preflight']);
+    expect(paths()).toEqual(['GET /api/queue/batch']);
+    await waitFor(() => expect(useAppStore.getState().batchRead).toBe(true));
+    expect(requests.map(({ path }) => path)).toEqual(['/api/queue/batch', '/api/queue/check', '/api/queue/preflight']);
     // The settings arrive after a queue kept from the last session was first checked.
     disk('/mnt/movies', 900e9);
     rerender(<QueuePanel config={config('/mnt/movies')} />);

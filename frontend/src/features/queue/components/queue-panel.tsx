@@ -75,6 +75,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const removeSeason = useAppStore((state) => state.removeSeason);
   const clearQueue = useAppStore((state) => state.clearQueue);
   const driveRevision = useAppStore((state) => state.driveRevision);
+  const batchRead = useAppStore((state) => state.batchRead);
   const batchTrouble = useAppStore((state) => state.batchTrouble);
   const batchNotice = useAppStore((state) => state.batchNotice);
   const [showHistory, setShowHistory] = useState(false);
@@ -155,10 +156,11 @@ export function QueuePanel({ config }: QueuePanelProps) {
       setLastCheck(null);
       return;
     }
-    // Not while a batch runs: the check reads the sources, which a slow drive may hold up, and
-    // requests piled up by tab switches could keep the stop from reaching the backend. The batch's
-    // end checks again.
-    if (useAppStore.getState().batch.running) return;
+    // Not while a batch runs, nor before the page knows whether one does (a reload mid-batch): the
+    // check reads the sources, which a slow or stalled drive may hold up, and each such request
+    // holds one of the backend's few workers, which the page's own files need too. The batch's end
+    // checks again.
+    if (!batchRead || useAppStore.getState().batch.running) return;
     const { request } = planned;
     api.checkQueue(request).then(setLastCheck, () => {});
     // Warnings only: a failed pre-flight keeps the ones before and never holds the copy back.
@@ -174,7 +176,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
   // read again), whose figures the entries show.
   const plannedIds = planned.request.items.map(({ id }) => id).join();
   // eslint-disable-next-line react-hooks/set-state-in-effect
-  useEffect(() => checkOnDisk(), [plannedIds, driveRevision, storage]);
+  useEffect(() => checkOnDisk(), [plannedIds, driveRevision, storage, batchRead]);
 
   // `selection` is the queue as it will be once a change made with this press is drawn.
   async function start(selection: CopyQueue = queue) {

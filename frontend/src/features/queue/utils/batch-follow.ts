@@ -121,6 +121,7 @@ async function follow(signal: AbortSignal) {
       continue;
     }
     const shown = show(record, signal);
+    if (!useAppStore.getState().batchRead) useAppStore.setState({ batchRead: true });
     if (!shown || record?.state !== 'running') {
       tries = 0;
       idle = shown && !(await pause(IDLE_POLL_MS, signal));
