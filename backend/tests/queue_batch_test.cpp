@@ -196,6 +196,16 @@ TEST_F(QueueBatchTest, AJournalCutOffByACrashIsReadUpToItsLastWholeLine) {
     // Saved so, its journal gone: read again, it is the same.
     EXPECT_FALSE(fs::exists(folder / "4.journal"));
     EXPECT_EQ(store.load(4)->record.items[1].outcome, ItemOutcome::stopped);
+
+    // A kept batch that does not hold together is left aside, never resumed: another batch's file
+    // under its name, a record and a request of different lengths, text that is no batch.
+    stored.record.id = 5;
+    write_file(folder / "6.json", bj::serialize(wayfold::json::encode(stored)));
+    stored.request.items.pop_back();
+    store.save(stored);
+    write_file(folder / "7.json", "{\"record\": {\"id\": 7");
+    for (const std::int64_t id : {5, 6, 7}) EXPECT_FALSE(store.load(id)) << id;
+    EXPECT_EQ(store.load_last()->record.id, 4);
 }
 
 }  // namespace

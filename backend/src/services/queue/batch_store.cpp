@@ -113,6 +113,9 @@ std::optional<StoredBatch> BatchStore::load(std::int64_t id) const {
         if (fault) throw std::runtime_error(fault.message());
         StoredBatch batch = json::decode<StoredBatch>(value);
         if (batch.record.id != id) throw std::runtime_error("it holds batch " + std::to_string(batch.record.id));
+        // A resume runs the request's items by the record's indexes.
+        if (batch.record.items.size() != batch.request.items.size())
+            throw std::runtime_error("its record and its request list different items");
         tally(batch.record);
         return batch;
     } catch (const std::exception& error) {
