@@ -20,13 +20,18 @@ def start_backend(executable, folder):
     raise SystemExit("the backend did not start")
 
 
-def vm_hwm_kib(pid):
-    """The most memory the process `pid` has held, in KiB."""
+def status_kib(pid, field):
+    """A memory figure of the process `pid` in KiB, from /proc: "VmRSS" (now), "VmHWM" (the most)."""
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
-    raise RuntimeError("no VmHWM")
+    raise RuntimeError("no " + field)
+
+
+def vm_hwm_kib(pid):
+    """The most memory the process `pid` has held, in KiB."""
+    return status_kib(pid, "VmHWM")
 
 
 class QuietHandler(http.server.BaseHTTPRequestHandler):

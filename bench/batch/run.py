@@ -26,19 +26,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from backend import start_backend  # noqa: E402
+from backend import start_backend, status_kib  # noqa: E402
 
 KiB = 1 << 10
 MiB = 1 << 20
 FOLDERS = 20
-
-
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmRSS")
 
 
 def make_sources(root, count, size):
@@ -178,17 +170,17 @@ def memory(executable, batches, count):
         names = make_sources(sources, count, 16)
         for _ in range(20):
             get(port, "/api/health")
-        idle = rss_kib(proc.pid)
+        idle = status_kib(proc.pid, "VmRSS")
         for i in range(batches):
             dest = os.path.join(shm, f"dest-{i}")
             owned_batch(port, request_body(sources, names, dest))
             shutil.rmtree(dest)
-        ran = rss_kib(proc.pid)
+        ran = status_kib(proc.pid, "VmRSS")
         status, history = get(port, "/api/queue/history")
         kept = json.loads(history)["batches"]
         items = sum(len(batch["items"]) for batch in kept)
         get(port, "/api/queue/batch")
-        after = rss_kib(proc.pid)
+        after = status_kib(proc.pid, "VmRSS")
         print(f"History of {len(kept)} batches, {items} items ({len(history) / MiB:.1f} MiB as JSON)")
         print(f"  resident: idle {idle / 1024:.1f} MiB, with the history {after / 1024:.1f} MiB, "
               f"{(after - idle) / 1024:.1f} MiB above idle (goal under 16 MiB); "

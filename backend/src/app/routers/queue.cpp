@@ -88,7 +88,8 @@ asio::awaitable<void> stream_batch(http::StreamSink& sink, const StreamedBatch& 
 // The last batches that ended, newest first, written one by one as each is read.
 asio::awaitable<void> stream_history(http::StreamSink& sink, std::shared_ptr<BatchHome> home,
                                      asio::any_io_executor worker) {
-    const std::optional<std::int64_t> running = home->running() ? std::optional(home->current()->id) : std::nullopt;
+    const std::optional<std::int64_t> running =
+        home->running() ? std::optional(home->current(false)->id) : std::nullopt;
     const BatchStore& store = home->store();
     const auto ids = co_await run_blocking(worker, [&] { return store.ids(); });
     std::string piece = "{\"batches\":[";
@@ -178,9 +179,8 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
         .async<http::Query<BatchQuery>>(
             Verb::get, "/batch",
             [state](http::RequestContext&, const BatchQuery& query) -> asio::awaitable<http::Reply> {
-                auto record = state->home->current();
+                const auto record = state->home->current(query.items);
                 if (!record) throw NotFound(std::string(NO_BATCH));
-                if (!query.items) record->items.clear();
                 co_return record_response(*record);
             })
         .doc("The running batch, else the last one, with each item's outcome or progress", http::answer<BatchRecord>(),

@@ -10,6 +10,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace wayfold::queue {
@@ -140,11 +141,10 @@ asio::awaitable<std::int64_t> BatchHome::start(QueueStartRequest request) {
     }
     ++next_id_;
     batch.request = std::move(request);
-    tally(batch.record);
     current_ = std::move(batch);
     log_ = std::make_shared<EventLog>();
     std::vector<std::size_t> order(current_->record.items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::iota(order.begin(), order.end(), std::size_t{0});
     co_return co_await begin_run(std::move(order));
 }
 
@@ -247,11 +247,12 @@ bool BatchHome::stop(services::StopWhen when) {
     return true;
 }
 
-std::optional<BatchRecord> BatchHome::current() const {
+std::optional<BatchRecord> BatchHome::current(bool items) const {
     if (!current_) return std::nullopt;
-    BatchRecord record = current_->record;
+    const BatchRecord& kept = current_->record;
+    BatchRecord record = items ? kept : without_items(kept);
     if (log_) record.seq = log_->last_seq();
-    tally(record);
+    tally(record, kept.items);
     return record;
 }
 

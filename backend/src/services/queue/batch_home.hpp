@@ -44,8 +44,8 @@ public:
     // Stops the running batch, its listeners told; false when none runs.
     bool stop(services::StopWhen when);
 
-    // The running batch, else the last one.
-    std::optional<BatchRecord> current() const;
+    // The running batch, else the last one; without `items`, all of it but its items.
+    std::optional<BatchRecord> current(bool items = true) const;
     bool running() const { return running_; }
     // The current batch's events, for a listener that follows batch `batch` (any when nullopt)
     // after `after`: NotFound without a batch, Gone when it is another batch or those events are

@@ -1,8 +1,10 @@
 #include "services/queue/batch_record.hpp"
 
+#include <boost/mp11/algorithm.hpp>
 #include <fmt/chrono.h>
 
 #include <chrono>
+#include <type_traits>
 
 namespace wayfold::queue {
 
@@ -11,11 +13,23 @@ std::string utc_now() {
                        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 
-void tally(BatchRecord& record) {
+BatchRecord without_items(const BatchRecord& record) {
+    BatchRecord brief;
+    boost::mp11::mp_for_each<boost::describe::describe_members<BatchRecord, boost::describe::mod_public>>(
+        [&](auto member) {
+            if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(brief.*member.pointer)>, std::vector<BatchItem>>)
+                brief.*member.pointer = record.*member.pointer;
+        });
+    return brief;
+}
+
+void tally(BatchRecord& record) { tally(record, record.items); }
+
+void tally(BatchRecord& record, std::span<const BatchItem> items) {
     record.total_bytes = 0;
     record.copied_bytes = 0;
     record.counts = {};
-    for (const BatchItem& item : record.items) {
+    for (const BatchItem& item : items) {
         record.total_bytes += item.total_bytes;
         record.copied_bytes += item.copied_bytes;
         switch (item.outcome) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,12 @@ BOOST_DESCRIBE_STRUCT(BatchRecord, (),
 // "2027-01-03T15:04:05Z": the times a record tells.
 std::string utc_now();
 
-// The sums and counts worked out again from the items.
+// The sums and counts worked out again from the items: its own, or those it was copied without.
 void tally(BatchRecord& record);
+void tally(BatchRecord& record, std::span<const BatchItem> items);
+
+// Every member but the items: a few hundred bytes however long the batch.
+BatchRecord without_items(const BatchRecord& record);
 
 struct BatchStarted {
     std::int64_t id = 0;

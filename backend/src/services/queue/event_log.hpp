@@ -27,9 +27,6 @@ public:
     void publish(std::string text);
     // The batch has ended: a listener that has read everything stops.
     void close();
-    // The batch goes on (resumed): its numbers continue.
-    void reopen() { closed_ = false; }
-    bool closed() const { return closed_; }
 
     // The kept events after `after`, in order; nullopt when some of them are no longer kept, or
     // when `after` is a number this log never gave.
