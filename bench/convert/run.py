@@ -20,12 +20,13 @@ once ffmpeg has been waited for, cross-checked by reading the ffmpeg process's o
 runs. A backend that does not convert yet (no `quality` in its settings) leaves Wayfold out, and
 the anchor runs a fixed command.
 
-Usage: bench/convert/run.py [--backend build/bin/wayfold-backend] [--rounds 3] [--json out.json]
+Usage: bench/convert/run.py [--backend build/bin/wayfold-backend] [--rounds 5] [--json out.json]
 """
 import argparse
 import http.client
 import json
 import os
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -255,6 +256,8 @@ class Wayfold:
         item = record["items"][0]
         if item["outcome"] != "copied":
             raise SystemExit(f"the conversion ended {item['outcome']}: {item.get('message')}")
+        if item.get("convert") != "720p":
+            raise SystemExit(f"the item was not converted to 720p: {item}")
         ffmpeg_seen = sum(cpu for name, cpu in seen.values() if name.startswith("ffmpeg"))
         return {"wall": wall, "backend_cpu": own_after - own_before, "children_cpu": children_after - children_before,
                 "ffmpeg_cpu_seen": ffmpeg_seen, "output": item["dest_path"], "item": item,
@@ -358,6 +361,7 @@ def report(args, figures, estimate, conversion, arguments, clip):
               f"{w['ffmpeg_cpu_seen']:.2f} s last seen running")
         kind = (conversion or {}).get("action")
         print(f"  check: {kind}, estimate {estimate / MB:.2f} MB" if estimate is not None else "  check: no estimate")
+        print(f"  the backend's ffmpeg arguments: {shlex.join(arguments)}")
     print(f"  ffmpeg / HandBrake wall (reference): {ratio(h['wall'], hb['wall']) or 0:.3f}x")
     for name, value, unit, high, low in goals:
         if value is None:
@@ -381,7 +385,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--backend", default=os.path.join(here, "..", "..", "build", "bin", "wayfold-backend"),
                         help="the release backend; empty: ffmpeg and HandBrake only")
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--dir", default=None, help="where the temporary folder goes (on the disk to measure)")
     parser.add_argument("--json", default=None, help="write the figures to this file")
     args = parser.parse_args()
