@@ -211,6 +211,11 @@ def hand_command(arguments, out):
     command = list(arguments)
     if command[0].startswith("-"):
         command.insert(0, shutil.which("ffmpeg"))
+    # Progress sent elsewhere than a standard stream (a pipe the backend opened) comes to stdout,
+    # which is drained alike.
+    for i, part in enumerate(command[:-1]):
+        if part == "-progress" and command[i + 1] not in ("pipe:1", "pipe:2", "-"):
+            command[i + 1] = "pipe:1"
     output = command[-1]
     command[-1] = ("file:" if output.startswith("file:") else "") + out
     return command
