@@ -27,9 +27,13 @@ asio::awaitable<std::optional<ItemResult>> follow_copy(std::size_t index, servic
     while (true) {
         services::ItemFeed::Event event = co_await feed.next();
         if (auto* result = std::get_if<ItemResult>(&event)) co_return std::move(*result);
-        const auto* report = std::get_if<services::CopyProgress>(&event);
-        const bool listening =
-            report ? co_await listener.progressed(index, *report) : co_await listener.verifying(index);
+        bool listening = true;
+        if (const auto* report = std::get_if<services::CopyProgress>(&event))
+            listening = co_await listener.progressed(index, *report);
+        else if (std::holds_alternative<services::Converting>(event))
+            listening = co_await listener.converting(index);
+        else
+            listening = co_await listener.verifying(index);
         if (!listening) co_return std::nullopt;
     }
 }
@@ -66,7 +70,14 @@ asio::awaitable<RunEnd> run_items(const QueueStartRequest& request, std::span<co
             break;
         }
         const CopyItem& item = request.items[index];
-        const ItemPlan plan = plan_item(item, request, {.source = false});
+        const convert::Converter* converter = setup.converter.get();
+        // A conversion is planned from the source as it is now (its facts are cached).
+        ItemPlan plan;
+        if (converter)
+            plan = co_await run_blocking(setup.files,
+                                         [&] { return plan_item(item, request, {.source = true}, converter); });
+        else
+            plan = plan_item(item, request, {.source = false});
         log->info("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, plan.src, plan.dest);
         if (!co_await listener.started(index)) co_return RunEnd::listener_left;
         std::optional<ItemResult> result = plan.refusal;
@@ -80,8 +91,8 @@ asio::awaitable<RunEnd> run_items(const QueueStartRequest& request, std::span<co
                                               setup.stop,
                                               drives,
                                               setup.activity};
-            result = co_await follow_copy(index, copy_job(item, plan, request.preserve_structure), std::move(options),
-                                          listener);
+            result = co_await follow_copy(index, copy_job(item, plan, request.preserve_structure, converter),
+                                          std::move(options), listener);
         }
         if (!result || !listener.listening()) co_return RunEnd::listener_left;
         log_outcome(item, *result);

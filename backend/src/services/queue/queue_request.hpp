@@ -3,6 +3,7 @@
 #include "core/config.hpp"
 #include "core/json/records.hpp"
 #include "services/batch_control.hpp"
+#include "services/convert/conversion_plan.hpp"
 
 #include <boost/describe.hpp>
 
@@ -37,6 +38,8 @@ inline constexpr std::size_t MAX_BATCH_ITEMS = 50'000;
 // copy it.
 struct QueueStartRequest : CopyOptions {
     std::vector<CopyItem> items;
+    // What each file becomes on the drive; absent: the storage setting. Set before planning.
+    std::optional<Quality> quality;
     // Defined in one place (queue_request.cpp): MinGW's GCC may place an inline constant in
     // read-only data in one file and in writable data in another, which its linker refuses.
     static const std::array<std::string_view, 1> required_fields;
@@ -46,7 +49,7 @@ struct QueueStartRequest : CopyOptions {
 // The items come before the options in the text.
 BOOST_DESCRIBE_STRUCT(QueueStartRequest, (CopyOptions),
                       (items, preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,
-                       sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles, verify_copies))
+                       sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles, verify_copies, quality))
 
 struct QueueCheckResponse {
     std::int64_t needed_bytes = 0;
@@ -65,10 +68,14 @@ struct QueueCheckResponse {
     json::OrderedMap<std::string> missing_sources;
     // id -> the subtitles that go along with the item, for those with any (with copy_subtitles).
     json::OrderedMap<std::int64_t> subtitle_count;
+    // id -> what the item becomes, at a quality other than "original", for each source that is
+    // there: converted (item_bytes is then the estimate), kept as it is, or refused (it would fail,
+    // and counts in none of the sums).
+    json::OrderedMap<convert::ItemConversion> conversions;
 };
 BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
                       (needed_bytes, skipped_bytes, skipped_count, item_exists, needed_by_dest, item_bytes,
-                       missing_sources, subtitle_count))
+                       missing_sources, subtitle_count, conversions))
 
 // The body of POST /api/queue/stop.
 struct QueueStopRequest {
