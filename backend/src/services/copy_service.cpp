@@ -371,8 +371,12 @@ std::optional<ItemResult> before_conversion(Item& item, Transfer& t, const fs::p
     if (there && there->kind == platform::NameInfo::Kind::file) {
         if (there->device == source->device && there->inode == source->inode)
             return failed("Source and destination are the same file: " + t.shown);
-        // Renamed into place only once checked: whatever lies there is a whole conversion.
-        if (item.options.skip_existing && there->size > 0) return ItemResult{Outcome::skipped, {}};
+        if (item.options.skip_existing && there->size > 0) {
+            std::string why;
+            const auto info = convert::probe_file(*item.job.convert->tools,
+                                                  platform::utf8_text(t.folder->path_of(t.name)), there->size, why);
+            if (info && convert::made_by(*info, item.job.convert->plan)) return ItemResult{Outcome::skipped, {}};
+        }
     }
     if (item.options.skip_existing && item.job.original_name != t.name) {
         const auto original = t.folder->look(item.job.original_name);

@@ -31,6 +31,14 @@ ConversionPlan Converter::plan(const std::string& src, const platform::PathInfo&
     return plan_conversion(*info, source.size, quality_, choices_);
 }
 
+bool Converter::holds_conversion(const std::string& path, const platform::PathInfo& there,
+                                 const ConversionPlan& plan) const {
+    if (!tools_ || there.size == 0) return false;
+    std::string why;
+    const auto info = service_->probe(*tools_, path, there, why);
+    return info && made_by(*info, plan);
+}
+
 ConvertJob Converter::job(const ConversionPlan& plan) const { return {tools_, plan, *encoder_, preset_}; }
 
 }  // namespace wayfold::convert

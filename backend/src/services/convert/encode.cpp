@@ -40,6 +40,21 @@ std::string last_words(const std::string& error_output) {
     return from == std::string::npos ? text : text.substr(from + 1);
 }
 
+// What the decode reported, less what the null muxer says of the timestamps a seek near the end
+// leaves it (which is no fault of the file).
+std::string decoding_faults(const std::string& error_output) {
+    std::string faults;
+    std::size_t at = 0;
+    while (at < error_output.size()) {
+        std::size_t end = error_output.find('\n', at);
+        if (end == std::string::npos) end = error_output.size();
+        const std::string_view line(error_output.data() + at, end - at);
+        if (!line.empty() && !line.starts_with("[null @")) faults.append(line).push_back('\n');
+        at = end + 1;
+    }
+    return faults;
+}
+
 EncodeResult run_once(const ConvertJob& job, const Encoder& encoder, const std::string& source, const fs::path& part,
                       const EncodeWatch& watch) {
     const auto args = ffmpeg_arguments(job.plan, source, platform::utf8_text(part), encoder, job.preset);
@@ -106,13 +121,14 @@ std::optional<std::string> check_converted(const ConvertJob& job, const fs::path
                std::to_string(std::lround(job.plan.duration)) + " s";
     if (job.plan.audio_index >= 0 && info->audio.empty()) return "The converted copy has no sound";
     if (decode) {
-        const auto decoded =
-            platform::run_child(job.tools->ffmpeg,
-                                {"-nostdin", "-hide_banner", "-v", "error", "-xerror", "-sseof", "-10",
-                                 "-protocol_whitelist", "file", "-i", file_url(path), "-f", "null", "-"},
-                                300s);
-        if (decoded.exit_code != 0 || !decoded.error_output.empty())
-            return "The converted copy's last ten seconds do not decode: " + last_words(decoded.error_output);
+        const auto decoded = platform::run_child(
+            job.tools->ffmpeg,
+            {"-nostdin", "-hide_banner", "-v", "error", "-xerror", "-err_detect", "explode", "-sseof", "-10",
+             "-protocol_whitelist", "file", "-i", file_url(path), "-f", "null", "-"},
+            300s);
+        const std::string faults = decoding_faults(decoded.error_output);
+        if (decoded.exit_code != 0 || !faults.empty())
+            return "The converted copy's last ten seconds do not decode: " + last_words(faults);
     }
     return std::nullopt;
 }

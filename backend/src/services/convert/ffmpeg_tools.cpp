@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <sstream>
 
 namespace wayfold::convert {
@@ -184,9 +185,22 @@ std::optional<MediaInfo> FfmpegTools::probe(const Tools& tools, const std::strin
     const auto time = fs::last_write_time(platform::utf8_path(path), ec);
     const auto key = std::tuple(path, source.size, ec ? 0 : static_cast<std::int64_t>(time.time_since_epoch().count()));
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(probe_mutex_);
         if (const auto known = probed_.find(key); known != probed_.end()) return known->second;
     }
+    auto info = probe_file(tools, path, source.size, why);
+    if (!info) return std::nullopt;
+    std::lock_guard lock(probe_mutex_);
+    if (probed_.size() >= MAX_PROBES_KEPT) probed_.clear();
+    probed_.emplace(key, *info);
+    return info;
+}
+
+bool made_by(const MediaInfo& copy, const ConversionPlan& plan) {
+    return copy.video_codec == "h264" && copy.height == plan.height && std::abs(copy.duration - plan.duration) <= 1.0;
+}
+
+std::optional<MediaInfo> probe_file(const Tools& tools, const std::string& path, std::int64_t size, std::string& why) {
     platform::ChildResult answer;
     try {
         answer = platform::run_child(tools.ffprobe, probe_arguments(path), 120s);
@@ -203,12 +217,7 @@ std::optional<MediaInfo> FfmpegTools::probe(const Tools& tools, const std::strin
         why = "ffprobe cannot read it as a video" + (said.empty() ? std::string() : ": " + said);
         return std::nullopt;
     }
-    auto info = parse_probe(answer.output, source.size, why);
-    if (!info) return std::nullopt;
-    std::lock_guard lock(mutex_);
-    if (probed_.size() >= MAX_PROBES_KEPT) probed_.clear();
-    probed_.emplace(key, *info);
-    return info;
+    return parse_probe(answer.output, size, why);
 }
 
 }  // namespace wayfold::convert

@@ -53,10 +53,18 @@ public:
                                    std::string& why);
 
 private:
-    std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<const Tools>> found_;  // by setting; what failed is tried again
+    std::mutex mutex_;  // held through a first look, which takes seconds
+    std::map<std::string, std::shared_ptr<const Tools>> found_;
+    std::mutex probe_mutex_;  // by setting; what failed is tried again
     std::map<std::tuple<std::string, std::int64_t, std::int64_t>, MediaInfo> probed_;
 };
+
+// Blocking: ffprobe's facts of a file, uncached; nullopt with the reason in `why`.
+std::optional<MediaInfo> probe_file(const Tools& tools, const std::string& path, std::int64_t size, std::string& why);
+
+// Whether the file ffprobe describes is the copy `plan` makes: what a conversion renamed into place
+// under a name the file as it is may also have (an .mkv converted to .mkv).
+bool made_by(const MediaInfo& copy, const ConversionPlan& plan);
 
 // The message when a batch asks for a conversion and the tools cannot be used.
 std::string no_ffmpeg_message(const std::string& why);

@@ -34,13 +34,12 @@ std::string_view below_folder(std::string_view destination, std::string_view fol
     return below;
 }
 
-// Whether the drive holds the item's copy: the file as it is, or its converted copy, which is renamed
-// into place only once whole.
-bool on_drive(const ItemPlan& plan) {
+// Whether the drive holds the item's copy: the file as it is, or the copy its conversion makes.
+bool on_drive(const ItemPlan& plan, const convert::Converter* converter) {
     if (services::holds_copy(plan.source, platform::path_info(platform::utf8_path(plan.original_dest)))) return true;
-    if (plan.dest == plan.original_dest) return false;
-    const auto converted = platform::path_info(platform::utf8_path(plan.dest));
-    return converted && converted->size > 0;
+    if (!converter || !plan.converted()) return false;
+    const auto there = platform::path_info(platform::utf8_path(plan.dest));
+    return there && converter->holds_conversion(plan.dest, *there, *plan.conversion);
 }
 
 }  // namespace
@@ -59,7 +58,7 @@ QueueCheckResponse check_batch(const QueueStartRequest& request, const convert::
         const ItemPlan plan =
             plan_item(item, request, {.source = true, .subtitles = request.copy_subtitles}, converter);
         bool exists = false;
-        if (plan.inside) exists = on_drive(plan);
+        if (plan.inside) exists = on_drive(plan, converter);
         if (plan.conversion)
             answer.conversions[item.id] = convert::conversion_record(*plan.conversion, plan.source_size());
         answer.item_exists[item.id] = exists;
