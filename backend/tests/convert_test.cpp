@@ -3,6 +3,10 @@
 // ffprobe), what is small already is copied as it is, a crafted source fetches nothing, and a stop
 // leaves neither a part file nor an ffmpeg behind.
 #include "batch_client.hpp"
+#ifndef _WIN32
+#include "backend_process.hpp"
+#include "real_drives.hpp"
+#endif
 #include "core/config.hpp"
 #include "media_clips.hpp"
 #include "temp_dir.hpp"
@@ -13,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -302,5 +307,100 @@ TEST_F(ConvertTest, StopNowEndsFfmpegAndRemovesThePart) {
     EXPECT_EQ(record.at("items").as_array()[0].at("convert"), "1080p");
     EXPECT_FALSE(ffmpeg_running_with(clip.string()));
     EXPECT_TRUE(fs::is_empty(drive)) << "the part and the folders made for it are gone";
+}
+#endif
+
+#ifndef _WIN32
+namespace {
+
+// Waits until the batch's item under way has ffmpeg's first report.
+bool conversion_under_way(unsigned short port) {
+    for (int i = 0; i < 3000; ++i) {
+        const auto response = http_get(port, "/api/queue/batch");
+        if (response.result_int() == 200) {
+            const auto record = bj::parse(response.body()).as_object();
+            for (const auto& item : record.at("items").as_array())
+                if (item.as_object().contains("converting") && item.at("copied_bytes").as_int64() > 0) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace
+
+// The backend ended under a conversion, in good order or killed: no ffmpeg is left running, the
+// batch is found interrupted and told to start the conversion over, and the resume makes the copy.
+TEST_F(ConvertTest, ABackendEndedUnderAConversionLeavesNoFfmpegAndStartsItOver) {
+    const fs::path clip = local / "Long.mkv";
+    make_film(clip, 12, "1920x1080", {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20"}, {"-c:a", "ac3"}, 6);
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGKILL ? "killed" : "asked to end");
+        const fs::path folder = dir.path() / ("backend-" + std::to_string(signal));
+        const fs::path dest = dir.path() / ("drive-" + std::to_string(signal));
+        fs::create_directories(folder);
+        fs::copy_file(config, folder / "config.json");
+        auto backend = std::make_unique<BackendProcess>(folder);
+        const std::string request =
+            bj::serialize(bj::object{{"items", bj::array{batch_item("movie-1", clip, dest, "Long/Long.mkv")}},
+                                     {"skip_existing", false},
+                                     {"quality", "720p"}});
+        ASSERT_EQ(http_post(backend->port(), "/api/queue/batch", request).result_int(), 200);
+        ASSERT_TRUE(conversion_under_way(backend->port()));
+        backend->signal(signal);
+        EXPECT_NE(backend->wait_exit(), -1);
+        // A killed backend's ffmpeg is ended by the system as its parent goes: give it that moment.
+        for (int i = 0; i < 500 && ffmpeg_running_with(clip.string()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(ffmpeg_running_with(clip.string()));
+        if (signal == SIGTERM) {
+            EXPECT_FALSE(fs::exists(dest / "Long/Long.mp4.wayfold-part"));
+        }
+        EXPECT_FALSE(fs::exists(dest / "Long/Long.mp4"));
+
+        backend = std::make_unique<BackendProcess>(folder);
+        const auto interrupted = bj::parse(http_get(backend->port(), "/api/queue/batch").body()).as_object();
+        EXPECT_EQ(interrupted.at("state"), "interrupted");
+        EXPECT_EQ(interrupted.at("items").at(0).at("message"),
+                  "Interrupted: the backend stopped during this conversion; resuming starts it over");
+        EXPECT_EQ(interrupted.at("items").at(0).at("dest_path").as_string(), (dest / "Long/Long.mp4").string());
+        ASSERT_EQ(http_post(backend->port(), "/api/queue/resume", "").result_int(), 200);
+        const auto ended = batch_once_ended(backend->port());
+        EXPECT_EQ(ended.at("state"), "done") << ended;
+        EXPECT_EQ(streams_of(probe(dest / "Long/Long.mp4"), "video").at(0).at("height"), 720);
+        EXPECT_FALSE(fs::exists(dest / "Long/Long.mp4.wayfold-part"));
+    }
+}
+#endif
+
+#ifndef _WIN32
+// A drive pulled mid-conversion ends the batch as any copy's would: ffmpeg ended, nothing written
+// to the system disk under the mount point it left.
+TEST(ConvertDriveTest, ADrivePulledMidConversionEndsTheBatch) {
+    if (!test_ffmpeg()) GTEST_SKIP() << "no ffmpeg on the PATH";
+    if (auto why = enter_private_mounts()) GTEST_SKIP() << *why;
+    TempDir dir;
+    const fs::path clip = dir.path() / "local" / "Long.mkv";
+    fs::create_directories(clip.parent_path());
+    make_film(clip, 12, "1920x1080", {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20"}, {"-c:a", "ac3"}, 6);
+    const fs::path drive = dir.path() / "drive";
+    mount_tmpfs(drive, "256m");
+    wayfold::AppConfig settings;
+    settings.storage.ffmpeg_path = test_ffmpeg()->string();
+    wayfold::save_config(dir.path() / "config.json", settings);
+    TestServer server(context_for(dir.path() / "config.json"));
+    const std::string request =
+        bj::serialize(bj::object{{"items", bj::array{batch_item("movie-1", clip, drive, "Long/Long.mkv")}},
+                                 {"skip_existing", false},
+                                 {"quality", "720p"}});
+    ASSERT_EQ(http_post(server.port(), "/api/queue/batch", request).result_int(), 200);
+    ASSERT_TRUE(conversion_under_way(server.port()));
+    pull_drive(drive, true);
+    const auto record = batch_once_ended(server.port());
+    EXPECT_EQ(record.at("state"), "failed");
+    EXPECT_EQ(record.at("stopped").as_string(), "The drive that held " + drive.string() + " is no longer there");
+    EXPECT_EQ(outcomes_of(record), std::vector<std::string>{"failed"});
+    EXPECT_FALSE(ffmpeg_running_with(clip.string()));
+    EXPECT_TRUE(fs::is_empty(drive));
 }
 #endif
