@@ -9,6 +9,7 @@
 #endif
 #include "core/config.hpp"
 #include "media_clips.hpp"
+#include "services/convert/encode.hpp"
 #include "temp_dir.hpp"
 #include "test_server.hpp"
 
@@ -260,6 +261,30 @@ TEST_F(ConvertTest, HdrIsBroughtToSdr) {
     EXPECT_EQ(video[0].at("height"), 480);
     EXPECT_EQ(video[0].at("pix_fmt"), "yuv420p");
     EXPECT_EQ(video[0].at("color_transfer"), "bt709");
+}
+
+// A hardware encoder that fails (there is no GPU here) has the file converted again with x264.
+TEST_F(ConvertTest, AFailedHardwareEncodeIsDoneAgainInSoftware) {
+    const fs::path clip = local / "Clip.mkv";
+    make_film(clip, 2, "1280x720", {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "10"}, {"-c:a", "ac3"}, 2);
+    auto tools = std::make_shared<wayfold::convert::Tools>();
+    tools->ffmpeg = *test_ffmpeg();
+    tools->ffprobe = test_ffprobe();
+    std::string why;
+    const auto info = wayfold::convert::probe_file(*tools, clip.string(), fs::file_size(clip), why);
+    ASSERT_TRUE(info) << why;
+    wayfold::convert::ConvertJob job{
+        tools,
+        wayfold::convert::plan_conversion(*info, fs::file_size(clip), wayfold::Quality::_480p, {}),
+        {"h264_nvenc", {}}};
+    ASSERT_EQ(job.plan.action, wayfold::convert::ConversionAction::convert);
+    const fs::path part = drive / "Clip.mp4.part";
+    int reports = 0;
+    const auto result = wayfold::convert::encode(job, clip.string(), part, {[&](auto&) { ++reports; }, {}, {}});
+    EXPECT_EQ(result.end, wayfold::convert::EncodeEnd::done) << result.message;
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(wayfold::convert::check_converted(job, part, true), std::nullopt);
+    EXPECT_EQ(streams_of(probe(part), "video").at(0).at("codec_name"), "h264");
 }
 
 // Without ffmpeg, "original" copies as ever and a conversion says why it cannot be made.
