@@ -383,7 +383,7 @@ TEST(FindOnPath, TakesQuotedFolders) {
     TempDir temp;
     const fs::path folder = temp.path() / "with;semicolon";
     make_program(folder / "wayfold-probe.exe");
-    const ScopedPath path("\"" + utf8(folder) + "\"");
+    const ScopedPath path(utf8(temp.path()) + ";\"" + utf8(folder) + "\";" + utf8(temp.path()));
     EXPECT_EQ(find_on_path("wayfold-probe"), folder / "wayfold-probe.exe");
 }
 #endif

@@ -92,6 +92,23 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// The PATH's folders: split at semicolons outside quotes, which a folder with one in its name
+// needs, and the quotes dropped.
+std::vector<std::string> path_folders(std::string_view path) {
+    std::vector<std::string> folders(1);
+    bool quoted = false;
+    for (const char c : path) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && !quoted) {
+            folders.emplace_back();
+        } else {
+            folders.back() += c;
+        }
+    }
+    return folders;
+}
+
 }  // namespace
 
 struct ChildProcess::Native {
@@ -225,11 +242,7 @@ std::optional<std::filesystem::path> find_on_path(std::string_view name) {
     }
     const auto path = environment("PATH");
     if (!path) return std::nullopt;
-    for (const auto entry : std::views::split(std::string_view(*path), ';')) {
-        std::string_view folder(entry.begin(), entry.end());
-        // A folder may be quoted, for the semicolon in its name.
-        if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
-            folder = folder.substr(1, folder.size() - 2);
+    for (const auto& folder : path_folders(*path)) {
         const std::filesystem::path base(os::to_wide(folder));
         if (folder.empty() || !base.is_absolute()) continue;
         for (const auto& candidate_name : names) {
