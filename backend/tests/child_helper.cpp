@@ -7,13 +7,18 @@
 //   args ARG...                       each remaining argument on a line of its own, in hex
 //   spawn ARG...                      starts itself with the remaining arguments through
 //                                     ChildProcess, writes "child PID", and waits for it
+//   handle NUMBER                     (Windows) "handle NAME": the file that handle of its own
+//                                     is open on, if any
 //   fds                               (POSIX) "fd N" for each open descriptor above stderr
+//   fork-sleep MS                     (POSIX) forks a child that sleeps, holding stdout and
+//                                     stderr; writes "grandchild PID"
 //   signals                           (Linux) its blocked and ignored signals, as the kernel says
 // Its arguments arrive as UTF-8 on Windows too, taken from the wide command line.
 #include "core/platform/child_process.hpp"
 #include "core/platform/process.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -122,7 +127,14 @@ int main(int argc, char** argv) {
             for (++i; i < args.size(); ++i) write(stdout, hex(args[i]) + "\n");
         } else if (command == "spawn") {
             return spawn({args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()});
-#ifndef _WIN32
+#ifdef _WIN32
+        } else if (command == "handle") {
+            const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(value())));
+            std::wstring name(32768, L'\0');
+            const DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
+            name.resize(length < name.size() ? length : 0);
+            write(stdout, "handle " + wayfold::os::to_utf8(name) + "\n");
+#else
         } else if (command == "fds") {
             DIR* folder = ::opendir("/proc/self/fd");
             while (const dirent* entry = ::readdir(folder)) {
@@ -132,6 +144,14 @@ int main(int argc, char** argv) {
                 }
             }
             ::closedir(folder);
+        } else if (command == "fork-sleep") {
+            const auto milliseconds = std::stoll(value());
+            const pid_t grandchild = ::fork();
+            if (grandchild == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+                ::_exit(0);
+            }
+            write(stdout, "grandchild " + std::to_string(grandchild) + "\n");
         } else if (command == "signals") {
             std::ifstream status("/proc/self/status");
             for (std::string line; std::getline(status, line);) {

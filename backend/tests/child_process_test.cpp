@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -280,7 +281,7 @@ TEST(ChildProcess, StdinIsTheNullDevice) {
     EXPECT_EQ(child.wait(), 0);
 }
 
-TEST(RunChild, RunsToTheEndWithinItsLimits) {
+TEST(ChildProcessRun, RunsToTheEndWithinItsLimits) {
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -335,7 +336,7 @@ TEST(RunChild, RunsToTheEndWithinItsLimits) {
     EXPECT_THROW(run_child(helper().parent_path() / "no-such-program", {}, minute), std::system_error);
 }
 
-TEST(FindOnPath, FindsProgramsInTheFoldersOfPath) {
+TEST(ChildProcessPath, FindsProgramsInTheFoldersOfPath) {
     TempDir temp;
     const fs::path first = temp.path() / "first", second = temp.path() / "second";
     fs::create_directories(first);
@@ -363,7 +364,7 @@ TEST(FindOnPath, FindsProgramsInTheFoldersOfPath) {
     EXPECT_EQ(find_on_path(utf8(second / "wayfold-probe")), std::nullopt);
 }
 
-TEST(FindOnPath, NeverLooksInTheWorkingFolder) {
+TEST(ChildProcessPath, NeverLooksInTheWorkingFolder) {
     TempDir temp;
     make_program(temp.path() / ("wayfold-probe" + program_suffix));
     make_program(temp.path() / "bin" / ("wayfold-probe" + program_suffix));
@@ -379,7 +380,7 @@ TEST(FindOnPath, NeverLooksInTheWorkingFolder) {
 }
 
 #ifdef _WIN32
-TEST(FindOnPath, TakesQuotedFolders) {
+TEST(ChildProcessPath, TakesQuotedFolders) {
     TempDir temp;
     const fs::path folder = temp.path() / "with;semicolon";
     make_program(folder / "wayfold-probe.exe");
@@ -388,7 +389,22 @@ TEST(FindOnPath, TakesQuotedFolders) {
 }
 #endif
 
-#ifndef _WIN32
+#ifdef _WIN32
+TEST(ChildProcess, InheritsNoHandleOfTheBackend) {
+    // Inheritable, as Winsock makes sockets and careless code files: still not the child's.
+    TempDir temp;
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const wayfold::os::Handle file(::CreateFileW((temp.path() / "wayfold-backend-log").c_str(), GENERIC_WRITE,
+                                                 wayfold::os::SHARE_ALL, &inheritable, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.valid());
+    const auto number = std::to_string(reinterpret_cast<std::uintptr_t>(file.get()));
+    ChildProcess child(helper(), {"handle", number});
+    const auto lines = all_lines(child);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("wayfold-backend-log"), std::string::npos) << lines[0];
+    EXPECT_EQ(child.wait(), 0);
+}
+#else
 TEST(ChildProcess, InheritsNoDescriptorOfTheBackend) {
     // As careless code would leave them: neither marked to close on exec.
     TempDir temp;
@@ -436,43 +452,90 @@ void kill_outright(long id) {
 #endif
 }
 
-// Whether the process ends within a minute (the test's own orphan, on Linux, where this process
-// is made the subreaper that orphans go to).
-bool ends_soon(long id) {
+// A process this test did not start, watched for its end. On Linux this process is made the
+// subreaper that orphans go to, so that it can reap them and see how they ended.
+class Orphan {
+public:
+    explicit Orphan(long id) : id_(id) {
 #ifdef _WIN32
-    const wayfold::os::Handle process(::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
-    return !process.valid() || ::WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0;
+        process_ = wayfold::os::Handle(::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
 #else
-    for (int tries = 0; tries < 6000; ++tries) {
-        int status = 0;
-        const pid_t got = ::waitpid(static_cast<pid_t>(id), &status, WNOHANG);
-        if (got == id) return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        if (got < 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(static_cast<pid_t>(id), SIGKILL);
-    return false;
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
+    }
+    ~Orphan() {
+#ifndef _WIN32
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+#endif
+    }
+    bool found() const {
+#ifdef _WIN32
+        return process_.valid();
+#else
+        return ::kill(static_cast<pid_t>(id_), 0) == 0;
+#endif
+    }
+    // Whether it ends, killed, within a minute; if not it is killed now.
+    bool ends_soon() const {
+#ifdef _WIN32
+        if (::WaitForSingleObject(process_.get(), 60000) == WAIT_OBJECT_0) return true;
+        ::TerminateProcess(process_.get(), 1);
+        return false;
+#else
+        for (int tries = 0; tries < 6000; ++tries) {
+            int status = 0;
+            const pid_t got = ::waitpid(static_cast<pid_t>(id_), &status, WNOHANG);
+            if (got == id_) return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            // Not ours until the process that started it has ended.
+            if (got < 0 && errno != ECHILD) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(static_cast<pid_t>(id_), SIGKILL);
+        return false;
+#endif
+    }
+
+private:
+    long id_;
+#ifdef _WIN32
+    wayfold::os::Handle process_;
+#endif
+};
+
+// The number after `prefix` in a line the helper wrote.
+long announced_id(const std::optional<std::string>& line, std::string_view prefix) {
+    if (!line || line->rfind(prefix, 0) != 0) return -1;
+    return std::stol(line->substr(prefix.size()));
 }
 
 TEST(ChildProcess, BackendKilledOutrightLeavesNoChild) {
-#ifndef _WIN32
-    // The grandchild, orphaned, comes to this process, which can then reap it and see how it ended.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-#endif
     // A backend-like middle process that starts its own child through ChildProcess.
     ChildProcess middle(helper(), {"spawn", "out", "up", "sleep", "600000"});
-    const auto announced = middle.read_line();
-    ASSERT_TRUE(announced && announced->rfind("child ", 0) == 0) << announced.value_or("(nothing)");
-    const long grandchild = std::stol(announced->substr(6));
+    const long grandchild = announced_id(middle.read_line(), "child ");
+    ASSERT_GT(grandchild, 0);
+    const Orphan orphan(grandchild);
+    ASSERT_TRUE(orphan.found());
     ASSERT_EQ(middle.read_line(), "up");
     kill_outright(middle.id());
+    // Before the middle is reaped: wait() would end the grandchild itself on Windows, where it is
+    // in our job too.
+    EXPECT_TRUE(orphan.ends_soon()) << "pid " << grandchild << " outlived the process that started it";
     EXPECT_NE(middle.wait(), 0);
-    EXPECT_TRUE(ends_soon(grandchild)) << "pid " << grandchild << " outlived the process that started it";
-#ifndef _WIN32
-    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-#endif
 }
+
+#ifndef _WIN32
+TEST(ChildProcess, KillEndsWhatTheChildStarted) {
+    // The grandchild is forked plainly, and holds the child's stdout as its own.
+    ChildProcess child(helper(), {"fork-sleep", "600000", "sleep", "600000"});
+    const long grandchild = announced_id(child.read_line(), "grandchild ");
+    ASSERT_GT(grandchild, 0);
+    const Orphan orphan(grandchild);
+    child.kill();
+    EXPECT_EQ(child.read_line(), std::nullopt);
+    EXPECT_EQ(child.wait(), ChildProcess::killed_exit_code);
+    EXPECT_TRUE(orphan.ends_soon()) << "pid " << grandchild << " outlived the kill";
+}
+#endif
 
 // ffmpeg as the tests find it: WAYFOLD_TEST_FFMPEG (the Windows tests' ffmpeg.exe, which
 // scripts/test-windows installs), else the PATH's; ffprobe likewise, else beside it.
