@@ -58,7 +58,8 @@ void ChildProcess::append_error_output(std::string_view text) {
     std::lock_guard lock(error_mutex_);
     error_output_.append(text);
     // Cut back now and then, not at every write: the last error_output_limit bytes stay.
-    if (error_output_.size() > 2 * error_output_limit) error_output_.erase(0, error_output_.size() - error_output_limit);
+    if (error_output_.size() > 2 * error_output_limit)
+        error_output_.erase(0, error_output_.size() - error_output_limit);
 }
 
 std::string ChildProcess::error_output() const {

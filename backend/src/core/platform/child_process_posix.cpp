@@ -2,7 +2,6 @@
 #include "core/platform/process.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -16,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <ranges>
 #include <system_error>
 #include <utility>
@@ -91,7 +91,7 @@ struct Start {
     int input, output, errors;  // its stdin, stdout and stderr to be
     int report;                 // where a failed exec writes its errno; exec closes it
     pid_t parent;
-    int highest_fd;             // for closing descriptors one by one on kernels without close_range
+    int highest_fd;  // for closing descriptors one by one on kernels without close_range
 };
 
 [[noreturn]] void report_and_exit(int report) {
@@ -153,7 +153,9 @@ public:
     }
 
 private:
-    Launcher() { std::thread([this] { run(); }).detach(); }
+    Launcher() {
+        std::thread([this] { run(); }).detach();
+    }
 
     void run() {
         // Signals meant for the backend go to its other threads.
@@ -235,8 +237,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
         !set_nonblocking(errors.read.get())) {
         fail(errno, program);
     }
-    const Start start{program.c_str(), argv.data(),      input.get(), output.write.get(), errors.write.get(),
-                      report.write.get(), ::getpid(), highest_fd()};
+    const Start start{program.c_str(),    argv.data(),        input.get(), output.write.get(),
+                      errors.write.get(), report.write.get(), ::getpid(),  highest_fd()};
     const auto [pid, fork_error] = Launcher::instance().fork(start);
     if (pid < 0) fail(fork_error, program);
     native.pid = pid;
