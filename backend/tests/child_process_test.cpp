@@ -3,6 +3,7 @@
 #include "core/platform/child_process.hpp"
 
 #include "core/platform/process.hpp"
+#include "media_clips.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,6 @@ std::string utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
 }
-
-fs::path from_utf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 std::vector<std::string> all_lines(ChildProcess& child) {
     std::vector<std::string> lines;
@@ -536,24 +535,6 @@ TEST(ChildProcess, KillEndsWhatTheChildStarted) {
     EXPECT_TRUE(orphan.ends_soon()) << "pid " << grandchild << " outlived the kill";
 }
 #endif
-
-// ffmpeg as the tests find it: WAYFOLD_TEST_FFMPEG (the Windows tests' ffmpeg.exe, which
-// scripts/test-windows installs), else the PATH's; ffprobe likewise, else beside it.
-std::optional<fs::path> test_ffmpeg() {
-    if (const auto given = wayfold::platform::environment("WAYFOLD_TEST_FFMPEG"); given && !given->empty()) {
-        return from_utf8(*given);
-    }
-    return find_on_path("ffmpeg");
-}
-
-std::optional<fs::path> test_ffprobe(const fs::path& ffmpeg) {
-    if (const auto given = wayfold::platform::environment("WAYFOLD_TEST_FFPROBE"); given && !given->empty()) {
-        return from_utf8(*given);
-    }
-    const fs::path beside = ffmpeg.parent_path() / ("ffprobe" + utf8(ffmpeg.extension()));
-    if (fs::exists(beside)) return beside;
-    return find_on_path("ffprobe");
-}
 
 class ChildProcessFfmpeg : public ::testing::Test {
 protected:

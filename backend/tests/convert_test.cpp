@@ -269,7 +269,7 @@ TEST_F(ConvertTest, AFailedHardwareEncodeIsDoneAgainInSoftware) {
     make_film(clip, 2, "1280x720", {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "10"}, {"-c:a", "ac3"}, 2);
     auto tools = std::make_shared<wayfold::convert::Tools>();
     tools->ffmpeg = *test_ffmpeg();
-    tools->ffprobe = test_ffprobe();
+    tools->ffprobe = *test_ffprobe(tools->ffmpeg);
     std::string why;
     const auto info = wayfold::convert::probe_file(*tools, clip.string(), fs::file_size(clip), why);
     ASSERT_TRUE(info) << why;

@@ -2,6 +2,7 @@
 // landed on the drive. The tests skip where no ffmpeg is found (CI installs it).
 #pragma once
 #include "core/platform/child_process.hpp"
+#include "core/platform/paths.hpp"
 #include "core/platform/process.hpp"
 #include "temp_dir.hpp"
 
@@ -14,18 +15,20 @@
 #include <string>
 #include <vector>
 
-// WAYFOLD_TEST_FFMPEG, else ffmpeg on the PATH.
+// ffmpeg as the tests find it: WAYFOLD_TEST_FFMPEG (the Windows tests' ffmpeg.exe, which
+// scripts/test-windows installs), else the PATH's; ffprobe likewise, else beside it.
 inline std::optional<std::filesystem::path> test_ffmpeg() {
-    if (auto named = wayfold::platform::environment("WAYFOLD_TEST_FFMPEG"); named && !named->empty())
-        return std::filesystem::path(*named);
+    if (const auto given = wayfold::platform::environment("WAYFOLD_TEST_FFMPEG"); given && !given->empty())
+        return wayfold::platform::utf8_path(*given);
     return wayfold::platform::find_on_path("ffmpeg");
 }
 
-inline std::filesystem::path test_ffprobe() {
-    const auto ffmpeg = test_ffmpeg();
-    const auto beside = ffmpeg->parent_path() / ("ffprobe" + ffmpeg->extension().string());
+inline std::optional<std::filesystem::path> test_ffprobe(const std::filesystem::path& ffmpeg) {
+    if (const auto given = wayfold::platform::environment("WAYFOLD_TEST_FFPROBE"); given && !given->empty())
+        return wayfold::platform::utf8_path(*given);
+    const auto beside = ffmpeg.parent_path() / ("ffprobe" + ffmpeg.extension().string());
     if (std::filesystem::exists(beside)) return beside;
-    return wayfold::platform::find_on_path("ffprobe").value_or(beside);
+    return wayfold::platform::find_on_path("ffprobe");
 }
 
 // Runs ffmpeg with `args` (after -y -v error), for a clip the test needs.
@@ -62,7 +65,7 @@ inline void write_subrip(const std::filesystem::path& path) {
 // ffprobe's streams and format of a file, as JSON.
 inline boost::json::object probe(const std::filesystem::path& file) {
     const auto result = wayfold::platform::run_child(
-        test_ffprobe(),
+        *test_ffprobe(*test_ffmpeg()),
         {"-v", "error", "-show_entries",
          "format=duration,format_name:stream=codec_type,codec_name,profile,height,pix_fmt,channels,bit_rate,"
          "color_transfer,level",
