@@ -81,18 +81,21 @@ TEST_F(ConvertTest, TheStatusTellsTheVersionTheEncodersAndTheOneInUse) {
     EXPECT_EQ(status.at("encoder"), "libx264");
     EXPECT_EQ(status.at("tone_mapping"), true);
 
+    const std::string nowhere = (dir.path() / "no-ffmpeg").string();
     const auto missing = bj::parse(http_post(server.port(), "/api/settings/test/ffmpeg",
-                                             R"({"ffmpeg_path": ")" + (dir.path() / "no-ffmpeg").string() + "\"}")
+                                             bj::serialize(bj::object{{"ffmpeg_path", nowhere}}))
                                        .body())
                              .as_object();
     EXPECT_EQ(missing.at("available"), false);
-    EXPECT_EQ(missing.at("message").as_string(), "ffmpeg was not found at " + (dir.path() / "no-ffmpeg").string());
+    EXPECT_EQ(missing.at("message").as_string(), "ffmpeg was not found at " + nowhere);
+#ifndef _WIN32
     // A program that is not ffmpeg.
     const auto other =
         bj::parse(http_post(server.port(), "/api/settings/test/ffmpeg", R"({"ffmpeg_path": "/bin/true"})").body())
             .as_object();
     EXPECT_EQ(other.at("available"), false);
     EXPECT_EQ(other.at("message"), "/bin/true does not answer as ffmpeg does");
+#endif
 }
 
 // The film needs converting and keeps its picture subtitles (so Matroska); the episode has a text

@@ -165,7 +165,7 @@ std::vector<std::string> ffmpeg_arguments(const ConversionPlan& plan, const std:
         args.insert(args.end(), {"-c:a", "aac", "-b:a", kbps(AUDIO_KBPS), "-ac", "2", "-disposition:a:0", "default"});
     if (!plan.subtitles.empty()) args.insert(args.end(), {"-c:s", plan.mkv ? "copy" : "mov_text"});
     // Sparse subtitle streams would otherwise overflow the muxer's queue on long files.
-    args.insert(args.end(), {"-max_muxing_queue_size", "4096", "-progress", "pipe:1", "-stats_period", "0.5", "-f",
+    args.insert(args.end(), {"-max_muxing_queue_size", "4096", "-progress", "pipe:1", "-f",
                              plan.mkv ? "matroska" : "mp4", "-y", file_url(part)});
     return args;
 }
