@@ -71,6 +71,7 @@ const check = (
     item_bytes: {},
     missing_sources: {},
     subtitle_count: {},
+    conversions: {},
     ...found,
   } satisfies QueueCheckResponse);
 

@@ -124,6 +124,7 @@ describe('the drive usage of a destination folder', () => {
       item_bytes: {},
       missing_sources: {},
       subtitle_count: {},
+      conversions: {},
     });
     renderStorage({ movies_path: '/media/usb' });
     await wait(0);
