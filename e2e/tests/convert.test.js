@@ -8,6 +8,7 @@ import { mkdir, mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { expectAccessible } from '../lib/axe.js';
@@ -17,6 +18,8 @@ import { button, entry, exists, expectSummary, queuePanel, select, startButton }
 
 const run = promisify(execFile);
 const REMOTE = '/volume1/Media/Movies';
+// The README's pictures, beside the demo journey's.
+const DOCS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../docs/screenshots');
 
 const hasFfmpeg = await run('sh', ['-c', 'command -v ffmpeg && command -v ffprobe']).then(
   () => true,
@@ -135,7 +138,8 @@ journeyWithFolders(
       .getByText(/^→ 480p · about \d+(\.\d)? [kM]B \(from 5\.\d MB\)$/)
       .waitFor();
     await entry(page, 'Samsara').getByText('kept as it is', { exact: true }).waitFor();
-    await screenshot(page, 'queue-convert');
+    await mkdir(DOCS, { recursive: true });
+    await queuePanel(page).screenshot({ path: path.join(DOCS, 'queue-convert.png') });
     await expectAccessible(page, 'a queue converted on the way');
 
     // Slowed, so that the conversion is seen under way; then at full speed to its end.
@@ -143,7 +147,7 @@ journeyWithFolders(
     try {
       await startButton(page).click();
       await entry(page, 'Baraka')
-        .getByText(/^Converting \d+ %/)
+        .getByText(/^Converting \d+ % · \d+\.\d× · (\d+[hms] ?)+ left$/)
         .waitFor({ timeout: 20_000 });
       await screenshot(page, 'queue-converting');
     } finally {
