@@ -48,22 +48,17 @@ asio::awaitable<ItemPlan> planned(const CopyItem& item, const QueueStartRequest&
 // The item planned, told as started and copied: its result, or nullopt once the listener has left.
 asio::awaitable<std::optional<ItemResult>> run_one(std::size_t index, const QueueStartRequest& request,
                                                    const BatchSetup& setup,
-                                                   std::shared_ptr<const services::DriveWatch> drives,
+                                                   const std::shared_ptr<const services::DriveWatch>& drives,
                                                    BatchListener& listener) {
     const CopyItem& item = request.items[index];
     const ItemPlan plan = co_await planned(item, request, setup);
     logger("queue")->info("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, plan.src, plan.dest);
     if (!co_await listener.started(index)) co_return std::nullopt;
     if (plan.refusal) co_return plan.refusal;
-    services::ItemCopyOptions options{co_await asio::this_coro::executor,
-                                      setup.files,
-                                      request.skip_existing,
-                                      request.verify_copies,
-                                      request.copy_subtitles,
-                                      setup.shutdown,
-                                      setup.stop,
-                                      std::move(drives),
-                                      setup.activity};
+    const asio::any_io_executor loop = co_await asio::this_coro::executor;
+    services::ItemCopyOptions options{
+        loop,       setup.files, request.skip_existing, request.verify_copies, request.copy_subtitles, setup.shutdown,
+        setup.stop, drives,      setup.activity};
     co_return co_await follow_copy(index, copy_job(item, plan, request.preserve_structure, setup.converter.get()),
                                    std::move(options), listener);
 }
