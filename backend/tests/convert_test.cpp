@@ -88,6 +88,9 @@ TEST_F(ConvertTest, TheStatusTellsTheVersionTheEncodersAndTheOneInUse) {
                              .as_object();
     EXPECT_EQ(missing.at("available"), false);
     EXPECT_EQ(missing.at("message").as_string(), "ffmpeg was not found at " + nowhere);
+    const auto relative =
+        bj::parse(http_post(server.port(), "/api/settings/test/ffmpeg", R"({"ffmpeg_path": "bin/ffmpeg"})").body());
+    EXPECT_EQ(relative.at("message"), "ffmpeg must be named by its whole path: bin/ffmpeg");
 #ifndef _WIN32
     // A program that is not ffmpeg.
     const auto other =
@@ -288,6 +291,24 @@ TEST_F(ConvertTest, AFailedHardwareEncodeIsDoneAgainInSoftware) {
     EXPECT_GT(reports, 0);
     EXPECT_EQ(wayfold::convert::check_converted(job, part, true), std::nullopt);
     EXPECT_EQ(streams_of(probe(part), "video").at(0).at("codec_name"), "h264");
+}
+
+// A source that cannot be read yet (its share not mounted) is planned from what the media server
+// read of it: the queue tells its estimate, and still that the copy would fail on it.
+TEST_F(ConvertTest, ASourceOutOfReachIsPlannedFromTheServersMediaInfo) {
+    TestServer server(context_for(config));
+    bj::object item = movie("movie-1", local / "Away.mkv");
+    item["media"] = bj::parse(R"({"duration_seconds": 7200, "width": 3840, "height": 2160, "video_codec": "h265",
+                                  "video_bit_depth": 10, "dynamic_range": "HDR10", "audio_codec": "TrueHD Atmos",
+                                  "audio_channels": 7.1, "size_bytes": 60000000000})");
+    const auto check = bj::parse(http_post(server.port(), "/api/queue/check", body({item}, "720p")).body()).as_object();
+    const auto& conversion = check.at("conversions").at("movie-1");
+    EXPECT_EQ(conversion.at("action"), "convert") << check;
+    EXPECT_EQ(conversion.at("height"), 720);
+    EXPECT_EQ(conversion.at("source_bytes"), 0) << "nothing there to measure";
+    EXPECT_NEAR(static_cast<double>(conversion.at("estimated_bytes").as_int64()), 4160e3 / 8 * 7200 * 1.004, 1e3);
+    EXPECT_TRUE(check.at("missing_sources").as_object().contains("movie-1"));
+    EXPECT_EQ(check.at("item_bytes").at("movie-1"), 0);
 }
 
 // Without ffmpeg, "original" copies as ever and a conversion says why it cannot be made.

@@ -746,6 +746,22 @@ export interface components {
       fileSizeBytes: number;
       quality: string;
       posterUrl: string | null;
+      media?: components['schemas']['MediaSummary'];
+    };
+    MediaSummary: {
+      duration_seconds: number;
+      /** Format: int64 */
+      width: number;
+      /** Format: int64 */
+      height: number;
+      video_codec: string;
+      /** Format: int64 */
+      video_bit_depth: number;
+      dynamic_range: string;
+      audio_codec: string;
+      audio_channels: number;
+      /** Format: int64 */
+      size_bytes: number;
     };
     TagRecord: {
       /** Format: int64 */
@@ -819,6 +835,7 @@ export interface components {
       filePath: string;
       /** Format: int64 */
       fileSizeBytes: number;
+      media?: components['schemas']['MediaSummary'];
     };
     WatchedRecord: {
       movies: number[];
@@ -1180,12 +1197,28 @@ export interface components {
     DeleteRequest: {
       files: string[];
     };
+    MediaSummaryInput: {
+      duration_seconds?: number;
+      /** Format: int64 */
+      width?: number;
+      /** Format: int64 */
+      height?: number;
+      video_codec?: string;
+      /** Format: int64 */
+      video_bit_depth?: number;
+      dynamic_range?: string;
+      audio_codec?: string;
+      audio_channels?: number;
+      /** Format: int64 */
+      size_bytes?: number;
+    };
     CopyItem: {
       id: string;
       label: string;
       src_path: string;
       dest_dir: string;
       relative_path: string;
+      media?: components['schemas']['MediaSummaryInput'];
     };
     QueueStartRequest: {
       items: components['schemas']['CopyItem'][];

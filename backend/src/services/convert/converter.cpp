@@ -31,6 +31,17 @@ ConversionPlan Converter::plan(const std::string& src, const platform::PathInfo&
     return plan_conversion(*info, source.size, quality_, choices_);
 }
 
+ConversionPlan Converter::plan_from(const services::MediaSummary& summary) const {
+    if (!tools_ || !encoder_) {
+        ConversionPlan plan;
+        plan.estimated_bytes = summary.size_bytes;
+        plan.action = ConversionAction::refused;
+        plan.message = no_ffmpeg_message(unavailable_);
+        return plan;
+    }
+    return plan_conversion(media_from_summary(summary), summary.size_bytes, quality_, choices_);
+}
+
 bool Converter::holds_conversion(const std::string& path, const platform::PathInfo& there,
                                  const ConversionPlan& plan) const {
     if (!tools_ || there.size == 0) return false;

@@ -25,6 +25,8 @@ public:
 
     // Blocking (ffprobe, unless cached). The source must be there.
     ConversionPlan plan(const std::string& src, const platform::PathInfo& source) const;
+    // From what the media server read of the file, while the file itself cannot be read.
+    ConversionPlan plan_from(const services::MediaSummary& summary) const;
     // Blocking: whether the file at `path` is the copy `plan` makes.
     bool holds_conversion(const std::string& path, const platform::PathInfo& there, const ConversionPlan& plan) const;
     // The job for an item whose plan converts it.

@@ -34,6 +34,11 @@ std::optional<fs::path> locate(const std::string& setting, std::string& why) {
         return std::nullopt;
     }
     const fs::path path = platform::utf8_path(setting);
+    // A relative path would depend on the folder the backend was started in.
+    if (!path.is_absolute()) {
+        why = "ffmpeg must be named by its whole path: " + setting;
+        return std::nullopt;
+    }
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         why = "ffmpeg was not found at " + setting;

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -95,6 +96,49 @@ std::optional<MediaInfo> parse_probe(std::string_view json, std::int64_t size, s
         return std::nullopt;
     }
     if (info.bit_rate <= 0 && size > 0) info.bit_rate = static_cast<std::int64_t>(size * 8 / info.duration);
+    return info;
+}
+
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The servers' names ("x265", "AVC", "EAC3 Atmos", "DTS-HD MA") as ffprobe's.
+std::string codec_name(std::string_view server_name) {
+    const std::string name = lowered(server_name);
+    if (name == "x264" || name == "h264" || name == "avc") return "h264";
+    if (name == "x265" || name == "h265" || name == "hevc") return "hevc";
+    for (const char* known : {"eac3", "ac3", "aac", "dts", "truehd", "flac", "opus", "mp3"})
+        if (name.starts_with(known)) return known;
+    return name;
+}
+
+}  // namespace
+
+MediaInfo media_from_summary(const services::MediaSummary& summary) {
+    MediaInfo info;
+    info.duration = summary.duration_seconds;
+    if (summary.duration_seconds > 0)
+        info.bit_rate =
+            static_cast<std::int64_t>(static_cast<double>(summary.size_bytes) * 8 / summary.duration_seconds);
+    info.video_index = 0;
+    info.video_streams = 1;
+    info.video_codec = codec_name(summary.video_codec);
+    info.width = static_cast<int>(summary.width);
+    info.height = static_cast<int>(summary.height);
+    info.pixel_format = summary.video_bit_depth > 8 ? "yuv420p10le" : "yuv420p";
+    const std::string range = lowered(summary.dynamic_range);
+    if (range.find("hlg") != std::string::npos)
+        info.color_transfer = "arib-std-b67";
+    else if (!range.empty())
+        info.color_transfer = "smpte2084";
+    if (!summary.audio_codec.empty())
+        info.audio.push_back(
+            {1, codec_name(summary.audio_codec), static_cast<int>(summary.audio_channels + 0.5), {}, true});
     return info;
 }
 

@@ -1,5 +1,7 @@
 // What ffprobe tells of a video file: the facts a conversion is planned from.
 #pragma once
+#include "services/media_summary.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +45,9 @@ struct MediaInfo {
 // reason in `why`, when it holds no duration or is not such an answer. `size` is the file's, for the
 // overall bitrate when the container tells none.
 std::optional<MediaInfo> parse_probe(std::string_view json, std::int64_t size, std::string& why);
+
+// The facts a media server's summary gives: one video and one audio stream, no subtitles known.
+MediaInfo media_from_summary(const services::MediaSummary& summary);
 
 // ffprobe's arguments for a local file: only the file protocol, only the demuxers of single-file
 // containers (a playlist or a concat list named .mkv could send it to a URL or another file).

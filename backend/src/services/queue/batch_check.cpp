@@ -67,13 +67,13 @@ QueueCheckResponse check_batch(const QueueStartRequest& request, const convert::
         answer.needed_by_dest[folder];  // every folder of the batch has its key, in first-seen order
         if (last_of_id[item.id] != i || (plan.inside && !files.insert(place_identity(plan.dest)).second)) continue;
         std::int64_t needed = 0;
-        if (!plan.source || !readable_source(plan.src) ||
-            (plan.conversion && plan.conversion->action == convert::ConversionAction::refused)) {
+        if (!plan.source || !readable_source(plan.src)) {
             // The copy fails on it, whatever the drive holds: told before the start, and weighed
             // against no drive.
-            if (!plan.conversion) answer.missing_sources[item.id] = plan.src;
+            answer.missing_sources[item.id] = plan.src;
             continue;
         }
+        if (plan.conversion && plan.conversion->action == convert::ConversionAction::refused) continue;
         if (exists && request.skip_existing) {
             answer.skipped_bytes += plan.written_size();
             ++answer.skipped_count;

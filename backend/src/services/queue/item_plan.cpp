@@ -45,8 +45,13 @@ ItemPlan plan_item(const CopyItem& item, const CopyOptions& options, PlanLooks l
     plan.inside = destination_stays_inside(item, options.preserve_structure);
     plan.refusal = refusal_of(item, options.preserve_structure, plan);
     if (looks.source) plan.source = platform::path_info(platform::utf8_path(plan.src));
-    if (converter && plan.source && !plan.refusal && regular_file(plan.src)) {
-        plan.conversion = converter->plan(plan.src, *plan.source);
+    if (converter && !plan.refusal) {
+        if (plan.source && regular_file(plan.src))
+            plan.conversion = converter->plan(plan.src, *plan.source);
+        else if (item.media)
+            plan.conversion = converter->plan_from(*item.media);
+    }
+    if (plan.conversion) {
         if (plan.converted()) {
             const std::string_view name = platform::last_name(plan.dest);
             plan.dest = plan.dest.substr(0, plan.dest.size() - name.size()) +

@@ -4,6 +4,7 @@
 #include "core/json/records.hpp"
 #include "services/batch_control.hpp"
 #include "services/convert/conversion_plan.hpp"
+#include "services/media_summary.hpp"
 
 #include <boost/describe.hpp>
 
@@ -22,6 +23,9 @@ struct CopyItem {
     std::string src_path;  // as the media server reports it
     std::string dest_dir;
     std::string relative_path;  // below dest_dir, "/" or "\" between its parts
+    // What the media server read of the file's streams: a conversion's plan while the file itself
+    // cannot be read.
+    std::optional<services::MediaSummary> media;
     static constexpr std::array required_fields{std::string_view("id"), std::string_view("label"),
                                                 std::string_view("src_path"), std::string_view("dest_dir"),
                                                 std::string_view("relative_path")};
@@ -29,7 +33,7 @@ struct CopyItem {
     static constexpr std::array path_fields{std::string_view("id"), std::string_view("src_path"),
                                             std::string_view("dest_dir"), std::string_view("relative_path")};
 };
-BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
+BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path, media))
 
 // The most items one batch may hold: each is planned, kept and written into the batch's record.
 inline constexpr std::size_t MAX_BATCH_ITEMS = 50'000;
