@@ -305,7 +305,7 @@ TEST_F(ConvertTest, ASourceOutOfReachIsPlannedFromTheServersMediaInfo) {
     const auto& conversion = check.at("conversions").at("movie-1");
     EXPECT_EQ(conversion.at("action"), "convert") << check;
     EXPECT_EQ(conversion.at("height"), 720);
-    EXPECT_EQ(conversion.at("source_bytes"), 0) << "nothing there to measure";
+    EXPECT_EQ(conversion.at("source_bytes"), 60000000000) << "as Radarr told it";
     EXPECT_NEAR(static_cast<double>(conversion.at("estimated_bytes").as_int64()), 4160e3 / 8 * 7200 * 1.004, 1e3);
     EXPECT_TRUE(check.at("missing_sources").as_object().contains("movie-1"));
     EXPECT_EQ(check.at("item_bytes").at("movie-1"), 0);

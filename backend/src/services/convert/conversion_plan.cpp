@@ -17,6 +17,10 @@ namespace {
 constexpr double MP4_SHARE = 0.004;
 constexpr double MKV_SHARE = 0.006;
 
+// What "Fit FAT32" aims under: an average bitrate lands within a few percent of its aim, and a copy
+// that grows past 4 GiB fails on the drive.
+constexpr std::int64_t FAT32_ROOM = services::FAT32_FILE_LIMIT / 100 * 97;
+
 const Rung& rung_of(Quality quality) {
     for (const Rung& rung : RUNGS)
         if (rung.quality == quality) return rung;
@@ -90,7 +94,7 @@ ConversionPlan plan_conversion(const MediaInfo& info, std::int64_t source_size, 
         // Fits already and plays: nothing to win.
         if (playable && info.height <= RUNGS[0].height && source_size < services::FAT32_FILE_LIMIT) return plan;
         for (const Rung& r : RUNGS)
-            if (estimated_size(r.video_kbps, info.duration, plan.mkv) < services::FAT32_FILE_LIMIT) {
+            if (estimated_size(r.video_kbps, info.duration, plan.mkv) < FAT32_ROOM) {
                 rung = &r;
                 break;
             }

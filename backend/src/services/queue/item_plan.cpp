@@ -48,8 +48,10 @@ ItemPlan plan_item(const CopyItem& item, const CopyOptions& options, PlanLooks l
     if (converter && !plan.refusal) {
         if (plan.source && regular_file(plan.src))
             plan.conversion = converter->plan(plan.src, *plan.source);
-        else if (item.media)
+        else if (item.media) {
             plan.conversion = converter->plan_from(*item.media);
+            plan.media_size = item.media->size_bytes;
+        }
     }
     if (plan.conversion) {
         if (plan.converted()) {
