@@ -60,7 +60,8 @@ QueueCheckResponse check_batch(const QueueStartRequest& request, const convert::
         bool exists = false;
         if (plan.inside) exists = on_drive(plan, converter);
         if (plan.conversion)
-            answer.conversions[item.id] = convert::conversion_record(*plan.conversion, plan.source_size());
+            answer.conversions[item.id] =
+                convert::conversion_record(*plan.conversion, plan.source ? plan.source_size() : plan.media_size);
         answer.item_exists[item.id] = exists;
         answer.item_bytes[item.id] = 0;
         const std::string& folder = folders.key(item.dest_dir);
