@@ -141,6 +141,24 @@ std::size_t first_missing(const CopyJob& job) {
     return job.folders.size();
 }
 
+// The destination's folder as far as it exists; nothing is made yet.
+void look_at_folder(const Item& item, Transfer& t) {
+    if (!t.folder)
+        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
+                                                                 item.job.folders, false);
+}
+
+// The folders still missing, made after the last look at the drive: one pulled meanwhile must not
+// be rebuilt on the system disk.
+std::optional<ItemResult> make_folders(Item& item, Transfer& t) {
+    if (t.folder->complete()) return std::nullopt;
+    if (auto gone = item.drive_gone()) return gone;
+    item.made_from = first_missing(item.job);
+    t.folder =
+        std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir), item.job.folders, true);
+    return std::nullopt;
+}
+
 // On the worker: an outcome reached before any byte moved, or the file open and ready to copy.
 std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_existing) {
     if (item.shutting_down()) throw ShutdownError();
@@ -156,9 +174,7 @@ std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_exist
     if (kind != fs::file_type::regular && kind != fs::file_type::directory)
         return failed("Source is not a regular file: " + platform::utf8_text(t.source));
     if (auto gone = item.drive_gone()) return gone;
-    if (!t.folder)
-        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
-                                                                 item.job.folders, false);
+    look_at_folder(item, t);
     const auto there = t.folder->look(t.name);
     // A device, a pipe or a folder under the file's name is not replaced.
     if (there && there->kind == platform::NameInfo::Kind::other)
@@ -174,14 +190,7 @@ std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_exist
     if (kind == fs::file_type::regular && source->size >= FAT32_FILE_LIMIT &&
         name_rules_for(platform::file_system_type(t.folder->path()).value_or("")) == NameRules::fat32)
         return failed(std::string(FAT32_TOO_LARGE) + ": " + t.shown);
-    if (!t.folder->complete()) {
-        // The last look before anything is made: a drive pulled meanwhile must not be rebuilt on
-        // the system disk.
-        if (auto gone = item.drive_gone()) return gone;
-        item.made_from = first_missing(item.job);
-        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
-                                                                 item.job.folders, true);
-    }
+    if (auto gone = make_folders(item, t)) return gone;
     t.file = std::make_unique<platform::FileCopy>(t.source, *t.folder, t.part, true, platform::utf8_path(t.shown));
     t.total = source->size;
     if (item.options.verify) {
@@ -362,9 +371,7 @@ std::optional<ItemResult> before_conversion(Item& item, Transfer& t, const fs::p
     const auto source = platform::path_info(source_path);
     if (!source) return failed("Source file not found: " + platform::utf8_text(source_path));
     if (auto gone = item.drive_gone()) return gone;
-    if (!t.folder)
-        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
-                                                                 item.job.folders, false);
+    look_at_folder(item, t);
     const auto there = t.folder->look(t.name);
     if (there && there->kind == platform::NameInfo::Kind::other)
         return failed("The destination is not a regular file: " + t.shown);
@@ -386,12 +393,7 @@ std::optional<ItemResult> before_conversion(Item& item, Transfer& t, const fs::p
     if (item.job.convert->plan.estimated_bytes >= FAT32_FILE_LIMIT &&
         name_rules_for(platform::file_system_type(t.folder->path()).value_or("")) == NameRules::fat32)
         return failed(std::string(FAT32_TOO_LARGE) + ": " + t.shown);
-    if (!t.folder->complete()) {
-        if (auto gone = item.drive_gone()) return gone;
-        item.made_from = first_missing(item.job);
-        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
-                                                                 item.job.folders, true);
-    }
+    if (auto gone = make_folders(item, t)) return gone;
     // ffmpeg opens the part by its path and would follow a link planted there.
     t.folder->remove(t.part);
     if (item.options.activity) t.activity = item.options.activity->add(item.job.id, item.job.label, t.shown, 0);
