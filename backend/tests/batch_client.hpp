@@ -39,6 +39,17 @@ inline boost::json::object batch_once_ended(unsigned short port) {
     return {};
 }
 
+// The events of a stream body, each as its JSON object.
+inline std::vector<boost::json::object> events_in(const std::string& body) {
+    std::vector<boost::json::object> events;
+    for (std::size_t at = 0; (at = body.find("data: ", at)) != std::string::npos;) {
+        const std::size_t end = body.find("\n\n", at);
+        events.push_back(boost::json::parse(body.substr(at + 6, end - at - 6)).as_object());
+        at = end;
+    }
+    return events;
+}
+
 inline std::vector<std::string> outcomes_of(const boost::json::object& record) {
     std::vector<std::string> outcomes;
     for (const auto& item : record.at("items").as_array()) outcomes.emplace_back(item.at("outcome").as_string());

@@ -50,7 +50,12 @@ constexpr std::string_view DEFAULTS_TEXT =
     "    \"sonarr_remote_prefix\": \"\",\n"
     "    \"sonarr_local_prefix\": \"\",\n"
     "    \"copy_subtitles\": false,\n"
-    "    \"verify_copies\": false\n"
+    "    \"verify_copies\": false,\n"
+    "    \"quality\": \"original\",\n"
+    "    \"ffmpeg_path\": \"\",\n"
+    "    \"convert_preset\": \"veryfast\",\n"
+    "    \"software_encoder_only\": false,\n"
+    "    \"audio_language\": \"\"\n"
     "  }\n"
     "}";
 

@@ -224,6 +224,18 @@ TEST_F(DriveCareTest, DeletesFilesInsideTheTvFolderOnly) {
                     R"("failed":[{"path":"notes.txt","message":"Not a video or subtitle file"}]})");
 }
 
+// The page names the episode's file as the queue would copy it; a copy converted on the way has
+// its container's extension.
+TEST_F(DriveCareTest, DeletesTheConvertedCopyOfAnEpisode) {
+    write_file(tv / "Show" / "Season 1" / "e1.mp4");
+    write_file(tv / "Show" / "Season 1" / "e2.mkv");
+    write_file(tv / "Show" / "Season 1" / "e2.mp4");
+    const auto answer = remove({"Show/Season 1/e1.mkv", "Show/Season 1/e2.mkv", "Show/Season 1/e3.mkv"});
+    EXPECT_EQ(answer.at("deleted"), (bj::array{"Show/Season 1/e1.mp4", "Show/Season 1/e2.mkv"}));
+    EXPECT_EQ(answer.at("failed").as_array().size(), 1u);
+    EXPECT_TRUE(fs::exists(tv / "Show" / "Season 1" / "e2.mp4")) << "the file named was there: only it goes";
+}
+
 // A delete takes the folders it leaves empty, from the deepest up: never one that still holds a
 // file or an empty folder of its own, nor the TV folder itself, nor anything through a link.
 TEST_F(DriveCareTest, FoldersLeftEmptyByADeleteGo) {

@@ -56,8 +56,13 @@ TEST_F(LibraryApi, MoviesAreServedFromRadarrInTheirRecordShape) {
     for (const auto& member : movies.at(0).as_object()) keys += std::string(member.key()) + ",";
     EXPECT_EQ(keys,
               "id,title,year,tmdbId,genres,tags,filePath,fileSizeBytes,"
-              "quality,posterUrl,");
+              "quality,posterUrl,media,");
     EXPECT_EQ(movies.at(0).at("fileSizeBytes"), 21304687315);
+    // What Radarr read of the file, as a conversion is planned from it before the file can be read.
+    EXPECT_EQ(movies.at(0).at("media"),
+              bj::parse(R"({"duration_seconds":6842.0,"width":3840,"height":1920,"video_codec":"h265",
+                            "video_bit_depth":10,"dynamic_range":"HDR10Plus","audio_codec":"EAC3 Atmos",
+                            "audio_channels":5.1,"size_bytes":21304687315})"));
 }
 
 TEST_F(LibraryApi, TheMovieListIsCachedUntilARefresh) {

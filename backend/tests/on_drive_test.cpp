@@ -85,6 +85,21 @@ TEST_F(OnDrive, AMovieIsOnTheDriveWhereTheQueueWouldCopyItAndAsLarge) {
     EXPECT_EQ(on_drive("/api/movies/on-drive"), R"({"on_drive":[1,4]})");
 }
 
+// A copy converted on the way keeps the base name with its container's extension; an empty one, or
+// one of another name, is not the movie's.
+TEST_F(OnDrive, AConvertedCopyIsTheMoviesCopy) {
+    for (int id : {1, 2, 3, 4}) write_file(source() / "m" / ("M" + std::to_string(id)) / "f.mkv", 10);
+    write_file(drive() / "Movies" / "M1" / "f.mp4", 4);
+    write_file(drive() / "Movies" / "M2" / "f.mp4", 0);
+    write_file(drive() / "Movies" / "M3" / "g.mp4", 4);
+    write_file(source() / "m" / "M5" / "f.mp4", 10);
+    write_file(drive() / "Movies" / "M5" / "f.mkv", 4);
+    fake_.radarr().answer("/api/v3/movie", "[" + movie(1, "/srv/m/M1/f.mkv") + "," + movie(2, "/srv/m/M2/f.mkv") + "," +
+                                               movie(3, "/srv/m/M3/f.mkv") + "," + movie(4, "/srv/m/M4/f.mkv") + "," +
+                                               movie(5, "/srv/m/M5/f.mp4") + "]");
+    EXPECT_EQ(on_drive("/api/movies/on-drive"), R"({"on_drive":[1,5]})");
+}
+
 TEST_F(OnDrive, TheAnswerFollowsTheSettingsOfTheMomentAndTheCachedList) {
     write_file(source() / "m" / "M1" / "f.mkv", 10);
     write_file(drive() / "Movies" / "f.mkv", 10);

@@ -166,12 +166,12 @@ TEST_F(OpenApi, DescribesParametersBodiesAndErrorsFromTheDeclarations) {
                   .at("schema")
                   .at("contentSchema"),
               bj::parse(R"({"$ref":"#/components/schemas/QueueEvent"})"));
-    EXPECT_EQ(schemas.at("QueueEvent").at("oneOf").as_array().size(), 7u);
+    EXPECT_EQ(schemas.at("QueueEvent").at("oneOf").as_array().size(), 8u);
     // "seq" numbers the events of a batch the backend owns; POST /api/queue/start leaves it out.
     EXPECT_EQ(schemas.at("CompleteEvent"),
               bj::parse(R"({"type":"object","properties":{"type":{"const":"complete"},"stopped":{"type":"string"},
                               "seq":{"type":"integer","format":"int64"}},"required":["type"]})"));
-    EXPECT_EQ(schemas.at("BatchEvent").at("oneOf").as_array().size(), 8u);
+    EXPECT_EQ(schemas.at("BatchEvent").at("oneOf").as_array().size(), 9u);
 
     // Enums are their names; a list's bound is its maxItems.
     EXPECT_EQ(schemas.at("QueueStopRequest").at("properties").at("when"),
@@ -218,11 +218,12 @@ TEST_F(OpenApi, RecordsFollowTheirDeclarations) {
     };
     EXPECT_EQ(names("ArrTestRequest"),
               (std::vector<std::string>{"host", "port", "api_key", "base_url", "https", "certificate_sha256"}));
-    EXPECT_EQ(
-        names("StorageConfig"),
-        (std::vector<std::string>{"movies_path", "tv_path", "preserve_structure", "skip_existing",
-                                  "hide_watched_default", "radarr_remote_prefix", "radarr_local_prefix",
-                                  "sonarr_remote_prefix", "sonarr_local_prefix", "copy_subtitles", "verify_copies"}));
+    EXPECT_EQ(names("StorageConfig"),
+              (std::vector<std::string>{"movies_path", "tv_path", "preserve_structure", "skip_existing",
+                                        "hide_watched_default", "radarr_remote_prefix", "radarr_local_prefix",
+                                        "sonarr_remote_prefix", "sonarr_local_prefix", "copy_subtitles",
+                                        "verify_copies", "quality", "ffmpeg_path", "convert_preset",
+                                        "software_encoder_only", "audio_language"}));
     EXPECT_EQ(names("QueueStartRequest").front(), "items");
     // A member left out when absent is never null.
     EXPECT_EQ(schemas.at("ConnectionResult"),

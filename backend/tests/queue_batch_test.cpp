@@ -24,17 +24,6 @@ namespace {
 
 bj::value answer_of(const TestResponse& response) { return bj::parse(response.body()); }
 
-// The events of a stream body, each as its JSON object.
-std::vector<bj::object> events_in(const std::string& body) {
-    std::vector<bj::object> events;
-    for (std::size_t at = 0; (at = body.find("data: ", at)) != std::string::npos;) {
-        const std::size_t end = body.find("\n\n", at);
-        events.push_back(bj::parse(body.substr(at + 6, end - at - 6)).as_object());
-        at = end;
-    }
-    return events;
-}
-
 class QueueBatchTest : public ::testing::Test {
 protected:
     TempDir dir;

@@ -71,7 +71,7 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
              by_dest(10) +
              R"(,"item_bytes":{"movie-1":0,"movie-2":10,"ep-3":0,"ep-4":0,"ep-5":20,"movie-6":10},)"
              R"("missing_sources":)" +
-             missing + R"(,"subtitle_count":{}})"},
+             missing + R"(,"subtitle_count":{},"conversions":{}})"},
         {false,
          R"({"needed_bytes":50,"skipped_bytes":0,"skipped_count":0,)"
          R"("item_exists":{"movie-1":true,"movie-2":false,"ep-3":true,"ep-4":false,"ep-5":false,"movie-6":false},)"
@@ -79,7 +79,7 @@ TEST_F(QueueCheckTest, CountsWhatWouldBeCopiedAndWhatIsThere) {
              by_dest(20) +
              R"(,"item_bytes":{"movie-1":10,"movie-2":10,"ep-3":0,"ep-4":0,"ep-5":20,"movie-6":10},)"
              R"("missing_sources":)" +
-             missing + R"(,"subtitle_count":{}})"},
+             missing + R"(,"subtitle_count":{},"conversions":{}})"},
     };
     for (const Case& c : cases) {
         const bj::object body{{"items", items},
@@ -195,7 +195,7 @@ TEST_F(QueueCheckTest, EmptyBatchIsAllZeros) {
     EXPECT_EQ(response.result_int(), 200);
     EXPECT_EQ(response.body(),
               R"({"needed_bytes":0,"skipped_bytes":0,"skipped_count":0,"item_exists":{},"needed_by_dest":{},)"
-              R"("item_bytes":{},"missing_sources":{},"subtitle_count":{}})");
+              R"("item_bytes":{},"missing_sources":{},"subtitle_count":{},"conversions":{}})");
 }
 
 // A source the copy could not read is told before the start, whatever the drive holds, and weighs
@@ -242,10 +242,11 @@ TEST_F(QueueCheckTest, AnUnfinishedCopyIsNotThere) {
     write_file(drive / "Film" / "a.mkv.wayfold-part", 10);
     const bj::array items{item("movie-1", local / "a.mkv", drive, "Film/a.mkv")};
     const auto check = http_post(server.port(), "/api/queue/check", bj::serialize(bj::object{{"items", items}}));
-    EXPECT_EQ(check.body(), R"({"needed_bytes":10,"skipped_bytes":0,"skipped_count":0,"item_exists":{"movie-1":false},)"
-                            R"("needed_by_dest":)" +
-                                bj::serialize(bj::object{{drive.string(), 10}}) +
-                                R"(,"item_bytes":{"movie-1":10},"missing_sources":{},"subtitle_count":{}})");
+    EXPECT_EQ(check.body(),
+              R"({"needed_bytes":10,"skipped_bytes":0,"skipped_count":0,"item_exists":{"movie-1":false},)"
+              R"("needed_by_dest":)" +
+                  bj::serialize(bj::object{{drive.string(), 10}}) +
+                  R"(,"item_bytes":{"movie-1":10},"missing_sources":{},"subtitle_count":{},"conversions":{}})");
     const auto scan =
         bj::parse(http_get(server.port(), "/api/storage/scan?path=" +
                                               boost::urls::encode(drive.string(), boost::urls::unreserved_chars))

@@ -2,13 +2,14 @@
 // shows its 2 px ring.
 import assert from 'node:assert/strict';
 
-// The focused element as a screen reader names it, and whether it shows its ring.
+// The focused element as a screen reader names it (a control by its label), and whether it shows
+// its ring.
 export const focused = (page) =>
   page.evaluate(() => {
     const element = document.activeElement;
     const style = getComputedStyle(element);
     return {
-      name: element.getAttribute('aria-label') ?? element.textContent.trim(),
+      name: element.getAttribute('aria-label') ?? (element.labels?.[0] ?? element).textContent.trim(),
       ring: element.matches(':focus-visible') && style.outlineStyle === 'solid' && style.outlineWidth === '2px',
       body: element === document.body,
     };

@@ -87,6 +87,7 @@ journeyWithFolders(
     await press(page, 'Tab', 'History');
     await press(page, 'Tab', 'Clear all');
     await press(page, 'Tab', 'Remove The Dark Knight');
+    await press(page, 'Tab', 'Quality');
     await press(page, 'Tab', '⬇ Start Download');
     const held = holdMidFile(backend, dirs.drive);
     await press(page, 'Enter', 'Batch progress');
@@ -110,6 +111,7 @@ journeyWithFolders(
     assert.equal((await focused(page)).name, '⬇ Start Download');
 
     // Removing the last entry leaves the focus on the queue, not on the page.
+    await press(page, 'Shift+Tab', 'Quality');
     await press(page, 'Shift+Tab', 'Remove The Dark Knight');
     await press(page, 'Enter', '📋 Download Queue');
     await page.getByText('Nothing selected').waitFor();

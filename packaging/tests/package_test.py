@@ -39,6 +39,8 @@ def check_control(deb):
     for package in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6"):
         if package not in depends:
             fail(f"the package does not depend on {package}: {depends}")
+    if "ffmpeg" not in control.get("Recommends", ""):
+        fail(f"the package does not recommend ffmpeg: {control.get('Recommends')}")
     return control
 
 

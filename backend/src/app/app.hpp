@@ -4,6 +4,7 @@
 #include "core/shutdown.hpp"
 #include "http/router.hpp"
 #include "net/http_client.hpp"
+#include "services/convert/ffmpeg_tools.hpp"
 #include "services/folder_links.hpp"
 #include "services/settings_store.hpp"
 
@@ -27,6 +28,8 @@ struct AppContext {
     // Whether the storage folders were links when saved: the delete endpoint follows no link that
     // was swapped in for one since.
     std::shared_ptr<services::FolderLinks> folder_links = std::make_shared<services::FolderLinks>();
+    // The ffmpeg conversions use, found and tried once for each setting, and the sources it read.
+    std::shared_ptr<convert::FfmpegTools> ffmpeg = std::make_shared<convert::FfmpegTools>();
     bool demo = false;  // serving the demo library: the interface says so
     // The time-outs of every exchange with Radarr, Sonarr and Plex; empty: each client's own (30 s
     // and 60 s). Tests shorten them to try a server that stops answering.

@@ -47,16 +47,31 @@ BOOST_DESCRIBE_STRUCT(CopyOptions, (),
                       (preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,
                        sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles, verify_copies))
 
+// What a batch writes: each file as it is, or converted on the way to a smaller copy ("fat32":
+// the largest of those whose file stays under FAT32's 4 GiB).
+enum class Quality { original, _1080p, _720p, _480p, fat32 };
+BOOST_DESCRIBE_ENUM(Quality, original, _1080p, _720p, _480p, fat32)
+
+// x264's speed against size: the slower, the smaller at the same quality.
+enum class ConvertPreset { veryfast, faster, medium };
+BOOST_DESCRIBE_ENUM(ConvertPreset, veryfast, faster, medium)
+
 // The copy options lie among the storage members in the file: all are placed here.
 struct StorageConfig : CopyOptions {
     std::string movies_path;
     std::string tv_path;
     bool hide_watched_default = true;
+    Quality quality = Quality::original;  // a batch's default
+    std::string ffmpeg_path;              // empty: ffmpeg on the PATH
+    ConvertPreset convert_preset = ConvertPreset::veryfast;
+    bool software_encoder_only = false;
+    std::string audio_language;  // the converted copy's track: the first in it, else the default one
 };
 BOOST_DESCRIBE_STRUCT(StorageConfig, (CopyOptions),
                       (movies_path, tv_path, preserve_structure, skip_existing, hide_watched_default,
                        radarr_remote_prefix, radarr_local_prefix, sonarr_remote_prefix, sonarr_local_prefix,
-                       copy_subtitles, verify_copies))
+                       copy_subtitles, verify_copies, quality, ffmpeg_path, convert_preset, software_encoder_only,
+                       audio_language))
 
 struct AppConfig {
     PlexConfig plex;

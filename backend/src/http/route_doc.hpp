@@ -89,7 +89,7 @@ boost::json::value Schemas::of() {
     } else if constexpr (DescribedEnum<T>) {
         bj::array names;
         boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>(
-            [&](auto e) { names.push_back(bj::string(e.name)); });
+            [&](auto e) { names.push_back(bj::string(json::detail::wire_name(e.name))); });
         return bj::object{{"type", "string"}, {"enum", std::move(names)}};
     } else if constexpr (is_optional<T>::value) {
         return bj::object{{"anyOf", bj::array{of<typename T::value_type>(), bj::object{{"type", "null"}}}}};

@@ -13,13 +13,18 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace wayfold::services {
@@ -136,6 +141,24 @@ std::size_t first_missing(const CopyJob& job) {
     return job.folders.size();
 }
 
+// The destination's folder as far as it exists; nothing is made yet.
+void look_at_folder(const Item& item, Transfer& t) {
+    if (!t.folder)
+        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
+                                                                 item.job.folders, false);
+}
+
+// The folders still missing, made after the last look at the drive: one pulled meanwhile must not
+// be rebuilt on the system disk.
+std::optional<ItemResult> make_folders(Item& item, Transfer& t) {
+    if (t.folder->complete()) return std::nullopt;
+    if (auto gone = item.drive_gone()) return gone;
+    item.made_from = first_missing(item.job);
+    t.folder =
+        std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir), item.job.folders, true);
+    return std::nullopt;
+}
+
 // On the worker: an outcome reached before any byte moved, or the file open and ready to copy.
 std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_existing) {
     if (item.shutting_down()) throw ShutdownError();
@@ -151,9 +174,7 @@ std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_exist
     if (kind != fs::file_type::regular && kind != fs::file_type::directory)
         return failed("Source is not a regular file: " + platform::utf8_text(t.source));
     if (auto gone = item.drive_gone()) return gone;
-    if (!t.folder)
-        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
-                                                                 item.job.folders, false);
+    look_at_folder(item, t);
     const auto there = t.folder->look(t.name);
     // A device, a pipe or a folder under the file's name is not replaced.
     if (there && there->kind == platform::NameInfo::Kind::other)
@@ -169,14 +190,7 @@ std::optional<ItemResult> open_transfer(Item& item, Transfer& t, bool skip_exist
     if (kind == fs::file_type::regular && source->size >= FAT32_FILE_LIMIT &&
         name_rules_for(platform::file_system_type(t.folder->path()).value_or("")) == NameRules::fat32)
         return failed(std::string(FAT32_TOO_LARGE) + ": " + t.shown);
-    if (!t.folder->complete()) {
-        // The last look before anything is made: a drive pulled meanwhile must not be rebuilt on
-        // the system disk.
-        if (auto gone = item.drive_gone()) return gone;
-        item.made_from = first_missing(item.job);
-        t.folder = std::make_unique<platform::DestinationFolder>(platform::utf8_path(item.job.dest_dir),
-                                                                 item.job.folders, true);
-    }
+    if (auto gone = make_folders(item, t)) return gone;
     t.file = std::make_unique<platform::FileCopy>(t.source, *t.folder, t.part, true, platform::utf8_path(t.shown));
     t.total = source->size;
     if (item.options.verify) {
@@ -309,25 +323,194 @@ asio::awaitable<ItemResult> transfer_or_keep(Item& item, Transfer& t, bool skip_
     std::rethrow_exception(shutdown);
 }
 
-asio::awaitable<ItemResult> run_item(Item& item) {
-    Transfer video = transfer_of(item.job.src, item.job.name, item.job.dest);
-    video.reported = true;
-    const ItemResult result = co_await transfer_or_keep(item, video, item.options.skip_existing);
-    if (result.outcome != Outcome::copied && result.outcome != Outcome::skipped) co_return result;
-    if (!item.options.copy_subtitles) co_return result;
-
+// The subtitles beside the source, named after the video's copy, into the video's folder.
+asio::awaitable<ItemResult> copy_subtitles(Item& item, std::unique_ptr<platform::DestinationFolder> folder,
+                                           ItemResult result) {
     const auto subtitles =
         co_await run_blocking(item.options.files, [&] { return find_subtitles(item.job.src, item.job.dest); });
     for (const SubtitleFile& subtitle : subtitles) {
         if (item.stop_now()) co_return ItemResult{Outcome::stopped, std::string(SUBTITLES_STOPPED_MESSAGE)};
         Transfer t = transfer_of(subtitle.source, file_name_of(subtitle.destination), subtitle.destination);
-        t.folder = std::move(video.folder);
+        t.folder = std::move(folder);
         const ItemResult one = co_await transfer_or_keep(item, t, item.options.skip_existing);
-        video.folder = std::move(t.folder);
+        folder = std::move(t.folder);
         if (one.outcome == Outcome::failed) co_return failed("Subtitle " + subtitle.source + ": " + one.message);
         if (one.outcome != Outcome::copied && one.outcome != Outcome::skipped) co_return one;
     }
     co_return result;
+}
+
+// Runs `work` on a thread of its own, for work that waits as long as a conversion: the pool's
+// workers stay free. The thread is joined before this returns, whatever ends it.
+template <class R, class F>
+asio::awaitable<R> on_own_thread(F work) {
+    using Done = asio::experimental::concurrent_channel<void(boost::system::error_code, std::exception_ptr, R)>;
+    const auto executor = co_await asio::this_coro::executor;
+    auto done = std::make_shared<Done>(executor, 1);
+    std::jthread thread([done, &work] {
+        std::exception_ptr failure;
+        R result{};
+        try {
+            result = work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done->try_send(boost::system::error_code(), failure, std::move(result));
+    });
+    auto [channel_error, failure, result] = co_await done->async_receive(asio::as_tuple(asio::use_awaitable));
+    thread.join();
+    if (channel_error) throw ShutdownError();
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(result);
+}
+
+// What is at the converted copy's name already: an outcome before ffmpeg starts, or nullopt to
+// convert. A copy of the file as it is, under its own name, is the item's copy too.
+std::optional<ItemResult> before_conversion(Item& item, Transfer& t, const fs::path& source_path) {
+    if (item.shutting_down()) throw ShutdownError();
+    const auto source = platform::path_info(source_path);
+    if (!source) return failed("Source file not found: " + platform::utf8_text(source_path));
+    if (auto gone = item.drive_gone()) return gone;
+    look_at_folder(item, t);
+    const auto there = t.folder->look(t.name);
+    if (there && there->kind == platform::NameInfo::Kind::other)
+        return failed("The destination is not a regular file: " + t.shown);
+    if (there && there->kind == platform::NameInfo::Kind::file) {
+        if (there->device == source->device && there->inode == source->inode)
+            return failed("Source and destination are the same file: " + t.shown);
+        if (item.options.skip_existing && there->size > 0) {
+            std::string why;
+            const auto info = convert::probe_file(*item.job.convert->tools,
+                                                  platform::utf8_text(t.folder->path_of(t.name)), there->size, why);
+            if (info && convert::made_by(*info, item.job.convert->plan)) return ItemResult{Outcome::skipped, {}};
+        }
+    }
+    if (item.options.skip_existing && item.job.original_name != t.name) {
+        const auto original = t.folder->look(item.job.original_name);
+        if (original && original->kind == platform::NameInfo::Kind::file && original->size == source->size)
+            return ItemResult{Outcome::skipped, {}};
+    }
+    if (item.job.convert->plan.estimated_bytes >= FAT32_FILE_LIMIT &&
+        name_rules_for(platform::file_system_type(t.folder->path()).value_or("")) == NameRules::fat32)
+        return failed(std::string(FAT32_TOO_LARGE) + ": " + t.shown);
+    if (auto gone = make_folders(item, t)) return gone;
+    // ffmpeg opens the part by its path and would follow a link planted there.
+    t.folder->remove(t.part);
+    if (item.options.activity) t.activity = item.options.activity->add(item.job.id, item.job.label, t.shown, 0);
+    return std::nullopt;
+}
+
+// ffmpeg's reports as the feed's: the estimate's share done, the pace, the time left.
+CopyProgress conversion_report(const convert::ConversionPlan& plan, const convert::EncodeProgress& p) {
+    const double fraction = plan.duration > 0 ? std::clamp(p.done / plan.duration, 0.0, 1.0) : 0.0;
+    CopyProgress report{static_cast<std::int64_t>(fraction * static_cast<double>(plan.estimated_bytes)),
+                        plan.estimated_bytes, true, p.speed, -1};
+    if (p.speed > 0) report.seconds_left = std::llround(std::max(0.0, plan.duration - p.done) / p.speed);
+    return report;
+}
+
+// The video converted into its part file, checked, and renamed into place. A stop ends ffmpeg at
+// its next report (twice a second) and removes the part; so does a shutdown, at once: a part of a
+// conversion cannot be continued.
+asio::awaitable<ItemResult> convert_video(Item& item, Transfer& t) {
+    const convert::ConvertJob& job = *item.job.convert;
+    const asio::any_io_executor& files = item.options.files;
+    std::optional<ItemResult> outcome;
+    bool shutdown = false;
+    try {
+        outcome = co_await run_blocking(files, [&] { return before_conversion(item, t, t.source); });
+        if (outcome) co_return std::move(*outcome);
+        co_await report(item, Converting{});
+        std::mutex kill_mutex;
+        std::function<void()> kill;
+        const auto hold = item.options.shutdown ? item.options.shutdown->hold([&] {
+            std::lock_guard lock(kill_mutex);
+            if (kill) kill();
+        })
+                                                : nullptr;
+        std::optional<ItemResult> gone;
+        convert::EncodeWatch watch;
+        watch.progress = [&](const convert::EncodeProgress& p) {
+            const CopyProgress progress = conversion_report(job.plan, p);
+            if (t.activity) t.activity->copied = progress.copied;
+            // Reports are dropped while the reader is behind: the next one says more.
+            if (item.watched) item.channel->try_send(std::exception_ptr(), progress);
+        };
+        watch.interrupt = [&]() -> std::optional<convert::EncodeEnd> {
+            if (item.shutting_down()) return convert::EncodeEnd::shutdown;
+            if (item.stop_now()) return convert::EncodeEnd::stopped;
+            if ((gone = item.drive_gone())) return convert::EncodeEnd::stopped;
+            return std::nullopt;
+        };
+        watch.running = [&](std::function<void()> end) {
+            std::lock_guard lock(kill_mutex);
+            kill = std::move(end);
+            if (kill && item.shutting_down()) kill();
+        };
+        const fs::path part = t.folder->path_of(t.part);
+        const std::string source = platform::utf8_text(t.source);
+        const bool verify = item.options.verify;
+        const auto result = co_await on_own_thread<convert::EncodeResult>([&] {
+            auto ended = convert::encode(job, source, part, watch);
+            if (ended.end == convert::EncodeEnd::done)
+                if (auto fault = convert::check_converted(job, part, verify))
+                    ended = {convert::EncodeEnd::failed, std::move(*fault) + "; the copy was removed"};
+            return ended;
+        });
+        if (result.end == convert::EncodeEnd::shutdown) throw ShutdownError();
+        if (gone)
+            outcome = std::move(gone);
+        else if (result.end == convert::EncodeEnd::stopped)
+            outcome = ItemResult{Outcome::stopped, std::string(STOPPED_MESSAGE)};
+        else if (result.end == convert::EncodeEnd::failed)
+            outcome = failed(result.message);
+        if (!outcome)
+            outcome = co_await run_blocking(files, [&]() -> std::optional<ItemResult> {
+                if (auto drive = item.drive_gone()) return drive;
+                t.folder->rename(t.part, t.name);
+                t.folder->sync();
+                return std::nullopt;
+            });
+        if (!outcome) co_return ItemResult{Outcome::copied, {}};
+    } catch (const ShutdownError&) {
+        outcome = ItemResult{Outcome::stopped, std::string(ShutdownError().what())};
+        shutdown = true;
+    } catch (const std::exception& error) {
+        outcome = failed(error.what());
+    }
+    if (shutdown) {
+        co_await run_blocking(files, [&] {
+            if (t.folder) t.folder->remove(t.part);
+        });
+        throw ShutdownError();
+    }
+    co_return co_await run_blocking(files, [&] {
+        if (t.folder) {
+            t.folder->remove(t.part);
+            if (outcome->outcome == Outcome::stopped) {
+                t.folder.reset();
+                item.remove_folders_made();
+            }
+        }
+        return item.drive_gone().value_or(std::move(*outcome));
+    });
+}
+
+asio::awaitable<ItemResult> run_item(Item& item) {
+    if (item.job.convert) {
+        Transfer video = transfer_of(item.job.src, item.job.name, item.job.dest);
+        const ItemResult result = co_await convert_video(item, video);
+        video.activity.reset();
+        if (result.outcome != Outcome::copied && result.outcome != Outcome::skipped) co_return result;
+        if (!item.options.copy_subtitles) co_return result;
+        co_return co_await copy_subtitles(item, std::move(video.folder), result);
+    }
+    Transfer video = transfer_of(item.job.src, item.job.name, item.job.dest);
+    video.reported = true;
+    const ItemResult result = co_await transfer_or_keep(item, video, item.options.skip_existing);
+    if (result.outcome != Outcome::copied && result.outcome != Outcome::skipped) co_return result;
+    if (!item.options.copy_subtitles) co_return result;
+    co_return co_await copy_subtitles(item, std::move(video.folder), result);
 }
 
 // The item, then its result or the shutdown as the channel's last message.

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/shutdown.hpp"
 #include "services/batch_control.hpp"
+#include "services/convert/encode.hpp"
 #include "services/preflight.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -43,10 +44,21 @@ inline constexpr std::string_view SUBTITLES_STOPPED_MESSAGE =
 // Sent after each chunk: the bytes in place so far and the total (the source's size when the copy
 // began, so a source that changes meanwhile gives counts above it or a last count below it). The
 // bytes a part file kept from an earlier copy holds count only once compared with the source's.
+//
+// While ffmpeg converts, `total` is the estimated size and `copied` its share done, by the time
+// converted against the duration.
 struct CopyProgress {
     std::int64_t copied = 0;
     std::int64_t total = 0;
+    bool converting = false;
+    double speed = 0;                // converting: times real time (0 before ffmpeg tells it)
+    std::int64_t seconds_left = -1;  // converting: -1 before it can be told
     bool operator==(const CopyProgress&) const = default;
+};
+
+// ffmpeg has started on the item.
+struct Converting {
+    bool operator==(const Converting&) const = default;
 };
 
 // The copy is on its drive and is being read back to compare it with its source.
@@ -59,7 +71,7 @@ struct Verifying {
 // carries on to its end, unreported, and never waits for it.
 class ItemFeed {
 public:
-    using Event = std::variant<CopyProgress, Verifying, ItemResult>;
+    using Event = std::variant<CopyProgress, Verifying, Converting, ItemResult>;
     struct Channel;
 
     explicit ItemFeed(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
@@ -83,6 +95,10 @@ struct CopyJob {
     std::vector<std::string> folders;  // the folders below dest_dir, made where missing
     std::string name;                  // the file's name in the last of them
     std::string dest;                  // the whole destination path, as messages name it
+    // Set: the video is converted on the way into `name`; `original_name` is where the file as it
+    // is would go, which counts as the item's copy for "skip existing" too.
+    std::shared_ptr<const convert::ConvertJob> convert;
+    std::string original_name;
 };
 
 struct ItemCopyOptions {

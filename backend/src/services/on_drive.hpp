@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wayfold::services {
@@ -42,7 +43,11 @@ BOOST_DESCRIBE_STRUCT(ShowsOnDriveRecord, (), (series))
 // source out of reach (an unmounted share), any file that is not empty.
 bool holds_copy(const std::optional<platform::PathInfo>& source, const std::optional<platform::PathInfo>& found);
 
-// The places whose destination holds their copy. Sizes only: nothing is opened.
+// `path` with the extension of each container a conversion writes (".mp4", ".mkv"), its own left
+// out: where the item's converted copy lies, if it has one.
+std::vector<std::string> converted_names(std::string_view path);
+
+// The places whose destination holds their copy, or their converted copy. Sizes only: nothing is opened.
 OnDriveRecord find_on_drive(const std::vector<DrivePlace>& places);
 
 }  // namespace wayfold::services

@@ -17,7 +17,10 @@ const net::Shape MOVIE_SHAPE{
     {"genres", {}},
     {"tags", {}},
     {"images", {{"coverType", {}}, {"remoteUrl", {}}}},
-    {"movieFile", net::Shape{{"path", {}}, {"size", {}}, {"quality", {{"quality", {{"name", {}}}}}}}.noting_size()},
+    {"movieFile",
+     net::Shape{
+         {"path", {}}, {"size", {}}, {"quality", {{"quality", {{"name", {}}}}}}, {"mediaInfo", media_info_shape()}}
+         .noting_size()},
 };
 
 std::optional<MovieRecord> read_movie(const net::AnswerObject& item) {
@@ -36,6 +39,7 @@ std::optional<MovieRecord> read_movie(const net::AnswerObject& item) {
     movie.fileSizeBytes = file->required_int("size");
     if (const auto outer = file->object_or_none("quality"))
         if (const auto inner = outer->object_or_none("quality")) movie.quality = inner->string_or("name", "");
+    movie.media = read_media_summary(*file, movie.fileSizeBytes);
     return movie;
 }
 

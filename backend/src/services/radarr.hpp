@@ -4,6 +4,7 @@
 #pragma once
 #include "core/json/records.hpp"
 #include "services/arr_client.hpp"
+#include "services/media_summary.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/describe.hpp>
@@ -28,10 +29,11 @@ struct MovieRecord {
     std::int64_t fileSizeBytes = 0;
     std::string quality;
     json::Nullable<std::string> posterUrl;
+    std::optional<MediaSummary> media;  // what Radarr read of the file's streams
     bool operator==(const MovieRecord&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(MovieRecord, (),
-                      (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality, posterUrl))
+                      (id, title, year, tmdbId, genres, tags, filePath, fileSizeBytes, quality, posterUrl, media))
 
 class RadarrClient : public ArrClient {
 public:

@@ -22,10 +22,14 @@ const net::Shape SERIES_SHAPE{
 };
 
 const net::Shape EPISODE_SHAPE{
-    {"hasFile", {}},      {"episodeFile", net::Shape{{"path", {}}, {"size", {}}}.noting_size()},
-    {"id", {}},           {"seriesId", {}},
-    {"seasonNumber", {}}, {"episodeNumber", {}},
-    {"title", {}},        {"runtime", {}},
+    {"hasFile", {}},
+    {"episodeFile", net::Shape{{"path", {}}, {"size", {}}, {"mediaInfo", media_info_shape()}}.noting_size()},
+    {"id", {}},
+    {"seriesId", {}},
+    {"seasonNumber", {}},
+    {"episodeNumber", {}},
+    {"title", {}},
+    {"runtime", {}},
 };
 
 // A missing, null or 0 run time reads as 0.
@@ -80,6 +84,7 @@ std::optional<EpisodeRecord> read_episode(const net::AnswerObject& item) {
     episode.runtimeMinutes = runtime_minutes(item);
     episode.filePath = file->required_string("path");
     episode.fileSizeBytes = file->required_int("size");
+    episode.media = read_media_summary(*file, episode.fileSizeBytes);
     return episode;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/json/records.hpp"
 #include "services/arr_client.hpp"
+#include "services/media_summary.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/describe.hpp>
@@ -52,10 +53,12 @@ struct EpisodeRecord {
     std::int64_t runtimeMinutes = 0;
     std::string filePath;  // as the Sonarr server sees it
     std::int64_t fileSizeBytes = 0;
+    std::optional<MediaSummary> media;  // what Sonarr read of the file's streams
     bool operator==(const EpisodeRecord&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(EpisodeRecord, (),
-                      (id, seriesId, seasonNumber, episodeNumber, title, runtimeMinutes, filePath, fileSizeBytes))
+                      (id, seriesId, seasonNumber, episodeNumber, title, runtimeMinutes, filePath, fileSizeBytes,
+                       media))
 
 class SonarrClient : public ArrClient {
 public:

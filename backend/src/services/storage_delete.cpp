@@ -5,15 +5,19 @@
 #include "core/platform/paths.hpp"
 #include "core/platform/remove_below.hpp"
 #include "core/platform/separators.hpp"
+#include "services/on_drive.hpp"
 #include "services/storage_folder.hpp"
 #include "services/storage_walk.hpp"
 #include "services/subtitles.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <set>
 
 namespace wayfold::services {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,6 +28,16 @@ constexpr std::size_t LOGGED_REFUSALS = 5;
 void check_deletable_name(std::string_view relative) {
     const std::string_view name = platform::last_name(relative, "/");
     if (!is_video_file(name) && !is_subtitle_file(name)) throw std::runtime_error("Not a video or subtitle file");
+}
+
+// The episode's file as the page names it, or, when only its converted copy is on the drive, that.
+// Only looked at here: the removal goes through the folder, which follows no link.
+std::string converted_in_place(const fs::path& root, const std::string& file) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(root / platform::utf8_path(file), ec))) return file;
+    for (const std::string& name : converted_names(file))
+        if (fs::is_regular_file(fs::symlink_status(root / platform::utf8_path(name), ec))) return name;
+    return file;
 }
 
 }  // namespace
@@ -46,8 +60,9 @@ DeleteResponse remove_files(SettingsStore& settings, FolderLinks& folder_links, 
     for (const std::string& file : request.files) {
         try {
             check_deletable_name(file);
-            folder->remove_file(file);
-            deleted.emplace_back(file);
+            const std::string there = converted_in_place(platform::utf8_path(root), file);
+            folder->remove_file(there);
+            deleted.emplace_back(there);
         } catch (const std::exception& error) {
             if (failed.size() < LOGGED_REFUSALS)
                 refusals += fmt::format("{}'{}': {}", refusals.empty() ? "" : "; ", file, error.what());

@@ -10,6 +10,8 @@ import { deferred, json, requests, route } from '@/testing/fetch-stub';
 const ALL_MISSING =
   'Radarr host / API key · Sonarr host / API key · Plex host / token · Movies destination folder · TV destination folder';
 
+const FFMPEG = { available: true, ffmpeg: '/usr/bin/ffmpeg', encoders: ['libx264'], tone_mapping: true };
+
 const banner = () => screen.queryByRole('region', { name: 'Setup incomplete' });
 const card = (name: string) => within(screen.getByRole('region', { name }));
 
@@ -31,6 +33,8 @@ function renderApp(options?: Parameters<typeof userEvent.setup>[0], demo = false
   route('GET /api/plex/watched', json({ movies: [], episodes: [] }));
   // The queue asks whether copies are still being written.
   route('GET /api/queue/activity', json({ copying: [] }));
+  // The queue's quality asks which ffmpeg the saved settings name.
+  route('GET /api/settings/ffmpeg', json(FFMPEG));
   const user = userEvent.setup(options);
   render(<App />);
   return user;
@@ -64,7 +68,7 @@ describe('setup banner', () => {
     await user.type(card('Radarr').getByLabelText('Host / IP'), '192.168.1.20');
     await user.click(screen.getByRole('button', { name: 'Save Settings' }));
     await screen.findByText('✓ Saved');
-    const saved = JSON.parse(requests.at(-1)!.body!);
+    const saved = JSON.parse(requests.findLast(({ method }) => method === 'POST')!.body!);
     expect(saved).toEqual({ ...DEFAULT_SETTINGS, radarr: { ...DEFAULT_SETTINGS.radarr, host: '192.168.1.20' } });
   });
 

@@ -10,6 +10,11 @@ export type SaveStatus = 'saved' | 'error' | null;
 
 const SAVED_NOTICE_MS = 3000;
 
+// Asks which ffmpeg the saved settings convert with, for the queue's quality: a failed request
+// leaves it unknown, which holds no quality back.
+const readFfmpeg = () =>
+  api.getFfmpeg().then(useAppStore.getState().setFfmpeg, () => useAppStore.getState().setFfmpeg(null));
+
 // The settings record every view shares: loaded once, edited in place, saved whole. It is null
 // until the backend answers. When the backend cannot read its settings (a config.json broken by
 // hand), the forms start from the defaults so that saving them replaces the broken file.
@@ -33,6 +38,7 @@ export function useSettings() {
         saved.current = loaded.storage.hide_watched_default;
         useAppStore.getState().setHideWatched(saved.current);
         setSettingsLoaded(true);
+        void readFfmpeg();
       },
       () => {
         setConfig(structuredClone(DEFAULT_SETTINGS));
@@ -61,6 +67,8 @@ export function useSettings() {
       if (config.storage.hide_watched_default !== saved.current)
         useAppStore.getState().setHideWatched(config.storage.hide_watched_default);
       saved.current = config.storage.hide_watched_default;
+      // The ffmpeg saved may be another.
+      void readFfmpeg();
       setSaveStatus('saved');
       // Each save's timer runs out on its own; it clears only a "saved" notice, so an earlier
       // timer never hides the failure of a later save.

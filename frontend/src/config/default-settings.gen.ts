@@ -18,5 +18,10 @@ export const DEFAULT_SETTINGS: AppSettings = {
     sonarr_local_prefix: '',
     copy_subtitles: false,
     verify_copies: false,
+    quality: 'original',
+    ffmpeg_path: '',
+    convert_preset: 'veryfast',
+    software_encoder_only: false,
+    audio_language: '',
   },
 };

@@ -34,6 +34,10 @@ export const api = {
     apiPost('/api/settings/check/sonarr', withTextPorts<'/api/settings/check/sonarr'>(section)),
   checkPlex: (section: PlexConfig) =>
     apiPost('/api/settings/check/plex', withTextPorts<'/api/settings/check/plex'>(section)),
+  // The ffmpeg the saved settings convert with, and one named in the form before it is saved. The
+  // first look at an ffmpeg runs a short test encode with each encoder, so it may take seconds.
+  getFfmpeg: () => apiGet('/api/settings/ffmpeg'),
+  testFfmpeg: (body: RequestBody<'/api/settings/test/ffmpeg'>) => apiPost('/api/settings/test/ffmpeg', body),
 
   getDisk: (path: string, signal?: AbortSignal) => apiGet('/api/storage/disk', { query: { path }, signal }),
   // Removes files below the saved TV folder; `files` are paths below it, "/" between names.

@@ -4,7 +4,10 @@ import type {
   BatchState,
   CopyInFlight,
   EpisodeRecord,
+  FfmpegStatus,
+  ConvertRung,
   MovieRecord,
+  Quality,
   QueueCheckResponse,
   ShowRecord,
   ShowsOnDriveRecord,
@@ -28,11 +31,14 @@ export interface CopyQueue {
 }
 
 // One item's progress in a copy batch, as the backend's record and events tell it. An item a stop
-// reached is "stopped"; one not yet begun has no entry.
+// reached is "stopped"; one not yet begun has no entry. While ffmpeg converts it, the pace (times
+// real time) and the seconds left, once ffmpeg tells them.
 export interface ProgressEntry {
   pct: number;
-  status: 'copying' | 'verifying' | 'done' | 'skipped' | 'error' | 'stopped';
+  status: 'copying' | 'converting' | 'verifying' | 'done' | 'skipped' | 'error' | 'stopped';
   message?: string;
+  speed?: number;
+  secondsLeft?: number;
 }
 
 // How a batch ended, as the backend's record says: its state, and why it did not run to its end.
@@ -73,6 +79,8 @@ export interface BatchItem {
   id: string;
   label: string;
   size: number;
+  // The size it is converted to on the way.
+  convert?: ConvertRung;
 }
 
 export const IDLE_BATCH: CopyBatch = {
@@ -126,6 +134,10 @@ interface AppState {
   // What the backend last found for the queue (bytes per item, sources not there): the one source
   // of the figures every view shows of it; null while the queue is empty or not yet checked.
   queueCheck: QueueCheckResponse | null;
+  // The quality the queue panel's next batch is written at; null for the saved default.
+  queueQuality: Quality | null;
+  // The ffmpeg the saved settings convert with, as the backend last answered; null while not known.
+  ffmpeg: FfmpegStatus | null;
 
   setMovies: (movies: MovieRecord[]) => void;
   setShows: (shows: ShowRecord[]) => void;
@@ -148,6 +160,8 @@ interface AppState {
   bumpDriveRevision: () => void;
   setActivity: (activity: CopyInFlight[] | null) => void;
   setQueueCheck: (check: QueueCheckResponse | null) => void;
+  setQueueQuality: (quality: Quality | null) => void;
+  setFfmpeg: (status: FfmpegStatus | null) => void;
 }
 
 const isSeason = (selection: SeasonSelection, seriesId: number, seasonNumber: number) =>
@@ -172,6 +186,8 @@ export const useAppStore = create<AppState>()((set, get) => ({
   batchNotice: null,
   dismissed: null,
   queueCheck: null,
+  queueQuality: null,
+  ffmpeg: null,
 
   setMovies: (movies) => set({ movies }),
   setShows: (shows) => set({ shows }),
@@ -242,4 +258,6 @@ export const useAppStore = create<AppState>()((set, get) => ({
   bumpDriveRevision: () => set(({ driveRevision }) => ({ driveRevision: driveRevision + 1 })),
   setActivity: (activity) => set({ activity }),
   setQueueCheck: (queueCheck) => set({ queueCheck }),
+  setQueueQuality: (queueQuality) => set({ queueQuality }),
+  setFfmpeg: (ffmpeg) => set({ ffmpeg }),
 }));

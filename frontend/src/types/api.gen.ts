@@ -18,6 +18,40 @@ export interface paths {
     patch?: never;
     trace?: never;
   };
+  '/api/settings/ffmpeg': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    /** The ffmpeg the saved settings convert with: its version, the H.264 encoders that work, the one in use */
+    get: operations['get_api_settings_ffmpeg'];
+    put?: never;
+    post?: never;
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
+  '/api/settings/test/ffmpeg': {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    get?: never;
+    put?: never;
+    /** Try an ffmpeg that may not be saved yet */
+    post: operations['post_api_settings_test_ffmpeg'];
+    delete?: never;
+    options?: never;
+    head?: never;
+    patch?: never;
+    trace?: never;
+  };
   '/api/settings/test/radarr': {
     parameters: {
       query?: never;
@@ -670,6 +704,22 @@ export interface components {
       sonarr_local_prefix: string;
       copy_subtitles: boolean;
       verify_copies: boolean;
+      /** @enum {string} */
+      quality: 'original' | '1080p' | '720p' | '480p' | 'fat32';
+      ffmpeg_path: string;
+      /** @enum {string} */
+      convert_preset: 'veryfast' | 'faster' | 'medium';
+      software_encoder_only: boolean;
+      audio_language: string;
+    };
+    FfmpegStatus: {
+      available: boolean;
+      message?: string;
+      version?: string;
+      ffmpeg: string;
+      encoders: string[];
+      encoder?: string;
+      tone_mapping: boolean;
     };
     ConnectionResult: {
       connected: boolean;
@@ -696,6 +746,22 @@ export interface components {
       fileSizeBytes: number;
       quality: string;
       posterUrl: string | null;
+      media?: components['schemas']['MediaSummary'];
+    };
+    MediaSummary: {
+      duration_seconds: number;
+      /** Format: int64 */
+      width: number;
+      /** Format: int64 */
+      height: number;
+      video_codec: string;
+      /** Format: int64 */
+      video_bit_depth: number;
+      dynamic_range: string;
+      audio_codec: string;
+      audio_channels: number;
+      /** Format: int64 */
+      size_bytes: number;
     };
     TagRecord: {
       /** Format: int64 */
@@ -769,6 +835,7 @@ export interface components {
       filePath: string;
       /** Format: int64 */
       fileSizeBytes: number;
+      media?: components['schemas']['MediaSummary'];
     };
     WatchedRecord: {
       movies: number[];
@@ -857,6 +924,23 @@ export interface components {
       subtitle_count: {
         [key: string]: number;
       };
+      conversions: {
+        [key: string]: components['schemas']['ItemConversion'];
+      };
+    };
+    ItemConversion: {
+      /** @enum {string} */
+      action: 'convert' | 'keep' | 'refused';
+      /** @enum {string} */
+      quality?: 'original' | '1080p' | '720p' | '480p' | 'fat32';
+      /** Format: int64 */
+      height?: number;
+      /** Format: int64 */
+      estimated_bytes: number;
+      /** Format: int64 */
+      source_bytes: number;
+      container?: string;
+      message?: string;
     };
     PreflightResponse: {
       file_systems: {
@@ -868,6 +952,7 @@ export interface components {
     };
     QueueEvent:
       | components['schemas']['StartEvent']
+      | components['schemas']['ConvertEvent']
       | components['schemas']['ProgressEvent']
       | components['schemas']['VerifyEvent']
       | components['schemas']['SkippedEvent']
@@ -882,12 +967,22 @@ export interface components {
       /** Format: int64 */
       seq?: number;
     };
+    ConvertEvent: {
+      /** @constant */
+      type: 'convert';
+      id: string;
+      /** Format: int64 */
+      seq?: number;
+    };
     ProgressEvent: {
       /** @constant */
       type: 'progress';
       id: string;
       /** Format: int64 */
       percent: number;
+      speed?: number;
+      /** Format: int64 */
+      seconds_left?: number;
       /** Format: int64 */
       seq?: number;
     };
@@ -975,9 +1070,13 @@ export interface components {
       outcome: 'pending' | 'copying' | 'copied' | 'skipped' | 'failed' | 'stopped';
       message?: string;
       verifying?: boolean;
+      /** @enum {string} */
+      convert?: 'original' | '1080p' | '720p' | '480p' | 'fat32';
+      converting?: boolean;
     };
     BatchEvent:
       | components['schemas']['StartEvent']
+      | components['schemas']['ConvertEvent']
       | components['schemas']['ProgressEvent']
       | components['schemas']['VerifyEvent']
       | components['schemas']['SkippedEvent']
@@ -1051,6 +1150,13 @@ export interface components {
       sonarr_local_prefix?: string;
       copy_subtitles?: boolean;
       verify_copies?: boolean;
+      /** @enum {string} */
+      quality?: 'original' | '1080p' | '720p' | '480p' | 'fat32';
+      ffmpeg_path?: string;
+      /** @enum {string} */
+      convert_preset?: 'veryfast' | 'faster' | 'medium';
+      software_encoder_only?: boolean;
+      audio_language?: string;
     };
     AppConfigInput: {
       plex?: components['schemas']['PlexConfigInput'];
@@ -1066,6 +1172,10 @@ export interface components {
       loc: (string | number)[];
       msg: string;
       input: unknown;
+    };
+    FfmpegTestRequest: {
+      ffmpeg_path?: string;
+      software_encoder_only?: boolean;
     };
     ArrTestRequest: {
       host: string;
@@ -1087,12 +1197,28 @@ export interface components {
     DeleteRequest: {
       files: string[];
     };
+    MediaSummaryInput: {
+      duration_seconds?: number;
+      /** Format: int64 */
+      width?: number;
+      /** Format: int64 */
+      height?: number;
+      video_codec?: string;
+      /** Format: int64 */
+      video_bit_depth?: number;
+      dynamic_range?: string;
+      audio_codec?: string;
+      audio_channels?: number;
+      /** Format: int64 */
+      size_bytes?: number;
+    };
     CopyItem: {
       id: string;
       label: string;
       src_path: string;
       dest_dir: string;
       relative_path: string;
+      media?: components['schemas']['MediaSummaryInput'];
     };
     QueueStartRequest: {
       items: components['schemas']['CopyItem'][];
@@ -1104,6 +1230,8 @@ export interface components {
       sonarr_local_prefix?: string;
       copy_subtitles?: boolean;
       verify_copies?: boolean;
+      /** @enum {string} */
+      quality?: 'original' | '1080p' | '720p' | '480p' | 'fat32';
     };
     QueueStopRequest: {
       /** @enum {string} */
@@ -1223,6 +1351,95 @@ export interface operations {
         content: {
           'application/json': components['schemas']['HttpError'];
           'text/plain': string;
+        };
+      };
+    };
+  };
+  get_api_settings_ffmpeg: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody?: never;
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['FfmpegStatus'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+    };
+  };
+  post_api_settings_test_ffmpeg: {
+    parameters: {
+      query?: never;
+      header?: never;
+      path?: never;
+      cookie?: never;
+    };
+    requestBody: {
+      content: {
+        'application/json': components['schemas']['FfmpegTestRequest'];
+      };
+    };
+    responses: {
+      /** @description Success */
+      200: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['FfmpegStatus'];
+        };
+      };
+      /** @description Forbidden */
+      403: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Misdirected Request */
+      421: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['HttpError'];
+        };
+      };
+      /** @description Unprocessable Entity */
+      422: {
+        headers: {
+          [name: string]: unknown;
+        };
+        content: {
+          'application/json': components['schemas']['ValidationError'];
         };
       };
     };

@@ -20,6 +20,9 @@ export type PlexSettings = AppSettings['plex'];
 export type RadarrSettings = AppSettings['radarr'];
 export type SonarrSettings = AppSettings['sonarr'];
 export type StorageSettings = AppSettings['storage'];
+export type Quality = StorageSettings['quality'];
+export type ConvertPreset = StorageSettings['convert_preset'];
+export type FfmpegStatus = Schemas['FfmpegStatus'];
 
 export type MovieRecord = Schemas['MovieRecord'];
 export type TagRecord = Schemas['TagRecord'];
@@ -31,6 +34,7 @@ export type DiskRecord = Schemas['DiskRecord'];
 export type ScanRecord = Schemas['ScanRecord'];
 export type ScannedFile = Schemas['ScannedFile'];
 export type QueueCheckResponse = Schemas['QueueCheckResponse'];
+export type ItemConversion = Schemas['ItemConversion'];
 export type QueueActivity = Schemas['QueueActivity'];
 export type CopyInFlight = Schemas['CopyInFlight'];
 export type CopyItem = Schemas['CopyItem'];
@@ -48,6 +52,8 @@ export type BatchRecord = Schemas['BatchRecord'];
 export type BatchItemRecord = Schemas['BatchItem'];
 export type BatchState = BatchRecord['state'];
 export type ItemOutcome = BatchItemRecord['outcome'];
+// The size an item is converted to on the way.
+export type ConvertRung = NonNullable<BatchItemRecord['convert']>;
 export type BatchHistory = Schemas['BatchHistory'];
 export type BatchStarted = Schemas['BatchStarted'];
 export type StopWhen = Schemas['QueueStopRequest']['when'];

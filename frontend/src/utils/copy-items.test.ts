@@ -21,6 +21,14 @@ describe('relativePath', () => {
 describe('copy items', () => {
   const storage = { ...DEFAULT_SETTINGS.storage, movies_path: 'E:\\Movies', tv_path: 'E:\\TV' };
 
+  it('carries what the server read of the file, for a conversion planned before the file can be read', () => {
+    const media = { duration_seconds: 6842, width: 3840, height: 1920, video_codec: 'h265', size_bytes: 9 };
+    const movie = { id: 7, title: 'Heat', filePath: '/m/Heat (1995)/Heat.mkv', media };
+    expect(movieCopyItem(movie as never, storage).media).toEqual(media);
+    const episode = { id: 31, seasonNumber: 2, episodeNumber: 5, filePath: '/tv/Dark/Season 2/d.mkv', media };
+    expect(episodeCopyItem('Dark', episode as never, storage).media).toEqual(media);
+  });
+
   it('names a movie "movie-{id}" and an episode "ep-{id}" with the series title and its code', () => {
     const movie = { id: 7, title: 'Heat', filePath: '/m/Heat (1995)/Heat.mkv' };
     expect(movieCopyItem(movie as never, storage)).toEqual({

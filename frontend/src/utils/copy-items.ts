@@ -18,6 +18,8 @@ export const movieCopyItem = (movie: MovieRecord, storage: StorageConfig): CopyI
   src_path: movie.filePath,
   dest_dir: storage.movies_path,
   relative_path: relativePath(movie.filePath, 2),
+  // A conversion is planned from it while the file cannot be read.
+  ...(movie.media ? { media: movie.media } : {}),
 });
 
 export const episodeCopyItem = (seriesTitle: string, episode: EpisodeRecord, storage: StorageConfig): CopyItem => ({
@@ -26,4 +28,5 @@ export const episodeCopyItem = (seriesTitle: string, episode: EpisodeRecord, sto
   src_path: episode.filePath,
   dest_dir: storage.tv_path,
   relative_path: relativePath(episode.filePath, 3),
+  ...(episode.media ? { media: episode.media } : {}),
 });

@@ -49,11 +49,13 @@ public:
         co_return co_await sink_.send(start_event(request_.items[index]));
     }
     asio::awaitable<bool> progressed(std::size_t index, const services::CopyProgress& progress) override {
-        co_return co_await sink_.send(
-            progress_event(request_.items[index].id, progress_percent(progress.copied, progress.total)));
+        co_return co_await sink_.send(progress_event(request_.items[index].id, progress));
     }
     asio::awaitable<bool> verifying(std::size_t index) override {
         co_return co_await sink_.send(verify_event(request_.items[index].id));
+    }
+    asio::awaitable<bool> converting(std::size_t index) override {
+        co_return co_await sink_.send(convert_event(request_.items[index].id));
     }
     bool listening() const override { return !sink_.client_gone(); }
     asio::awaitable<bool> ended(std::size_t index, const services::ItemResult& result) override {
@@ -73,12 +75,14 @@ struct StreamedBatch {
     asio::any_io_executor files;
     std::shared_ptr<Shutdown> shutdown;
     std::shared_ptr<QueueState> state;
+    std::shared_ptr<const convert::Converter> converter;
 };
 
 asio::awaitable<void> stream_batch(http::StreamSink& sink, const StreamedBatch& batch) {
     // Held until the stream ends and by each copy until it does: a copy that outlives its stream
     // can still be stopped.
-    const BatchSetup setup{batch.files, batch.shutdown, batch.state->batches->begin(), batch.state->activity};
+    const BatchSetup setup{batch.files, batch.shutdown, batch.state->batches->begin(), batch.state->activity,
+                           batch.converter};
     std::vector<std::size_t> order(batch.request.items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     StreamListener listener(sink, batch.request);
@@ -109,6 +113,28 @@ asio::awaitable<void> stream_history(http::StreamSink& sink, std::shared_ptr<Bat
     co_await run_blocking(worker, [] { platform::return_free_memory(); });
 }
 
+// What the routes convert with.
+struct Conversions {
+    std::shared_ptr<services::SettingsStore> settings;
+    std::shared_ptr<convert::FfmpegTools> ffmpeg;
+    asio::any_io_executor worker;
+
+    // The request with its quality: the storage setting's when it names none.
+    QueueStartRequest with_quality(QueueStartRequest request) const {
+        if (!request.quality) request.quality = settings->current()->storage.quality;
+        return request;
+    }
+    // Blocking the first time for each ffmpeg setting (its test encodes). Nothing to convert with
+    // at "original".
+    std::shared_ptr<const convert::Converter> converter(Quality quality) const {
+        if (quality == Quality::original) return nullptr;
+        return std::make_shared<const convert::Converter>(ffmpeg, settings->current()->storage, quality);
+    }
+    asio::awaitable<std::shared_ptr<const convert::Converter>> converter_on_worker(Quality quality) const {
+        co_return co_await run_blocking(worker, [this, quality] { return converter(quality); });
+    }
+};
+
 http::Reply stop_batches(QueueState& state, const QueueStopRequest& request) {
     const bool owned = state.home->stop(request.when);
     if (!state.batches->stop_all(request.when) && !owned) throw Conflict("No copy is running");
@@ -121,21 +147,26 @@ http::Reply stop_batches(QueueState& state, const QueueStopRequest& request) {
 void register_queue(http::RouteGroup group, const AppContext& context) {
     const asio::any_io_executor files = context.copies ? context.copies : context.worker;
     const auto state = std::make_shared<QueueState>();
+    const Conversions conversions{context.settings, context.ffmpeg, context.worker};
     state->home = std::make_shared<BatchHome>(context.settings->path().parent_path() / "batches",
                                               HomeSetup{files, context.shutdown, state->activity, state->batches});
     // On the worker pool: a sleeping drive can take seconds to answer its first stat.
     group
         .blocking<http::Body<QueueStartRequest>>(
             Verb::post, "/check",
-            [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
-                return record_response(check_batch(request));
+            [conversions](http::RequestContext&, const QueueStartRequest& posted) -> http::Reply {
+                const QueueStartRequest request = conversions.with_quality(posted);
+                const auto converter = conversions.converter(*request.quality);
+                return record_response(check_batch(request, converter.get()));
             })
         .doc("What a batch would copy and skip", http::answer<QueueCheckResponse>());
     group
         .blocking<http::Body<QueueStartRequest>>(
             Verb::post, "/preflight",
-            [](http::RequestContext&, const QueueStartRequest& request) -> http::Reply {
-                return record_response(preflight(request));
+            [conversions](http::RequestContext&, const QueueStartRequest& posted) -> http::Reply {
+                const QueueStartRequest request = conversions.with_quality(posted);
+                const auto converter = conversions.converter(*request.quality);
+                return record_response(preflight(request, converter.get()));
             })
         .doc("What would make each item fail on its destination's file system, before a byte is copied",
              http::answer<PreflightResponse>());
@@ -143,12 +174,15 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
     group
         .async<http::Body<QueueStartRequest>>(
             Verb::post, "/start",
-            [files, shutdown = context.shutdown, state](
-                http::RequestContext&, const QueueStartRequest& request) -> asio::awaitable<http::Reply> {
-                co_return http::StreamReply{"text/event-stream; charset=utf-8",
-                                            {},
-                                            [batch = StreamedBatch{request, files, shutdown, state}](
-                                                http::StreamSink& sink) { return stream_batch(sink, batch); }};
+            [files, conversions, shutdown = context.shutdown, state](
+                http::RequestContext&, const QueueStartRequest& posted) -> asio::awaitable<http::Reply> {
+                QueueStartRequest request = conversions.with_quality(posted);
+                auto converter = co_await conversions.converter_on_worker(*request.quality);
+                co_return http::StreamReply{
+                    "text/event-stream; charset=utf-8",
+                    {},
+                    [batch = StreamedBatch{std::move(request), files, shutdown, state, std::move(converter)}](
+                        http::StreamSink& sink) { return stream_batch(sink, batch); }};
             })
         .doc(
             "Copy a batch for this client, answered as a stream of progress events; a client that leaves stops it "
@@ -161,8 +195,12 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
     group
         .async<http::Body<QueueStartRequest>>(
             Verb::post, "/batch",
-            [state](http::RequestContext&, const QueueStartRequest& request) -> asio::awaitable<http::Reply> {
-                co_return record_response(BatchStarted{co_await state->home->start(request)});
+            [state, conversions](http::RequestContext&,
+                                 const QueueStartRequest& posted) -> asio::awaitable<http::Reply> {
+                QueueStartRequest request = conversions.with_quality(posted);
+                auto converter = co_await conversions.converter_on_worker(*request.quality);
+                co_return record_response(
+                    BatchStarted{co_await state->home->start(std::move(request), std::move(converter))});
             })
         .doc(
             "Start a batch the backend owns: it runs to its end whoever follows it, and is kept in the config folder "
@@ -170,8 +208,9 @@ void register_queue(http::RouteGroup group, const AppContext& context) {
             http::answer<BatchStarted>(), {ErrorKind::conflict, ErrorKind::disk});
     group
         .async(Verb::post, "/resume",
-               [state](http::RequestContext&) -> asio::awaitable<http::Reply> {
-                   co_return record_response(BatchStarted{co_await state->home->resume()});
+               [state, conversions](http::RequestContext&) -> asio::awaitable<http::Reply> {
+                   auto converter = co_await conversions.converter_on_worker(state->home->last_quality());
+                   co_return record_response(BatchStarted{co_await state->home->resume(std::move(converter))});
                })
         .doc("Run the last batch's items not yet done, an interrupted copy continued from its part file",
              http::answer<BatchStarted>(), {ErrorKind::not_found, ErrorKind::conflict, ErrorKind::disk});

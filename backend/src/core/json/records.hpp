@@ -8,7 +8,8 @@
 //     static constexpr std::array path_fields{std::string_view("src_path"), ...};
 // Such a text holding a NUL character is refused: the system would read the path only up to it.
 // A std::optional member is left out of the text when empty; a Nullable one is written as null.
-// An enum described with BOOST_DESCRIBE_ENUM is read and written as its enumerator's name.
+// An enum described with BOOST_DESCRIBE_ENUM is read and written as its enumerator's name, a
+// leading "_" left out (so that a name may begin with a digit: `_720p` is "720p").
 // A record may bound the lists it holds, refused before their elements are read:
 //     static constexpr std::array list_limits{json::ListLimit{"items", 50'000}};
 //
@@ -198,11 +199,15 @@ std::optional<std::size_t> list_limit(std::string_view name) {
     return std::nullopt;
 }
 
+// An enumerator's name in the text.
+constexpr std::string_view wire_name(std::string_view name) { return name.starts_with('_') ? name.substr(1) : name; }
+
 // "'a', 'b' or 'c'": the names an enum's text may take.
 template <DescribedEnum T>
 std::string enum_choices() {
     std::vector<std::string_view> names;
-    boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto e) { names.push_back(e.name); });
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>(
+        [&](auto e) { names.push_back(wire_name(e.name)); });
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i)
         text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + ("'" + std::string(names[i]) + "'");
@@ -213,7 +218,7 @@ template <DescribedEnum T>
 std::string_view enum_name(T value) {
     std::string_view name;
     boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto e) {
-        if (e.value == value) name = e.name;
+        if (e.value == value) name = wire_name(e.name);
     });
     return name;
 }
@@ -307,7 +312,7 @@ void decode_value(const bj::value& v, T& out, Context& cx) {
         bool known = false;
         if (const bj::string* s = v.if_string())
             boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto e) {
-                if (!known && *s == e.name) {
+                if (!known && *s == wire_name(e.name)) {
                     out = e.value;
                     known = true;
                 }

@@ -34,12 +34,20 @@ std::string_view below_folder(std::string_view destination, std::string_view fol
     return below;
 }
 
+// Whether the drive holds the item's copy: the file as it is, or the copy its conversion makes.
+bool on_drive(const ItemPlan& plan, const convert::Converter* converter) {
+    if (services::holds_copy(plan.source, platform::path_info(platform::utf8_path(plan.original_dest)))) return true;
+    if (!converter || !plan.converted()) return false;
+    const auto there = platform::path_info(platform::utf8_path(plan.dest));
+    return there && converter->holds_conversion(plan.dest, *there, *plan.conversion);
+}
+
 }  // namespace
 
 // An id queued twice is one item, its last entry (the one item_exists keeps), and a destination
 // file named twice is written once: each counts once, and the other entry's item_bytes is 0.
 // needed_by_dest has one key per destination folder, however spelled.
-QueueCheckResponse check_batch(const QueueStartRequest& request) {
+QueueCheckResponse check_batch(const QueueStartRequest& request, const convert::Converter* converter) {
     QueueCheckResponse answer;
     std::unordered_map<std::string_view, std::size_t> last_of_id;
     for (std::size_t i = 0; i < request.items.size(); ++i) last_of_id[request.items[i].id] = i;
@@ -47,10 +55,13 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
     std::unordered_set<std::string> files;
     for (std::size_t i = 0; i < request.items.size(); ++i) {
         const CopyItem& item = request.items[i];
-        const ItemPlan plan = plan_item(item, request, {.source = true, .subtitles = request.copy_subtitles});
+        const ItemPlan plan =
+            plan_item(item, request, {.source = true, .subtitles = request.copy_subtitles}, converter);
         bool exists = false;
-        if (plan.inside)
-            exists = services::holds_copy(plan.source, platform::path_info(platform::utf8_path(plan.dest)));
+        if (plan.inside) exists = on_drive(plan, converter);
+        if (plan.conversion)
+            answer.conversions[item.id] =
+                convert::conversion_record(*plan.conversion, plan.source ? plan.source_size() : plan.media_size);
         answer.item_exists[item.id] = exists;
         answer.item_bytes[item.id] = 0;
         const std::string& folder = folders.key(item.dest_dir);
@@ -63,11 +74,12 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
             answer.missing_sources[item.id] = plan.src;
             continue;
         }
+        if (plan.conversion && plan.conversion->action == convert::ConversionAction::refused) continue;
         if (exists && request.skip_existing) {
-            answer.skipped_bytes += plan.source->size;
+            answer.skipped_bytes += plan.written_size();
             ++answer.skipped_count;
         } else {
-            needed += plan.source->size;
+            needed += plan.written_size();
         }
         const auto subtitles = services::subtitles_needed(plan.subtitles, request.skip_existing);
         needed += subtitles.bytes;
@@ -79,11 +91,12 @@ QueueCheckResponse check_batch(const QueueStartRequest& request) {
     return answer;
 }
 
-PreflightResponse preflight(const QueueStartRequest& request) {
+PreflightResponse preflight(const QueueStartRequest& request, const convert::Converter* converter) {
     PreflightResponse answer;
     auto& file_systems = answer.file_systems;
     for (const CopyItem& item : request.items) {
-        const ItemPlan plan = plan_item(item, request, {.source = true, .subtitles = request.copy_subtitles});
+        const ItemPlan plan =
+            plan_item(item, request, {.source = true, .subtitles = request.copy_subtitles}, converter);
         // A destination outside its folder is refused by the copy itself, with its own message.
         if (!plan.inside) continue;
         auto known = file_systems.find(item.dest_dir);
@@ -93,7 +106,7 @@ PreflightResponse preflight(const QueueStartRequest& request) {
         const auto rules = services::name_rules_for(known->second.value_or(""));
         auto problems =
             services::destination_problems(below_folder(plan.dest, item.dest_dir), plan.dest,
-                                           plan.source ? std::optional(plan.source->size) : std::nullopt, rules);
+                                           plan.source ? std::optional(plan.written_size()) : std::nullopt, rules);
         if (auto warning = services::system_disk_warning(item.dest_dir)) problems.insert(problems.begin(), *warning);
         for (const auto& subtitle : plan.subtitles) {
             auto more = services::destination_problems(below_folder(subtitle.destination, item.dest_dir),

@@ -2,6 +2,7 @@
 // destinations' file systems. Both only look: nothing is written.
 #pragma once
 #include "core/json/records.hpp"
+#include "services/convert/converter.hpp"
 #include "services/queue/queue_request.hpp"
 
 #include <boost/describe.hpp>
@@ -25,9 +26,9 @@ struct PreflightResponse {
 BOOST_DESCRIBE_STRUCT(PreflightResponse, (), (file_systems, warnings))
 
 // Blocking: sizes and existence; a source is opened only to tell that it can be read.
-QueueCheckResponse check_batch(const QueueStartRequest& request);
+QueueCheckResponse check_batch(const QueueStartRequest& request, const convert::Converter* converter = nullptr);
 
 // Blocking: the mount table and the sizes of sources and subtitles.
-PreflightResponse preflight(const QueueStartRequest& request);
+PreflightResponse preflight(const QueueStartRequest& request, const convert::Converter* converter = nullptr);
 
 }  // namespace wayfold::queue

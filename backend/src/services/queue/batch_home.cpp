@@ -55,6 +55,7 @@ public:
         item.copied_bytes = 0;
         item.message.reset();
         item.verifying = false;
+        item.converting.reset();
         // A line handed to the system: no wait for the disk (flush_due).
         keep_going([&] { home_.store_.journal_start(index, home_.log_->next_seq()); });
         home_.log_->publish(start_event(request().items[index], home_.log_->next_seq()));
@@ -64,14 +65,21 @@ public:
     asio::awaitable<bool> progressed(std::size_t index, const services::CopyProgress& progress) override {
         BatchItem& item = this->item(index);
         item.copied_bytes = progress.copied;
-        home_.log_->publish(
-            progress_event(item.id, progress_percent(progress.copied, progress.total), home_.log_->next_seq()));
+        home_.log_->publish(progress_event(item.id, progress, home_.log_->next_seq()));
+        co_return true;
+    }
+
+    asio::awaitable<bool> converting(std::size_t index) override {
+        BatchItem& item = this->item(index);
+        item.converting = true;
+        home_.log_->publish(convert_event(item.id, home_.log_->next_seq()));
         co_return true;
     }
 
     asio::awaitable<bool> verifying(std::size_t index) override {
         BatchItem& item = this->item(index);
         item.verifying = true;
+        item.converting.reset();
         home_.log_->publish(verify_event(item.id, home_.log_->next_seq()));
         co_return true;
     }
@@ -82,6 +90,7 @@ public:
         BatchItem& item = this->item(index);
         item.outcome = outcome_of(result.outcome);
         item.verifying.reset();
+        item.converting.reset();
         if (item.outcome == ItemOutcome::copied) item.copied_bytes = std::max(item.copied_bytes, item.total_bytes);
         if (item.outcome == ItemOutcome::skipped) item.copied_bytes = 0;
         if (!result.message.empty()) item.message = result.message;
@@ -119,7 +128,8 @@ void BatchHome::refuse_if_running() const {
     if (running_ || starting_ || setup_.batches->any_running()) throw Conflict(std::string(BATCH_RUNNING));
 }
 
-asio::awaitable<std::int64_t> BatchHome::start(QueueStartRequest request) {
+asio::awaitable<std::int64_t> BatchHome::start(QueueStartRequest request,
+                                               std::shared_ptr<const convert::Converter> converter) {
     refuse_if_running();
     starting_ = true;
     StoredBatch batch;
@@ -130,8 +140,9 @@ asio::awaitable<std::int64_t> BatchHome::start(QueueStartRequest request) {
             std::vector<BatchItem> items;
             items.reserve(request.items.size());
             for (const CopyItem& item : request.items) {
-                const ItemPlan plan = plan_item(item, request);
-                items.push_back({item.id, item.label, plan.dest, plan.source_size()});
+                const ItemPlan plan = plan_item(item, request, {}, converter.get());
+                BatchItem& kept = items.emplace_back(BatchItem{item.id, item.label, plan.dest, plan.written_size()});
+                if (plan.converted()) kept.convert = plan.conversion->rung;
             }
             return items;
         });
@@ -140,6 +151,7 @@ asio::awaitable<std::int64_t> BatchHome::start(QueueStartRequest request) {
         throw;
     }
     ++next_id_;
+    converter_ = std::move(converter);
     batch.request = std::move(request);
     current_ = std::move(batch);
     log_ = std::make_shared<EventLog>();
@@ -148,7 +160,11 @@ asio::awaitable<std::int64_t> BatchHome::start(QueueStartRequest request) {
     co_return co_await begin_run(std::move(order));
 }
 
-asio::awaitable<std::int64_t> BatchHome::resume() {
+Quality BatchHome::last_quality() const {
+    return current_ ? current_->request.quality.value_or(Quality::original) : Quality::original;
+}
+
+asio::awaitable<std::int64_t> BatchHome::resume(std::shared_ptr<const convert::Converter> converter) {
     if (!current_) throw NotFound(std::string(NO_BATCH));
     refuse_if_running();
     BatchRecord& record = current_->record;
@@ -159,6 +175,7 @@ asio::awaitable<std::int64_t> BatchHome::resume() {
             order.push_back(i);
     if (order.empty()) throw Conflict("The last batch has nothing left to copy");
     starting_ = true;
+    converter_ = std::move(converter);
     for (const std::size_t i : order) {
         record.items[i].outcome = ItemOutcome::pending;
         record.items[i].message.reset();
@@ -198,7 +215,7 @@ asio::awaitable<std::int64_t> BatchHome::begin_run(std::vector<std::size_t> orde
 asio::awaitable<void> BatchHome::run(std::vector<std::size_t> order) {
     const auto self = shared_from_this();
     Listener listener(*this);
-    const BatchSetup setup{setup_.files, setup_.shutdown, stop_, setup_.activity};
+    const BatchSetup setup{setup_.files, setup_.shutdown, stop_, setup_.activity, converter_};
     std::optional<std::string> failure;
     try {
         co_await run_items(current_->request, order, setup, listener);

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/shutdown.hpp"
 #include "services/batch_control.hpp"
+#include "services/convert/converter.hpp"
 #include "services/queue/batch_record.hpp"
 #include "services/queue/batch_store.hpp"
 #include "services/queue/event_log.hpp"
@@ -36,11 +37,15 @@ public:
     // Blocking: reads the last batch kept in `folder`; one that was running is now interrupted.
     BatchHome(std::filesystem::path folder, HomeSetup setup);
 
-    // The new batch's id, once its plan is kept; Conflict while a batch runs.
-    boost::asio::awaitable<std::int64_t> start(QueueStartRequest request);
+    // The new batch's id, once its plan is kept; Conflict while a batch runs. `converter`: what
+    // the request's quality converts with, when it is not "original".
+    boost::asio::awaitable<std::int64_t> start(QueueStartRequest request,
+                                               std::shared_ptr<const convert::Converter> converter = nullptr);
     // The last batch's items not yet done, run again as that batch: NotFound without one, Conflict
-    // while a batch runs or when nothing is left.
-    boost::asio::awaitable<std::int64_t> resume();
+    // while a batch runs or when nothing is left. Its converter is made for last_quality().
+    boost::asio::awaitable<std::int64_t> resume(std::shared_ptr<const convert::Converter> converter = nullptr);
+    // The quality the last batch was asked for.
+    Quality last_quality() const;
     // Stops the running batch, its listeners told; false when none runs.
     bool stop(services::StopWhen when);
 
@@ -67,6 +72,7 @@ private:
     std::optional<StoredBatch> current_;
     std::shared_ptr<EventLog> log_;
     std::shared_ptr<services::BatchStop> stop_;
+    std::shared_ptr<const convert::Converter> converter_;
     bool running_ = false;
     bool starting_ = false;
     std::int64_t next_id_ = 1;

@@ -32,10 +32,15 @@ struct BatchItem {
     ItemOutcome outcome = ItemOutcome::pending;
     std::optional<std::string> message;  // why it failed or stopped
     std::optional<bool> verifying;       // on the item under way: being read back
+    // Converted on the way to this quality; total_bytes is then the estimated size.
+    std::optional<Quality> convert;
+    std::optional<bool> converting;  // on the item under way: ffmpeg runs
     static constexpr std::array required_fields{std::string_view("id"), std::string_view("label"),
                                                 std::string_view("dest_path"), std::string_view("outcome")};
 };
-BOOST_DESCRIBE_STRUCT(BatchItem, (), (id, label, dest_path, total_bytes, copied_bytes, outcome, message, verifying))
+BOOST_DESCRIBE_STRUCT(BatchItem, (),
+                      (id, label, dest_path, total_bytes, copied_bytes, outcome, message, verifying, convert,
+                       converting))
 
 struct BatchCounts {
     std::int64_t pending = 0, copying = 0, copied = 0, skipped = 0, failed = 0, stopped = 0;

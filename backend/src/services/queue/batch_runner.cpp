@@ -27,11 +27,40 @@ asio::awaitable<std::optional<ItemResult>> follow_copy(std::size_t index, servic
     while (true) {
         services::ItemFeed::Event event = co_await feed.next();
         if (auto* result = std::get_if<ItemResult>(&event)) co_return std::move(*result);
-        const auto* report = std::get_if<services::CopyProgress>(&event);
-        const bool listening =
-            report ? co_await listener.progressed(index, *report) : co_await listener.verifying(index);
+        bool listening = true;
+        if (const auto* report = std::get_if<services::CopyProgress>(&event))
+            listening = co_await listener.progressed(index, *report);
+        else if (std::holds_alternative<services::Converting>(event))
+            listening = co_await listener.converting(index);
+        else
+            listening = co_await listener.verifying(index);
         if (!listening) co_return std::nullopt;
     }
+}
+
+// A conversion is planned from the source as it is now, on the pool (its facts are cached).
+asio::awaitable<ItemPlan> planned(const CopyItem& item, const QueueStartRequest& request, const BatchSetup& setup) {
+    if (!setup.converter) co_return plan_item(item, request, {.source = false});
+    const convert::Converter* converter = setup.converter.get();
+    co_return co_await run_blocking(setup.files, [&] { return plan_item(item, request, {.source = true}, converter); });
+}
+
+// The item planned, told as started and copied: its result, or nullopt once the listener has left.
+asio::awaitable<std::optional<ItemResult>> run_one(std::size_t index, const QueueStartRequest& request,
+                                                   const BatchSetup& setup,
+                                                   const std::shared_ptr<const services::DriveWatch>& drives,
+                                                   BatchListener& listener) {
+    const CopyItem& item = request.items[index];
+    const ItemPlan plan = co_await planned(item, request, setup);
+    logger("queue")->info("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, plan.src, plan.dest);
+    if (!co_await listener.started(index)) co_return std::nullopt;
+    if (plan.refusal) co_return plan.refusal;
+    const asio::any_io_executor loop = co_await asio::this_coro::executor;
+    services::ItemCopyOptions options{
+        loop,       setup.files, request.skip_existing, request.verify_copies, request.copy_subtitles, setup.shutdown,
+        setup.stop, drives,      setup.activity};
+    co_return co_await follow_copy(index, copy_job(item, plan, request.preserve_structure, setup.converter.get()),
+                                   std::move(options), listener);
 }
 
 void log_outcome(const CopyItem& item, const ItemResult& result) {
@@ -57,8 +86,6 @@ asio::awaitable<RunEnd> run_items(const QueueStartRequest& request, std::span<co
         if (!destination_folder_fault(request.items[index])) folders.push_back(request.items[index].dest_dir);
     const auto drives =
         co_await run_blocking(setup.files, [&] { return std::make_shared<const services::DriveWatch>(folders); });
-    const asio::any_io_executor loop = co_await asio::this_coro::executor;
-
     std::optional<std::string> stopped;
     for (const std::size_t index : order) {
         if (setup.stop->requested()) {
@@ -66,23 +93,7 @@ asio::awaitable<RunEnd> run_items(const QueueStartRequest& request, std::span<co
             break;
         }
         const CopyItem& item = request.items[index];
-        const ItemPlan plan = plan_item(item, request, {.source = false});
-        log->info("[{}] src_raw='{}' -> src='{}' -> dest='{}'", item.label, item.src_path, plan.src, plan.dest);
-        if (!co_await listener.started(index)) co_return RunEnd::listener_left;
-        std::optional<ItemResult> result = plan.refusal;
-        if (!result) {
-            services::ItemCopyOptions options{loop,
-                                              setup.files,
-                                              request.skip_existing,
-                                              request.verify_copies,
-                                              request.copy_subtitles,
-                                              setup.shutdown,
-                                              setup.stop,
-                                              drives,
-                                              setup.activity};
-            result = co_await follow_copy(index, copy_job(item, plan, request.preserve_structure), std::move(options),
-                                          listener);
-        }
+        const std::optional<ItemResult> result = co_await run_one(index, request, setup, drives, listener);
         if (!result || !listener.listening()) co_return RunEnd::listener_left;
         log_outcome(item, *result);
         if (!co_await listener.ended(index, *result)) co_return RunEnd::listener_left;

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/shutdown.hpp"
 #include "services/batch_control.hpp"
+#include "services/convert/converter.hpp"
 #include "services/copy_service.hpp"
 #include "services/queue/queue_request.hpp"
 
@@ -26,6 +27,8 @@ public:
     virtual boost::asio::awaitable<bool> started(std::size_t index) = 0;
     virtual boost::asio::awaitable<bool> progressed(std::size_t index, const services::CopyProgress& progress) = 0;
     virtual boost::asio::awaitable<bool> verifying(std::size_t index) = 0;
+    // ffmpeg has started on the item; its progress follows the conversion.
+    virtual boost::asio::awaitable<bool> converting(std::size_t index) = 0;
     // Asked before an item's end is logged: a listener that has gone hears of it no more.
     virtual bool listening() const = 0;
     virtual boost::asio::awaitable<bool> ended(std::size_t index, const services::ItemResult& result) = 0;
@@ -38,6 +41,8 @@ struct BatchSetup {
     std::shared_ptr<Shutdown> shutdown;
     std::shared_ptr<services::BatchStop> stop;
     std::shared_ptr<services::CopyActivity> activity;
+    // The quality other than "original" the batch converts to; empty: every file as it is.
+    std::shared_ptr<const convert::Converter> converter;
 };
 
 enum class RunEnd { completed, listener_left };

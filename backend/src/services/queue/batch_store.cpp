@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::int64_t CONVERSION_REPORTS = 2 * 48 * 3600;
+
 // One line of a journal: an item's start, or its end with its outcome.
 struct JournalLine {
     std::optional<std::int64_t> start;
@@ -79,10 +81,14 @@ void replay(BatchRecord& record, const std::string& journal) {
     if (under_way != NONE) {
         BatchItem& item = record.items[under_way];
         item.outcome = ItemOutcome::stopped;
-        item.message = std::string(INTERRUPTED_ITEM);
+        // A conversion's part cannot be continued: it starts over.
+        item.message = std::string(item.convert ? convert::CONVERSION_INTERRUPTED : INTERRUPTED_ITEM);
         // The item's progress went unjournaled: past the most numbers it could have taken (one a
-        // chunk, its read-back, a few stops asked), so that no number is given twice.
-        record.seq += item.total_bytes / static_cast<std::int64_t>(services::CHUNK_SIZE) + 16;
+        // chunk, or two a second of a conversion of up to two days; its read-back, a few stops
+        // asked), so that no number is given twice.
+        record.seq +=
+            (item.convert ? CONVERSION_REPORTS : item.total_bytes / static_cast<std::int64_t>(services::CHUNK_SIZE)) +
+            16;
     }
     for (BatchItem& item : record.items)
         if (item.outcome == ItemOutcome::copying) item.outcome = ItemOutcome::stopped;

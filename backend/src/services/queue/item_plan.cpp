@@ -1,5 +1,10 @@
 #include "services/queue/item_plan.hpp"
 
+#include "core/platform/paths.hpp"
+#include "core/platform/separators.hpp"
+
+#include <filesystem>
+
 namespace wayfold::queue {
 
 namespace {
@@ -18,24 +23,61 @@ std::optional<services::ItemResult> refusal_of(const CopyItem& item, bool preser
     return std::nullopt;
 }
 
+// The source's base name with the container's extension.
+std::string converted_name(std::string_view name, std::string_view extension) {
+    const auto dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot)) + std::string(extension);
+}
+
+bool regular_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(platform::utf8_path(path), ec);
+}
+
 }  // namespace
 
-ItemPlan plan_item(const CopyItem& item, const CopyOptions& options, PlanLooks looks) {
+ItemPlan plan_item(const CopyItem& item, const CopyOptions& options, PlanLooks looks,
+                   const convert::Converter* converter) {
     ItemPlan plan;
     plan.src = source_path(item, options);
     plan.dest = destination_path(item, options.preserve_structure);
+    plan.original_dest = plan.dest;
     plan.inside = destination_stays_inside(item, options.preserve_structure);
     plan.refusal = refusal_of(item, options.preserve_structure, plan);
     if (looks.source) plan.source = platform::path_info(platform::utf8_path(plan.src));
+    if (converter && !plan.refusal) {
+        if (plan.source && regular_file(plan.src))
+            plan.conversion = converter->plan(plan.src, *plan.source);
+        else if (item.media) {
+            plan.conversion = converter->plan_from(*item.media);
+            plan.media_size = item.media->size_bytes;
+        }
+    }
+    if (plan.conversion) {
+        if (plan.converted()) {
+            const std::string_view name = platform::last_name(plan.dest);
+            plan.dest = plan.dest.substr(0, plan.dest.size() - name.size()) +
+                        converted_name(name, plan.conversion->extension());
+        } else if (plan.conversion->action == convert::ConversionAction::refused) {
+            plan.refusal = services::ItemResult{services::Outcome::failed, plan.conversion->message};
+        }
+    }
     if (looks.subtitles && plan.inside) plan.subtitles = services::find_subtitles(plan.src, plan.dest);
     return plan;
 }
 
-services::CopyJob copy_job(const CopyItem& item, const ItemPlan& plan, bool preserve_structure) {
+services::CopyJob copy_job(const CopyItem& item, const ItemPlan& plan, bool preserve_structure,
+                           const convert::Converter* converter) {
     std::vector<std::string> names = destination_names(item, preserve_structure);
     std::string name = std::move(names.back());
     names.pop_back();
-    return {item.id, item.label, plan.src, item.dest_dir, std::move(names), std::move(name), plan.dest};
+    services::CopyJob job{item.id, item.label, plan.src, item.dest_dir, std::move(names), std::move(name), plan.dest};
+    if (converter && plan.converted()) {
+        job.name = converted_name(job.name, plan.conversion->extension());
+        job.original_name = platform::last_name(plan.original_dest);
+        job.convert = std::make_shared<const convert::ConvertJob>(converter->job(*plan.conversion));
+    }
+    return job;
 }
 
 }  // namespace wayfold::queue

@@ -2,6 +2,7 @@
 // the batch that copies it.
 #pragma once
 #include "core/platform/copy_file.hpp"
+#include "services/convert/converter.hpp"
 #include "services/copy_service.hpp"
 #include "services/queue/queue_request.hpp"
 #include "services/subtitles.hpp"
@@ -27,13 +28,24 @@ struct ItemPlan {
     // Why the copy would fail before anything on the drive is looked at; nullopt: it may go ahead.
     std::optional<services::ItemResult> refusal;
     std::vector<services::SubtitleFile> subtitles;
+    // At a quality other than "original", for a source that is there: what it becomes. A converted
+    // copy's `dest` has its container's extension; `original_dest` is where the file as it is goes.
+    std::optional<convert::ConversionPlan> conversion;
+    std::string original_dest;
+    std::int64_t media_size = 0;  // the file's size as the media server told it, when planned from that
     std::int64_t source_size() const { return source ? source->size : 0; }
+    bool converted() const { return conversion && conversion->action == convert::ConversionAction::convert; }
+    // What the item writes, its subtitles left out: the estimate for a converted copy.
+    std::int64_t written_size() const { return converted() ? conversion->estimated_bytes : source_size(); }
 };
 
-// Blocking when `looks` asks for the drives: a sleeping drive can take seconds to answer.
-ItemPlan plan_item(const CopyItem& item, const CopyOptions& options, PlanLooks looks = {});
+// Blocking when `looks` asks for the drives: a sleeping drive can take seconds to answer, and
+// ffprobe reads the source for `converter` (which needs the source looked at).
+ItemPlan plan_item(const CopyItem& item, const CopyOptions& options, PlanLooks looks = {},
+                   const convert::Converter* converter = nullptr);
 
 // What the copy pipeline takes for an item that may go ahead.
-services::CopyJob copy_job(const CopyItem& item, const ItemPlan& plan, bool preserve_structure);
+services::CopyJob copy_job(const CopyItem& item, const ItemPlan& plan, bool preserve_structure,
+                           const convert::Converter* converter = nullptr);
 
 }  // namespace wayfold::queue

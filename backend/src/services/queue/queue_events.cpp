@@ -2,6 +2,8 @@
 
 #include "core/json/writer.hpp"
 
+#include <cmath>
+
 namespace wayfold::queue {
 
 namespace {
@@ -26,8 +28,19 @@ std::int64_t progress_percent(std::int64_t copied, std::int64_t total) {
 std::string start_event(const CopyItem& item, Seq seq) { return event(StartEvent{{}, item.id, item.label, seq}); }
 
 std::string progress_event(std::string_view id, std::int64_t percent, Seq seq) {
-    return event(ProgressEvent{{}, id, percent, seq});
+    return event(ProgressEvent{{}, id, percent, std::nullopt, std::nullopt, seq});
 }
+
+std::string progress_event(std::string_view id, const services::CopyProgress& progress, Seq seq) {
+    ProgressEvent members{{}, id, progress_percent(progress.copied, progress.total), std::nullopt, std::nullopt, seq};
+    if (progress.converting && progress.speed > 0) {
+        members.speed = std::round(progress.speed * 100) / 100;
+        members.seconds_left = progress.seconds_left;
+    }
+    return event(members);
+}
+
+std::string convert_event(std::string_view id, Seq seq) { return event(ConvertEvent{{}, id, seq}); }
 
 std::string verify_event(std::string_view id, Seq seq) { return event(VerifyEvent{{}, id, seq}); }
 

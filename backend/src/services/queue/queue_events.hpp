@@ -30,15 +30,27 @@ struct StartEvent {
 };
 BOOST_DESCRIBE_STRUCT(StartEvent, (), (type, id, label, seq))
 
+// While converting, also the pace (times real time) and the seconds left, once ffmpeg tells them.
 struct ProgressEvent {
     json::Const<"progress"> type;
     std::string_view id;
     std::int64_t percent = 0;
+    std::optional<double> speed;
+    std::optional<std::int64_t> seconds_left;
     Seq seq;
     static constexpr std::array required_fields{std::string_view("type"), std::string_view("id"),
                                                 std::string_view("percent")};
 };
-BOOST_DESCRIBE_STRUCT(ProgressEvent, (), (type, id, percent, seq))
+BOOST_DESCRIBE_STRUCT(ProgressEvent, (), (type, id, percent, speed, seconds_left, seq))
+
+// ffmpeg has started converting the item: its "progress" events now follow the conversion.
+struct ConvertEvent {
+    json::Const<"convert"> type;
+    std::string_view id;
+    Seq seq;
+    static constexpr std::array required_fields{std::string_view("type"), std::string_view("id")};
+};
+BOOST_DESCRIBE_STRUCT(ConvertEvent, (), (type, id, seq))
 
 struct VerifyEvent {
     json::Const<"verify"> type;
@@ -93,14 +105,14 @@ BOOST_DESCRIBE_STRUCT(StoppingEvent, (), (type, when, seq))
 
 // Any event of the stream, for the API's description.
 struct QueueEvent {
-    using one_of = boost::mp11::mp_list<StartEvent, ProgressEvent, VerifyEvent, SkippedEvent, DoneEvent, ErrorEvent,
-                                        CompleteEvent>;
+    using one_of = boost::mp11::mp_list<StartEvent, ConvertEvent, ProgressEvent, VerifyEvent, SkippedEvent, DoneEvent,
+                                        ErrorEvent, CompleteEvent>;
 };
 
 // Any event of a batch the backend owns.
 struct BatchEvent {
-    using one_of = boost::mp11::mp_list<StartEvent, ProgressEvent, VerifyEvent, SkippedEvent, DoneEvent, ErrorEvent,
-                                        StoppingEvent, CompleteEvent>;
+    using one_of = boost::mp11::mp_list<StartEvent, ConvertEvent, ProgressEvent, VerifyEvent, SkippedEvent, DoneEvent,
+                                        ErrorEvent, StoppingEvent, CompleteEvent>;
     static constexpr std::string_view schema_name = "BatchEvent";
 };
 
@@ -109,6 +121,9 @@ std::int64_t progress_percent(std::int64_t copied, std::int64_t total);
 
 std::string start_event(const CopyItem& item, Seq seq = {});
 std::string progress_event(std::string_view id, std::int64_t percent, Seq seq = {});
+// The item's progress as the copy reports it: with the pace and the time left while converting.
+std::string progress_event(std::string_view id, const services::CopyProgress& progress, Seq seq = {});
+std::string convert_event(std::string_view id, Seq seq = {});
 // The copy is flushed and is being read back to compare it with its source.
 std::string verify_event(std::string_view id, Seq seq = {});
 // "skipped", "done" or "error" with the result's text.

@@ -3,6 +3,8 @@
 #include "core/config.hpp"
 #include "core/json/records.hpp"
 #include "services/batch_control.hpp"
+#include "services/convert/conversion_plan.hpp"
+#include "services/media_summary.hpp"
 
 #include <boost/describe.hpp>
 
@@ -21,6 +23,9 @@ struct CopyItem {
     std::string src_path;  // as the media server reports it
     std::string dest_dir;
     std::string relative_path;  // below dest_dir, "/" or "\" between its parts
+    // What the media server read of the file's streams: a conversion's plan while the file itself
+    // cannot be read.
+    std::optional<services::MediaSummary> media;
     static constexpr std::array required_fields{std::string_view("id"), std::string_view("label"),
                                                 std::string_view("src_path"), std::string_view("dest_dir"),
                                                 std::string_view("relative_path")};
@@ -28,7 +33,7 @@ struct CopyItem {
     static constexpr std::array path_fields{std::string_view("id"), std::string_view("src_path"),
                                             std::string_view("dest_dir"), std::string_view("relative_path")};
 };
-BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path))
+BOOST_DESCRIBE_STRUCT(CopyItem, (), (id, label, src_path, dest_dir, relative_path, media))
 
 // The most items one batch may hold: each is planned, kept and written into the batch's record.
 inline constexpr std::size_t MAX_BATCH_ITEMS = 50'000;
@@ -37,6 +42,8 @@ inline constexpr std::size_t MAX_BATCH_ITEMS = 50'000;
 // copy it.
 struct QueueStartRequest : CopyOptions {
     std::vector<CopyItem> items;
+    // What each file becomes on the drive; absent: the storage setting. Set before planning.
+    std::optional<Quality> quality;
     // Defined in one place (queue_request.cpp): MinGW's GCC may place an inline constant in
     // read-only data in one file and in writable data in another, which its linker refuses.
     static const std::array<std::string_view, 1> required_fields;
@@ -46,7 +53,7 @@ struct QueueStartRequest : CopyOptions {
 // The items come before the options in the text.
 BOOST_DESCRIBE_STRUCT(QueueStartRequest, (CopyOptions),
                       (items, preserve_structure, skip_existing, radarr_remote_prefix, radarr_local_prefix,
-                       sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles, verify_copies))
+                       sonarr_remote_prefix, sonarr_local_prefix, copy_subtitles, verify_copies, quality))
 
 struct QueueCheckResponse {
     std::int64_t needed_bytes = 0;
@@ -65,10 +72,14 @@ struct QueueCheckResponse {
     json::OrderedMap<std::string> missing_sources;
     // id -> the subtitles that go along with the item, for those with any (with copy_subtitles).
     json::OrderedMap<std::int64_t> subtitle_count;
+    // id -> what the item becomes, at a quality other than "original", for each source that is
+    // there: converted (item_bytes is then the estimate), kept as it is, or refused (it would fail,
+    // and counts in none of the sums).
+    json::OrderedMap<convert::ItemConversion> conversions;
 };
 BOOST_DESCRIBE_STRUCT(QueueCheckResponse, (),
                       (needed_bytes, skipped_bytes, skipped_count, item_exists, needed_by_dest, item_bytes,
-                       missing_sources, subtitle_count))
+                       missing_sources, subtitle_count, conversions))
 
 // The body of POST /api/queue/stop.
 struct QueueStopRequest {

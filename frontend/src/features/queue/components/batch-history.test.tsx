@@ -62,6 +62,7 @@ const NOTHING_FOUND: QueueCheckResponse = {
   item_bytes: {},
   missing_sources: {},
   subtitle_count: {},
+  conversions: {},
 };
 
 const panel = () => within(screen.getByRole('region', { name: '📋 Download Queue' }));

@@ -123,6 +123,7 @@ function HistoryEntry({ record, open, onToggle }: { record: BatchRecord; open: b
                     </span>
                     <span className={cn('shrink-0', outcomeTone)}>
                       {outcome} · {formatSize(item.total_bytes)}
+                      {item.convert !== undefined && ` · → ${item.convert}`}
                     </span>
                   </span>
                   {item.message && <span className={cn('block', outcomeTone)}>{sentence(item.message)}</span>}

@@ -1,7 +1,8 @@
 import { PreflightNotes } from '@/features/queue/components/preflight-notes';
 import { MovieProgress } from '@/features/queue/components/progress-line';
+import { conversionNote } from '@/features/queue/utils/conversion';
 import type { ProgressEntry } from '@/stores/app-store';
-import type { MovieRecord } from '@/types/api';
+import type { ItemConversion, MovieRecord } from '@/types/api';
 import { cn } from '@/utils/cn';
 import { formatSize } from '@/utils/format';
 import { plural } from '@/utils/plural';
@@ -13,6 +14,8 @@ interface MovieEntryProps {
   // The source's path when the backend found no file there to read.
   missing?: string;
   subtitles: number;
+  // What the check says the batch's quality makes of it; none at "Original".
+  conversion?: ItemConversion;
   onDisk: boolean;
   progress: ProgressEntry | undefined;
   warnings?: string[];
@@ -26,6 +29,7 @@ export function MovieEntry({
   bytes,
   missing,
   subtitles,
+  conversion,
   onDisk,
   progress,
   warnings,
@@ -37,6 +41,9 @@ export function MovieEntry({
     ...(onDisk && bytes === 0 ? [] : [formatSize(bytes)]),
     ...(subtitles > 0 ? [plural(subtitles, 'subtitle')] : []),
   ].join(' · ');
+  // A file that cannot be converted would fail: said as its warning.
+  const note = conversionNote(conversion);
+  const notes = note?.refused ? [...(warnings ?? []), note.text] : warnings;
   return (
     <li
       aria-label={movie.title}
@@ -56,8 +63,9 @@ export function MovieEntry({
         {facts}
         {onDisk && <span className="text-success-text">{facts === '' ? '' : ' '}✓ on disk</span>}
       </p>
+      {note && !note.refused && <p className="text-caption text-accent-text">{note.text}</p>}
       {!progress && missing !== undefined && <MissingNote path={missing} />}
-      {!progress && <PreflightNotes warnings={warnings} />}
+      {!progress && <PreflightNotes warnings={notes} />}
       {progress && <MovieProgress entry={progress} label={movie.title} />}
     </li>
   );

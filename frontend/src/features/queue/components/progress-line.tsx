@@ -1,3 +1,4 @@
+import { statusText } from '@/features/queue/utils/conversion';
 import type { ProgressEntry } from '@/stores/app-store';
 import { cn } from '@/utils/cn';
 import { sentence } from '@/utils/format';
@@ -33,16 +34,14 @@ export function ProgressBar({ entry, label }: { entry: ProgressEntry; label: str
   );
 }
 
-// A movie's bar, its status word (Copying, Verifying, Done, Skipped, Error, Stopped)
-// and any message.
+// A movie's bar, its status word (Copying, Verifying, Done, Skipped, Error, Stopped) or the
+// conversion's progress, and any message.
 export function MovieProgress({ entry, label }: { entry: ProgressEntry; label: string }) {
   const tone = statusTone(entry.status);
   return (
     <div className="mt-2 space-y-1">
       <ProgressBar entry={entry} label={label} />
-      <p className={cn('text-caption', tone ?? 'text-muted')}>
-        {entry.status[0].toUpperCase() + entry.status.slice(1)}
-      </p>
+      <p className={cn('text-caption', tone ?? 'text-muted')}>{statusText(entry)}</p>
       {entry.message && <p className={cn('text-caption break-words', tone)}>{sentence(entry.message)}</p>}
     </div>
   );

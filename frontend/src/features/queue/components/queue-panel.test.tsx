@@ -71,6 +71,7 @@ const check = (
     item_bytes: {},
     missing_sources: {},
     subtitle_count: {},
+    conversions: {},
     ...found,
   } satisfies QueueCheckResponse);
 
@@ -478,6 +479,160 @@ describe('QueuePanel', () => {
     useAppStore.getState().addSeason({ ...season, unwatchedOnly: false });
     render(<QueuePanel config={config(MOVIES, TV)} />);
     expect(entry('Dark season 1').getByText('3 eps · 3.0 GB')).toBeInTheDocument();
+  });
+});
+
+const FFMPEG = { available: true, ffmpeg: '/usr/bin/ffmpeg', encoders: ['libx264'], tone_mapping: true };
+const NO_FFMPEG = {
+  available: false,
+  message: 'ffmpeg was not found on the PATH; install it or set its path in Settings',
+  ffmpeg: '',
+  encoders: [],
+  tone_mapping: false,
+};
+const bodiesTo = (path: string) =>
+  requests
+    .filter((request) => request.method === 'POST' && request.path === path)
+    .map(({ body }) => JSON.parse(body!) as { quality?: string });
+const qualitySelect = () => panel().getByRole('combobox', { name: 'Quality' });
+
+describe('QueuePanel quality', () => {
+  beforeEach(() => {
+    quietBackend();
+    unmeasuredDrives();
+    useAppStore.getState().addMovie(movie(1, 'Heat', 41_249_999_999));
+  });
+
+  it('starts from the saved default, sends the choice with each request, and checks again when it changes', async () => {
+    useAppStore.getState().setFfmpeg(FFMPEG);
+    route('POST /api/queue/check', check(0));
+    renderPanel({ ...config(MOVIES, TV), storage: { ...config(MOVIES, TV).storage, quality: '720p' } });
+    expect(qualitySelect()).toHaveDisplayValue('720p · 4 Mbps');
+    await waitFor(() => expect(bodiesTo('/api/queue/preflight')).toHaveLength(1));
+    expect(bodiesTo('/api/queue/check').map(({ quality }) => quality)).toEqual(['720p']);
+    expect(bodiesTo('/api/queue/preflight')[0].quality).toBe('720p');
+
+    const user = userEvent.setup();
+    await user.selectOptions(qualitySelect(), '480p · 1.5 Mbps');
+    await waitFor(() => expect(bodiesTo('/api/queue/check').map(({ quality }) => quality)).toEqual(['720p', '480p']));
+    expect(bodiesTo('/api/queue/preflight').at(-1)!.quality).toBe('480p');
+
+    const stream = await pressStart(user);
+    expect(startBodies()[0]).toMatchObject({ quality: '480p' });
+    // The batch keeps the quality it was started with.
+    expect(qualitySelect()).toBeDisabled();
+    await backend.finish(stream);
+  });
+
+  it('without ffmpeg, offers Original only, says why beside the select, and asks for Original', async () => {
+    useAppStore.getState().setFfmpeg(NO_FFMPEG);
+    route('POST /api/queue/check', check(0));
+    renderPanel({ ...config(MOVIES, TV), storage: { ...config(MOVIES, TV).storage, quality: 'fat32' } });
+    const options = within(qualitySelect()).getAllByRole('option') as HTMLOptionElement[];
+    expect(options.filter(({ disabled }) => !disabled).map(({ text }) => text)).toEqual(['Original']);
+    expect(qualitySelect()).toHaveDisplayValue('Original');
+    expect(qualitySelect()).toHaveAccessibleDescription(NO_FFMPEG.message);
+    await waitFor(() => expect(bodiesTo('/api/queue/check')).toHaveLength(1));
+    expect(bodiesTo('/api/queue/check')[0].quality).toBe('original');
+  });
+
+  it("says what each file becomes, in the panel's sizes, a refusal as the file's warning", async () => {
+    useAppStore.getState().setFfmpeg(FFMPEG);
+    useAppStore.getState().addMovie(movie(2, 'Ran', 2e9));
+    useAppStore.getState().addMovie(movie(3, 'Brazil', 5e9));
+    useAppStore.getState().addSeason(season);
+    const convert = (quality: '720p' | '480p', estimated: number, source: number) => ({
+      action: 'convert' as const,
+      quality,
+      estimated_bytes: estimated,
+      source_bytes: source,
+      container: 'mp4',
+    });
+    const kept = (bytes: number) => ({ action: 'keep' as const, estimated_bytes: bytes, source_bytes: bytes });
+    route(
+      'POST /api/queue/check',
+      check(
+        0,
+        {},
+        0,
+        {},
+        {
+          item_bytes: { 'movie-1': 3_690_000_000, 'movie-2': 2e9, 'ep-51': 5e8, 'ep-52': 4e8, 'ep-53': 1e9 },
+          conversions: {
+            'movie-1': convert('720p', 3_690_000_000, 41_249_999_999),
+            'movie-2': kept(2e9),
+            'movie-3': {
+              action: 'refused',
+              estimated_bytes: 0,
+              source_bytes: 5e9,
+              message: 'ffprobe found no video stream',
+            },
+            'ep-51': convert('480p', 5e8, 1e9),
+            'ep-52': convert('480p', 4e8, 1e9),
+            'ep-53': kept(1e9),
+          },
+        },
+      ),
+    );
+    renderPanel({ ...config(MOVIES, TV), storage: { ...config(MOVIES, TV).storage, quality: '720p' } });
+
+    expect(await entry('Heat').findByText('→ 720p · about 3.7 GB (from 41.2 GB)')).toBeInTheDocument();
+    // The entry's size is the estimate.
+    expect(entry('Heat').getByText('3.7 GB')).toBeInTheDocument();
+    expect(entry('Ran').getByText('kept as it is')).toBeInTheDocument();
+    expect(
+      within(entry('Brazil').getByRole('list', { name: 'Pre-flight warnings' })).getByRole('listitem'),
+    ).toHaveTextContent('⚠ ffprobe found no video stream');
+    expect(entry('Dark season 1').getByText('2 eps → 480p · about 900 MB (from 2.0 GB)')).toBeInTheDocument();
+    expect(entry('Dark season 1').getByText('1 ep kept as it is')).toBeInTheDocument();
+  });
+
+  it('shows the pace and the time left while a file converts, apart from a copy', async () => {
+    useAppStore.getState().setFfmpeg(FFMPEG);
+    useAppStore.getState().addSeason(season);
+    route('POST /api/queue/check', check(0));
+    renderPanel({ ...config(MOVIES, TV), storage: { ...config(MOVIES, TV).storage, quality: '720p' } });
+    const stream = await pressStart(userEvent.setup());
+
+    await stream.send({ type: 'start', id: 'movie-1', label: 'Heat' });
+    expect(entry('Heat').getByText('Copying')).toBeInTheDocument();
+    await stream.send({ type: 'convert', id: 'movie-1' });
+    expect(entry('Heat').getByText('Converting 0 %')).toBeInTheDocument();
+    await stream.send({ type: 'progress', id: 'movie-1', percent: 42, speed: 3.14, seconds_left: 720 });
+    expect(entry('Heat').getByText('Converting 42 % · 3.1× · 12m left')).toBeInTheDocument();
+    expect(entry('Heat').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '42');
+    await stream.send({ type: 'done', id: 'movie-1' });
+    expect(entry('Heat').getByText('Done')).toBeInTheDocument();
+
+    await stream.send({ type: 'start', id: 'ep-51', label: 'Dark S01E01' });
+    await stream.send({ type: 'convert', id: 'ep-51' });
+    await stream.send({ type: 'progress', id: 'ep-51', percent: 7, speed: 0.8, seconds_left: 3_725 });
+    expect(entry('Dark season 1').getByText('Converting 7 % · 0.8× · 1h 2m left')).toBeInTheDocument();
+    // A kept episode is copied as it is.
+    await stream.send({ type: 'done', id: 'ep-51' });
+    await stream.send({ type: 'start', id: 'ep-52', label: 'Dark S01E02' });
+    await stream.send({ type: 'progress', id: 'ep-52', percent: 50 });
+    expect(entry('Dark season 1').getByText('copying')).toBeInTheDocument();
+    await backend.finish(stream);
+  });
+
+  it('reads a file under conversion from the record of a batch found running', async () => {
+    useAppStore.getState().setFfmpeg(FFMPEG);
+    route('POST /api/queue/check', check(0));
+    quietBackend(
+      {},
+      batchRecord([
+        itemRecord('movie-1', 'Heat', 'copying', {
+          convert: '720p',
+          converting: true,
+          total_bytes: 37e8,
+          copied_bytes: 1554e6,
+        }),
+      ]),
+    );
+    backend.follow();
+    renderPanel(config(MOVIES, TV));
+    expect(await entry('Heat').findByText('Converting 42 %')).toBeInTheDocument();
   });
 });
 

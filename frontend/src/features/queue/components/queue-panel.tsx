@@ -6,6 +6,7 @@ import { BatchOverview } from '@/features/queue/components/batch-overview';
 import { BatchSummary } from '@/features/queue/components/batch-summary';
 import { DriveRow } from '@/features/queue/components/drive-row';
 import { MovieEntry } from '@/features/queue/components/movie-entry';
+import { QualitySelect } from '@/features/queue/components/quality-select';
 import { SeasonEntry } from '@/features/queue/components/season-entry';
 import { type SpaceShortfall, SpaceWarning } from '@/features/queue/components/space-warning';
 import { resumeBatch, startBatch, stopBatch } from '@/features/queue/utils/batch-follow';
@@ -26,6 +27,7 @@ import type { AppConfig, StorageConfig } from '@/types/settings';
 import { movieItemId } from '@/utils/copy-items';
 import { formatSize } from '@/utils/format';
 import { plural } from '@/utils/plural';
+import { batchQuality } from '@/utils/quality';
 
 // The panel's element, which the page's skip link moves the focus to.
 export const QUEUE_ID = 'queue';
@@ -79,6 +81,10 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const batchTrouble = useAppStore((state) => state.batchTrouble);
   const batchNotice = useAppStore((state) => state.batchNotice);
   const [showHistory, setShowHistory] = useState(false);
+  const ffmpeg = useAppStore((state) => state.ffmpeg);
+  const chosenQuality = useAppStore((state) => state.queueQuality);
+  const setQuality = useAppStore((state) => state.setQueueQuality);
+  const quality = batchQuality(chosenQuality, storage.quality, ffmpeg?.available);
 
   const [movieDisk, setMovieDisk] = useDisk(storage.movies_path, driveRevision);
   const [tvDisk, setTvDisk] = useDisk(storage.tv_path, driveRevision);
@@ -133,7 +139,10 @@ export function QueuePanel({ config }: QueuePanelProps) {
   };
 
   const empty = queue.movies.length === 0 && queue.seasons.length === 0;
-  const planned = useMemo(() => planBatch(queue, storage, watchedEpisodes), [queue, storage, watchedEpisodes]);
+  const planned = useMemo(
+    () => planBatch(queue, storage, watchedEpisodes, quality),
+    [queue, storage, watchedEpisodes, quality],
+  );
   // What is picked, as the files the backend found (to copy, and already there), in place of the
   // servers' figures once it has answered.
   const total = lastCheck ? lastCheck.needed_bytes + lastCheck.skipped_bytes : plannedSize(planned);
@@ -141,6 +150,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
   const missing = lastCheck?.missing_sources ?? {};
   const missingCount = Object.keys(missing).length;
   const onDisk = lastCheck?.item_exists ?? {};
+  const conversions = lastCheck?.conversions ?? {};
   // Folders the settings leave empty that the queue needs: the start waits for them.
   const unset = missingFolders(queue, storage);
   // What goes to each drive's file system: the last check's figures, or the queued sizes before one.
@@ -173,10 +183,10 @@ export function QueuePanel({ config }: QueuePanelProps) {
   // A batch's end checks again: the drive holds more now. So do new storage settings: a queue kept
   // from the last session is first checked against the defaults, before the settings arrive.
   // So does a change of the items the batch takes (an "unwatched only" switched, the watched state
-  // read again), whose figures the entries show.
+  // read again), whose figures the entries show, and of the quality, which changes what each writes.
   const plannedIds = planned.request.items.map(({ id }) => id).join();
   // eslint-disable-next-line react-hooks/set-state-in-effect
-  useEffect(() => checkOnDisk(), [plannedIds, driveRevision, storage, batchRead]);
+  useEffect(() => checkOnDisk(), [plannedIds, driveRevision, storage, batchRead, quality]);
 
   // `selection` is the queue as it will be once a change made with this press is drawn.
   async function start(selection: CopyQueue = queue) {
@@ -184,7 +194,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
     if (nothing || useAppStore.getState().batch.running || checking.current) return;
     if (missingFolders(selection, storage).length > 0) return;
     askNotificationPermission();
-    let planned = planBatch(selection, storage, useAppStore.getState().watchedEpisodes);
+    let planned = planBatch(selection, storage, useAppStore.getState().watchedEpisodes, quality);
     checking.current = true;
     try {
       // The drives' records of the moment: an earlier batch may have filled them.
@@ -280,6 +290,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
             bytes={itemBytes(movieItemId(movie.id))}
             missing={missing[movieItemId(movie.id)]}
             subtitles={lastCheck?.subtitle_count[movieItemId(movie.id)] ?? 0}
+            conversion={conversions[movieItemId(movie.id)]}
             onDisk={onDisk[movieItemId(movie.id)] === true}
             progress={batch.progress[movieItemId(movie.id)]}
             warnings={preflight[movieItemId(movie.id)]}
@@ -294,6 +305,7 @@ export function QueuePanel({ config }: QueuePanelProps) {
             itemBytes={itemBytes}
             missing={missing}
             subtitles={lastCheck?.subtitle_count ?? {}}
+            conversions={conversions}
             onDisk={onDisk}
             progress={batch.progress}
             warnings={preflight}
@@ -369,6 +381,13 @@ export function QueuePanel({ config }: QueuePanelProps) {
         <>
           {showHistory ? history : entries}
           <footer className="shrink-0 space-y-2 border-t border-line p-3">
+            <QualitySelect
+              value={quality}
+              onChange={setQuality}
+              ffmpeg={ffmpeg}
+              // A running batch keeps the quality it was started with.
+              disabled={batch.running}
+            />
             <DriveRow icon="🎬" path={storage.movies_path} disk={movieDisk} required={neededOn(storage.movies_path)} />
             <DriveRow icon="📺" path={storage.tv_path} disk={tvDisk} required={neededOn(storage.tv_path)} />
             <p className="text-center text-small text-muted">

@@ -1,7 +1,9 @@
 import { PreflightNotes } from '@/features/queue/components/preflight-notes';
 import { ProgressBar, statusTone } from '@/features/queue/components/progress-line';
 import { MissingNote, RemoveButton } from '@/features/queue/components/movie-entry';
+import { convertingText, seasonConversionNotes } from '@/features/queue/utils/conversion';
 import { type ProgressEntry, type SeasonSelection, useAppStore, watchedEpisodeKey } from '@/stores/app-store';
+import type { ItemConversion } from '@/types/api';
 import { episodeItemId } from '@/utils/copy-items';
 import { cn } from '@/utils/cn';
 import { episodeCode, formatSize, seasonEpisodeCode, sentence } from '@/utils/format';
@@ -14,6 +16,8 @@ interface SeasonEntryProps {
   // Item id -> source path, for sources the backend found no file to read at.
   missing: Record<string, string>;
   subtitles: Record<string, number>;
+  // Item id -> what the batch's quality makes of it.
+  conversions: Record<string, ItemConversion>;
   onDisk: Record<string, boolean>;
   progress: Record<string, ProgressEntry>;
   warnings?: Record<string, string[]>;
@@ -27,6 +31,7 @@ export function SeasonEntry({
   itemBytes,
   missing,
   subtitles,
+  conversions,
   onDisk,
   progress,
   warnings = {},
@@ -51,6 +56,12 @@ export function SeasonEntry({
     progress[ids[index]]
       ? []
       : (warnings[ids[index]] ?? []).map((text) => `${episodeCode(episode.episodeNumber)}: ${text}`),
+  );
+  const converted = seasonConversionNotes(
+    taken.map((episode) => ({
+      code: episodeCode(episode.episodeNumber),
+      conversion: conversions[episodeItemId(episode.id)],
+    })),
   );
   const onDiskCount = ids.filter((id) => onDisk[id] === true).length;
   const allOnDisk = ids.length > 0 && onDiskCount === ids.length;
@@ -108,7 +119,12 @@ export function SeasonEntry({
           <MissingNote key={episode.id} path={missing[ids[index]]} prefix={`${episodeCode(episode.episodeNumber)}: `} />
         ) : null,
       )}
-      <PreflightNotes warnings={notes} />
+      {converted.lines.map((line) => (
+        <p key={line} className="mt-1 text-caption text-accent-text">
+          {line}
+        </p>
+      ))}
+      <PreflightNotes warnings={[...notes, ...converted.refused]} />
       {episodes.map((episode, index) => {
         const entry = progress[ids[index]];
         const present = onDisk[ids[index]] === true;
@@ -118,7 +134,9 @@ export function SeasonEntry({
             <div className="flex justify-between">
               <span className="text-muted">{episodeCode(episode.episodeNumber)}</span>
               {entry ? (
-                <span className={statusTone(entry.status) ?? 'text-muted'}>{entry.status}</span>
+                <span className={statusTone(entry.status) ?? 'text-muted'}>
+                  {entry.status === 'converting' ? convertingText(entry) : entry.status}
+                </span>
               ) : (
                 <span className="text-success-text">✓ on disk</span>
               )}

@@ -12,6 +12,16 @@ describe('entryOf', () => {
     ['not begun', { outcome: 'pending' }, null],
     ['under way', { outcome: 'copying', copied_bytes: 25e7 }, { pct: 25, status: 'copying' }],
     ['read back', { outcome: 'copying', copied_bytes: 1e9, verifying: true }, { pct: 100, status: 'verifying' }],
+    [
+      'under conversion, its share of the estimate',
+      { outcome: 'copying', convert: '720p', converting: true, total_bytes: 2e9, copied_bytes: 5e8 },
+      { pct: 25, status: 'converting' },
+    ],
+    [
+      'converted, being read back',
+      { outcome: 'copying', convert: '720p', converting: false, copied_bytes: 1e9, verifying: true },
+      { pct: 100, status: 'verifying' },
+    ],
     ['an empty file under way', { outcome: 'copying', total_bytes: 0 }, { pct: 0, status: 'copying' }],
     ['copied', { outcome: 'copied' }, { pct: 100, status: 'done' }],
     ['skipped', { outcome: 'skipped' }, { pct: 100, status: 'skipped' }],
@@ -141,5 +151,52 @@ describe('applyEvent', () => {
     ],
   ])('%s', (_case, fields, before, expected) => {
     expect(applyEvent({ ...following, ...before }, event(fields, 13), 1_000)).toMatchObject(expected);
+  });
+
+  it('keeps a file converting until its end, through the progress that comes without a pace', () => {
+    let batch = following;
+    const apply = (fields: Record<string, unknown>) => {
+      batch = { ...batch, ...applyEvent(batch, event(fields, batch.seq + 1), 1_000) };
+      return batch.progress[fields.id as string];
+    };
+    expect(apply({ type: 'convert', id: 'movie-2' })).toEqual({ pct: 0, status: 'converting' });
+    expect(batch.current).toBe('movie-2');
+    expect(apply({ type: 'progress', id: 'movie-2', percent: 40, speed: 2.5, seconds_left: 90 })).toEqual({
+      pct: 40,
+      status: 'converting',
+      speed: 2.5,
+      secondsLeft: 90,
+    });
+    expect(apply({ type: 'progress', id: 'movie-2', percent: 41 })).toEqual({ pct: 41, status: 'converting' });
+    expect(batch.current).toBe('movie-2');
+    expect(apply({ type: 'done', id: 'movie-2' })).toEqual({ pct: 100, status: 'done' });
+    // The next file is copied as it is: its progress is a copy's again.
+    apply({ type: 'start', id: 'ep-51', label: 'Dark S01E01' });
+    expect(apply({ type: 'progress', id: 'ep-51', percent: 10 })).toEqual({ pct: 10, status: 'copying' });
+  });
+});
+
+describe('a converted batch read from its record', () => {
+  it('keeps the size each item is converted to, for the summary and the history', () => {
+    const record = batchRecord([
+      itemRecord('movie-1', 'Heat', 'copied', { convert: '720p', total_bytes: 37e8 }),
+      itemRecord('movie-2', 'Ran', 'copying', {
+        convert: '480p',
+        converting: true,
+        total_bytes: 1e9,
+        copied_bytes: 3e8,
+      }),
+      itemRecord('ep-51', 'Dark S01E01'),
+    ]);
+    expect(batchOfRecord(record, IDLE_BATCH, 5_000)).toMatchObject({
+      items: [
+        { id: 'movie-1', size: 37e8, convert: '720p' },
+        { id: 'movie-2', size: 1e9, convert: '480p' },
+        { id: 'ep-51', size: 1e9 },
+      ],
+      progress: { 'movie-2': { pct: 30, status: 'converting' } },
+      current: 'movie-2',
+    });
+    expect(batchOfRecord(record, IDLE_BATCH, 5_000).items[2]).not.toHaveProperty('convert');
   });
 });

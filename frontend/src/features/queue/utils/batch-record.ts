@@ -16,7 +16,8 @@ export function entryOf(item: BatchItemRecord): ProgressEntry | null {
     case 'pending':
       return null;
     case 'copying':
-      return item.verifying ? { pct: 100, status: 'verifying' } : { pct: percentOf(item), status: 'copying' };
+      if (item.verifying) return { pct: 100, status: 'verifying' };
+      return { pct: percentOf(item), status: item.converting ? 'converting' : 'copying' };
     case 'copied':
       return { pct: 100, status: 'done' };
     case 'skipped':
@@ -37,7 +38,12 @@ export const endingOf = ({ state, stopped }: BatchRecord): BatchEnding | null =>
 // batch. A stop asked for before this page heard which kind reads as "now".
 export function batchOfRecord(record: BatchRecord, previous: CopyBatch, now: number): CopyBatch {
   const same = previous.id === record.id;
-  const items = record.items.map(({ id, label, total_bytes }) => ({ id, label, size: total_bytes }));
+  const items = record.items.map(({ id, label, total_bytes, convert }) => ({
+    id,
+    label,
+    size: total_bytes,
+    ...(convert !== undefined && { convert }),
+  }));
   const progress: Record<string, ProgressEntry> = {};
   for (const item of record.items) {
     const entry = entryOf(item);
@@ -69,12 +75,15 @@ export function batchOfRecord(record: BatchRecord, previous: CopyBatch, now: num
 export function applyEvent(batch: CopyBatch, event: BatchEvent, now: number): Partial<CopyBatch> | null {
   if (event.seq <= batch.seq) return null;
   if (event.type === 'stopping') return { seq: event.seq, stopping: event.when };
-  const entry = progressEntry(event);
+  let entry = progressEntry(event);
   if (entry === null || event.type === 'complete') return { seq: event.seq };
+  // ffmpeg tells its pace only now and then: the progress between is still the conversion's.
+  if (event.type === 'progress' && entry.status === 'copying' && batch.progress[event.id]?.status === 'converting')
+    entry = { ...entry, status: 'converting' };
   const stopped = entry.status === 'error' && batch.stopping === 'now' && batch.current === event.id;
   const progress = { ...batch.progress, [event.id]: stopped ? { ...entry, status: 'stopped' as const } : entry };
   const bytes = summariseBatch(batch.items, progress).copiedBytes;
-  const underWay = entry.status === 'copying' || entry.status === 'verifying';
+  const underWay = entry.status === 'copying' || entry.status === 'converting' || entry.status === 'verifying';
   return {
     seq: event.seq,
     progress,

@@ -82,6 +82,23 @@ describe('progressEntry', () => {
       { pct: 67, status: 'copying' },
     ],
     [
+      { type: 'convert', id: 'a' },
+      { pct: 0, status: 'converting' },
+    ],
+    [
+      { type: 'progress', id: 'a', percent: 42, speed: 3.14, seconds_left: 720 },
+      { pct: 42, status: 'converting', speed: 3.14, secondsLeft: 720 },
+    ],
+    // ffmpeg may tell the time left before it knows the pace, and a pace of 0 at the very start.
+    [
+      { type: 'progress', id: 'a', percent: 1, seconds_left: 0 },
+      { pct: 1, status: 'converting', secondsLeft: 0 },
+    ],
+    [
+      { type: 'progress', id: 'a', percent: 1, speed: 0 },
+      { pct: 1, status: 'converting', speed: 0 },
+    ],
+    [
       { type: 'done', id: 'a' },
       { pct: 100, status: 'done' },
     ],

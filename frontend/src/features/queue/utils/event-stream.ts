@@ -29,8 +29,19 @@ export function progressEntry(event: QueueEvent | StoppingEvent): ProgressEntry 
   switch (event.type) {
     case 'start':
       return { pct: 0, status: 'copying' };
+    case 'convert':
+      return { pct: 0, status: 'converting' };
+    // A conversion's progress carries its pace; applyEvent keeps an item converting until its end
+    // when one of its progress events comes without.
     case 'progress':
-      return { pct: event.percent, status: 'copying' };
+      return event.speed === undefined && event.seconds_left === undefined
+        ? { pct: event.percent, status: 'copying' }
+        : {
+            pct: event.percent,
+            status: 'converting',
+            ...(event.speed !== undefined && { speed: event.speed }),
+            ...(event.seconds_left !== undefined && { secondsLeft: event.seconds_left }),
+          };
     case 'verify':
       return { pct: 100, status: 'verifying' };
     case 'done':

@@ -112,8 +112,18 @@ describe('planBatch', () => {
       sonarr_local_prefix: '',
       copy_subtitles: false,
       verify_copies: false,
+      quality: 'original',
     });
     expect(sizes).toEqual({ 'movie-1': 4e9, 'ep-11': 7e8 });
+  });
+
+  it.each<[string, Partial<StorageConfig>, Parameters<typeof planBatch>[3], string]>([
+    ['the saved default', { quality: '720p' }, undefined, '720p'],
+    ["the panel's choice over the saved default", { quality: '720p' }, 'original', 'original'],
+    ['a file saved before the setting was', { quality: undefined }, undefined, 'original'],
+  ])('asks for %s as the quality', (_case, saved, chosen, sent) => {
+    const queue = { movies: [movie(1)], seasons: [] };
+    expect(planBatch(queue, { ...storage, ...saved } as StorageConfig, watched, chosen).request.quality).toBe(sent);
   });
 });
 

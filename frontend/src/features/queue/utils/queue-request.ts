@@ -1,5 +1,5 @@
 import { type CopyQueue, watchedEpisodeKey } from '@/stores/app-store';
-import type { CopyItem, QueueRequest } from '@/types/api';
+import type { CopyItem, Quality, QueueRequest } from '@/types/api';
 import type { StorageConfig } from '@/types/settings';
 import { episodeCopyItem, movieCopyItem } from '@/utils/copy-items';
 
@@ -12,8 +12,14 @@ export interface PlannedBatch {
 }
 
 // Movies first, then the chosen seasons' episodes, each list in queue order. An "unwatched only"
-// season leaves out the episodes watched at the moment the batch is built.
-export function planBatch(queue: CopyQueue, storage: StorageConfig, watchedEpisodes: Set<string>): PlannedBatch {
+// season leaves out the episodes watched at the moment the batch is built. Written at `quality`,
+// the panel's choice, else the saved default.
+export function planBatch(
+  queue: CopyQueue,
+  storage: StorageConfig,
+  watchedEpisodes: Set<string>,
+  quality: Quality = storage.quality ?? 'original',
+): PlannedBatch {
   const items: CopyItem[] = [];
   const sizes: Record<string, number> = {};
   const add = (item: CopyItem, size: number) => {
@@ -39,6 +45,7 @@ export function planBatch(queue: CopyQueue, storage: StorageConfig, watchedEpiso
       sonarr_local_prefix: storage.sonarr_local_prefix ?? '',
       copy_subtitles: storage.copy_subtitles ?? false,
       verify_copies: storage.verify_copies ?? false,
+      quality,
     },
     sizes,
     source: queue,

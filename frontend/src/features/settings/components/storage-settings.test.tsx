@@ -124,6 +124,7 @@ describe('the drive usage of a destination folder', () => {
       item_bytes: {},
       missing_sources: {},
       subtitle_count: {},
+      conversions: {},
     });
     renderStorage({ movies_path: '/media/usb' });
     await wait(0);
@@ -241,6 +242,90 @@ describe('mappings and options', () => {
       sonarr_local_prefix: 'Z:\\tv',
       preserve_structure: false,
     });
+  });
+});
+
+describe('the converting settings', () => {
+  const converting = () => card('Converting');
+  const testBodies = () =>
+    requests.filter(({ path }) => path === '/api/settings/test/ffmpeg').map(({ body }) => JSON.parse(body!) as object);
+
+  it('edit the storage record, with the others, as the form stands', () => {
+    const held = renderStorage();
+    const form = converting();
+    expect(form.getByLabelText('Quality')).toHaveDisplayValue('Original');
+    expect(
+      (within(form.getByLabelText('Quality')).getAllByRole('option') as HTMLOptionElement[]).map(({ text }) => text),
+    ).toEqual(['Original', '1080p · 8 Mbps', '720p · 4 Mbps', '480p · 1.5 Mbps', 'Fit FAT32']);
+    fireEvent.change(form.getByLabelText('Quality'), { target: { value: 'fat32' } });
+    fireEvent.change(form.getByLabelText('ffmpeg'), { target: { value: '/opt/ffmpeg/bin/ffmpeg' } });
+    fireEvent.change(form.getByLabelText('Encoder speed'), { target: { value: 'medium' } });
+    fireEvent.click(form.getByRole('checkbox', { name: 'Software encoding only' }));
+    fireEvent.change(form.getByLabelText('Preferred audio language'), { target: { value: 'jpn' } });
+    expect(held.config.storage).toEqual({
+      ...DEFAULT_SETTINGS.storage,
+      quality: 'fat32',
+      ffmpeg_path: '/opt/ffmpeg/bin/ffmpeg',
+      convert_preset: 'medium',
+      software_encoder_only: true,
+      audio_language: 'jpn',
+    });
+  });
+
+  it('test the ffmpeg as typed, not yet saved, and show what it found or why it cannot be used', async () => {
+    renderStorage({ ffmpeg_path: '/opt/ffmpeg/bin/ffmpeg', software_encoder_only: true });
+    route(
+      'POST /api/settings/test/ffmpeg',
+      json({
+        available: true,
+        version: '5.1.9-0+deb12u1',
+        ffmpeg: '/opt/ffmpeg/bin/ffmpeg',
+        encoders: ['h264_vaapi', 'libx264'],
+        encoder: 'libx264',
+        tone_mapping: true,
+      }),
+    );
+    fireEvent.click(converting().getByRole('button', { name: 'Test' }));
+    await wait(0);
+    expect(testBodies()).toEqual([{ ffmpeg_path: '/opt/ffmpeg/bin/ffmpeg', software_encoder_only: true }]);
+    expect(converting().getByRole('group', { name: 'ffmpeg found' })).toHaveTextContent(
+      'ffmpeg 5.1.9-0+deb12u1Encoders that work: h264_vaapi, libx264Encoder in use: libx264',
+    );
+
+    fireEvent.change(converting().getByLabelText('ffmpeg'), { target: { value: '/nowhere/ffmpeg' } });
+    route(
+      'POST /api/settings/test/ffmpeg',
+      json({
+        available: false,
+        message: 'ffmpeg was not found at /nowhere/ffmpeg',
+        ffmpeg: '/nowhere/ffmpeg',
+        encoders: [],
+        tone_mapping: false,
+      }),
+    );
+    fireEvent.click(converting().getByRole('button', { name: 'Test' }));
+    await wait(0);
+    expect(testBodies().at(-1)).toEqual({ ffmpeg_path: '/nowhere/ffmpeg', software_encoder_only: true });
+    expect(converting().getByText('ffmpeg was not found at /nowhere/ffmpeg')).toHaveClass('text-danger-text');
+    expect(converting().queryByRole('group', { name: 'ffmpeg found' })).toBeNull();
+  });
+
+  it("show only the latest test's answer, and a failed request's reason", async () => {
+    const slow = deferred();
+    route('POST /api/settings/test/ffmpeg', () => slow.promise);
+    renderStorage();
+    fireEvent.click(converting().getByRole('button', { name: 'Test' }));
+    expect(converting().getByRole('button', { name: 'Testing…' })).toBeInTheDocument();
+    route('POST /api/settings/test/ffmpeg', json({ detail: 'Internal error' }, 500));
+    fireEvent.click(converting().getByRole('button', { name: 'Testing…' }));
+    await wait(0);
+    slow.resolve(
+      json({ available: true, version: '6.1', ffmpeg: 'ffmpeg', encoders: ['libx264'], tone_mapping: true }),
+    );
+    await wait(0);
+    expect(converting().queryByRole('group', { name: 'ffmpeg found' })).toBeNull();
+    expect(converting().getByText(/Internal error/)).toHaveClass('text-danger-text');
+    expect(converting().getByRole('button', { name: 'Test' })).toBeInTheDocument();
   });
 });
 

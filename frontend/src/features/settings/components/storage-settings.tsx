@@ -1,3 +1,4 @@
+import { ConvertCard } from '@/features/settings/components/convert-card';
 import { DestinationFolderCard } from '@/features/settings/components/destination-folder-card';
 import { OptionsCard } from '@/features/settings/components/options-card';
 import { SettingsCard } from '@/features/settings/components/settings-card';
@@ -17,7 +18,8 @@ const MAPPINGS: { icon: string; title: string; remoteKey: PrefixKey; localKey: P
   { icon: '📺', title: 'Sonarr Path Mapping', remoteKey: 'sonarr_remote_prefix', localKey: 'sonarr_local_prefix' },
 ];
 
-// Where the copies go, how server paths translate to local ones, and how copying behaves.
+// Where the copies go, how server paths translate to local ones, how files are converted on the
+// way, and how copying behaves.
 export function StorageSettings({ config, onChange }: SettingsFormProps) {
   const prefixField = (label: string, key: PrefixKey, placeholder: string) => (
     <TextField
@@ -47,6 +49,7 @@ export function StorageSettings({ config, onChange }: SettingsFormProps) {
           )}
         </SettingsCard>
       ))}
+      <ConvertCard config={config} onChange={onChange} />
       <OptionsCard config={config} onChange={onChange} />
     </div>
   );
