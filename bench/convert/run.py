@@ -10,15 +10,17 @@
 
 The clip, the backend's config folder and every output lie in one temporary folder on the disk
 (--dir, default the system's temporary folder), so that all three read and write the same drive.
-The anchor and HandBrake are timed to their file flushed to the disk, as the backend's copies are.
+The anchor and HandBrake are timed to their file flushed to the disk, as a copy to a drive ends
+(the flush alone is shown too).
 
 Goals: Wayfold's wall time at most 1.02x the anchor's and at most 1.0x HandBrake's; the backend's
 own CPU time at most 1 % of ffmpeg's; the file within 3 % of HandBrake's size; the queue check's
 estimate (`item_bytes`) within 5 % of the file made. The backend's CPU time is read from
 /proc/<pid>/stat (utime+stime, its children excluded); ffmpeg's from the backend's cutime+cstime
 once ffmpeg has been waited for, cross-checked by reading the ffmpeg process's own stat while it
-runs. A backend that does not convert yet (no `quality` in its settings) leaves Wayfold out, and
-the anchor runs a fixed command.
+runs. The queue check comes before the rounds, as the page's does before a batch: the backend's
+first look at ffmpeg (its version and encoders) is not in the figures. A backend that does not
+convert yet (no `quality` in its settings) leaves Wayfold out, and the anchor runs a fixed command.
 
 Usage: bench/convert/run.py [--backend build/bin/wayfold-backend] [--rounds 5] [--json out.json]
 """
@@ -177,7 +179,8 @@ def flush(path):
 
 
 def run_timed(command, out):
-    """Runs a command to its end and flushes its output file: (wall seconds, CPU seconds of it)."""
+    """Runs a command to its end and flushes its output file: (wall seconds, CPU seconds of it,
+    seconds of the flush alone)."""
     start = time.perf_counter()
     proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     # Both pipes drained as the backend drains ffmpeg's, so that neither blocks on a full pipe.
@@ -190,8 +193,10 @@ def run_timed(command, out):
         d.join()
     if proc.returncode != 0:
         raise SystemExit(f"{command[0]} failed ({proc.returncode}): {' '.join(command)}")
+    ended = time.perf_counter()
     flush(out)
-    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
+    now = time.perf_counter()
+    return now - start, usage.ru_utime + usage.ru_stime, now - ended
 
 
 def logged_arguments(log, offset):
@@ -301,7 +306,7 @@ def measure(args):
             wayfold.close()
             wayfold = None
         estimate, conversion = wayfold.check() if wayfold else (None, None)
-        figures = {way: {"wall": [], "cpu": [], "bytes": []} for way in ("wayfold", "hand", "handbrake")}
+        figures = {way: {"wall": [], "cpu": [], "bytes": [], "flush": []} for way in ("wayfold", "hand", "handbrake")}
         figures["wayfold"].update(backend_cpu=[], children_cpu=[], ffmpeg_cpu_seen=[])
         arguments = None
         ways = ["wayfold", "hand", "handbrake"]
@@ -324,14 +329,16 @@ def measure(args):
                         command = hand_command(arguments, out)
                     else:
                         command = [part.format(clip=clip, out=out) for part in FIXED_COMMAND]
-                    wall, cpu = run_timed(command, out)
+                    wall, cpu, flushed = run_timed(command, out)
+                    figures[way]["flush"].append(flushed)
                     figures[way]["wall"].append(wall)
                     figures[way]["cpu"].append(cpu)
                     figures[way]["bytes"].append(size_of(out))
                     os.remove(out)
                 elif way == "handbrake" and handbrake:
                     out = os.path.join(wayfold.movies if wayfold else work, "handbrake.mp4")
-                    wall, cpu = run_timed([part.format(clip=clip, out=out) for part in HANDBRAKE], out)
+                    wall, cpu, flushed = run_timed([part.format(clip=clip, out=out) for part in HANDBRAKE], out)
+                    figures[way]["flush"].append(flushed)
                     figures[way]["wall"].append(wall)
                     figures[way]["cpu"].append(cpu)
                     figures[way]["bytes"].append(size_of(out))
@@ -368,6 +375,9 @@ def report(args, figures, estimate, conversion, arguments, clip):
         print(f"  check: {kind}, estimate {estimate / MB:.2f} MB" if estimate is not None else "  check: no estimate")
         print(f"  the backend's ffmpeg arguments: {shlex.join(arguments)}")
     print(f"  ffmpeg / HandBrake wall (reference): {ratio(h['wall'], hb['wall']) or 0:.3f}x")
+    for v, name in ((h, "ffmpeg"), (hb, "HandBrake")):
+        if v["flush"] is not None:
+            print(f"  {name}'s file flushed in {v['flush'] * 1000:.0f} ms (in its wall time)")
     for name, value, unit, high, low in goals:
         if value is None:
             print(f"  {name:34s}      -")
