@@ -4,6 +4,7 @@
 #include "core/platform/copy_file.hpp"
 #include "core/platform/destination_folder.hpp"
 #include "core/platform/file_system_type.hpp"
+#include "core/platform/files.hpp"
 #include "core/platform/remove_below.hpp"
 #include "core/platform/separators.hpp"
 #include "core/text.hpp"
@@ -452,9 +453,12 @@ asio::awaitable<ItemResult> convert_video(Item& item, Transfer& t) {
         const bool verify = item.options.verify;
         const auto result = co_await on_own_thread<convert::EncodeResult>([&] {
             auto ended = convert::encode(job, source, part, watch);
-            if (ended.end == convert::EncodeEnd::done)
-                if (auto fault = convert::check_converted(job, part, verify))
-                    ended = {convert::EncodeEnd::failed, std::move(*fault) + "; the copy was removed"};
+            if (ended.end != convert::EncodeEnd::done) return ended;
+            // On the drive before it takes its name, as a copy is: a drive pulled after "done"
+            // must not hold a cut-off file under it.
+            platform::flush_file(part);
+            if (auto fault = convert::check_converted(job, part, verify))
+                ended = {convert::EncodeEnd::failed, std::move(*fault) + "; the copy was removed"};
             return ended;
         });
         if (result.end == convert::EncodeEnd::shutdown) throw ShutdownError();

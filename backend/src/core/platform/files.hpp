@@ -9,6 +9,10 @@ namespace wayfold::platform {
 // it to the disk and renames it over `path`, so a reader sees the old file or the new one whole.
 void replace_file_atomically(const std::filesystem::path& path, std::string_view content);
 
+// Returns once what was written to the file at `path` (by another process too) is on the disk; the
+// file itself, never a link in its place. Throws std::runtime_error with the system's text.
+void flush_file(const std::filesystem::path& path);
+
 // A file only ever added to at its end, such as a journal (readable and writable by the user only,
 // created when absent). Each text goes out in one write, so a crash cuts off at most the last one.
 class AppendFile {

@@ -54,6 +54,16 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
     }
 }
 
+void flush_file(const std::filesystem::path& path) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) fail("Cannot open", path);
+    const int flushed = ::fdatasync(file);
+    const int error = errno;
+    ::close(file);
+    errno = error;
+    if (flushed != 0) fail("Cannot flush", path);
+}
+
 AppendFile::AppendFile(const std::filesystem::path& path) : path_(path) {
     file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (file_ < 0) fail("Cannot open", path);

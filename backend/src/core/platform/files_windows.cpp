@@ -77,6 +77,14 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
     }
 }
 
+void flush_file(const std::filesystem::path& path) {
+    // A reparse point in its place is opened as itself, and then is no regular file to flush.
+    os::Handle file = os::open_file(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!file.valid()) fail(::GetLastError(), "Cannot open", path);
+    if (!::FlushFileBuffers(file.get())) fail(::GetLastError(), "Cannot flush", path);
+}
+
 AppendFile::AppendFile(const std::filesystem::path& path) : path_(path) {
     os::Handle file =
         os::open_file(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
