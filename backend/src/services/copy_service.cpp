@@ -410,9 +410,9 @@ CopyProgress conversion_report(const convert::ConversionPlan& plan, const conver
     return report;
 }
 
-// The video converted into its part file, checked, and renamed into place. A stop ends ffmpeg at
-// its next report (twice a second) and removes the part; so does a shutdown, at once: a part of a
-// conversion cannot be continued.
+// The video converted into its part file, checked, and renamed into place. A stop ends ffmpeg
+// within a fifth of a second, even one stalled on its source, and removes the part; so does a
+// shutdown, at once: a part of a conversion cannot be continued.
 asio::awaitable<ItemResult> convert_video(Item& item, Transfer& t) {
     const convert::ConvertJob& job = *item.job.convert;
     const asio::any_io_executor& files = item.options.files;

@@ -7,7 +7,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 namespace wayfold::convert {
 
@@ -15,6 +19,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+// How often a stop, a shutdown or a pulled drive is looked for while ffmpeg runs.
+constexpr auto INTERRUPT_LOOK = std::chrono::milliseconds(200);
 
 // "out_time_us=12345678" and "speed=3.1x" of -progress's blocks.
 void read_progress_line(const std::string& line, EncodeProgress& progress) {
@@ -61,20 +68,34 @@ EncodeResult run_once(const ConvertJob& job, const Encoder& encoder, const std::
     logger("convert")->info("ffmpeg arguments: {}", json::write(args));
     platform::ChildProcess ffmpeg(job.tools->ffmpeg, args);
     if (watch.running) watch.running([&ffmpeg] { ffmpeg.kill(); });
-    EncodeProgress progress;
+    // Asked apart from ffmpeg's reports, which a source that stalls stops: a stop then still ends it.
     std::optional<EncodeEnd> interrupted;
+    std::jthread watchman;
+    if (watch.interrupt)
+        watchman = std::jthread([&](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            while (!stop.stop_requested()) {
+                wake.wait_for(lock, stop, INTERRUPT_LOOK, [] { return false; });
+                if (stop.stop_requested()) return;
+                if ((interrupted = watch.interrupt())) {
+                    ffmpeg.kill();
+                    return;
+                }
+            }
+        });
+    EncodeProgress progress;
     while (const auto line = ffmpeg.read_line()) {
         read_progress_line(*line, progress);
         // Each block ends with "progress=continue" (or "=end"): one report per block.
-        if (!line->starts_with("progress=")) continue;
-        if (watch.interrupt) interrupted = watch.interrupt();
-        if (interrupted) {
-            ffmpeg.kill();
-            break;
-        }
-        if (watch.progress) watch.progress(progress);
+        if (line->starts_with("progress=") && watch.progress) watch.progress(progress);
     }
     const int code = ffmpeg.wait();
+    if (watchman.joinable()) {
+        watchman.request_stop();
+        watchman.join();
+    }
     if (watch.running) watch.running(nullptr);
     if (!interrupted && watch.interrupt) interrupted = watch.interrupt();
     if (interrupted) return {*interrupted, {}};

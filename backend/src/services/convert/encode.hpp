@@ -33,10 +33,10 @@ struct EncodeResult {
     std::string message;  // failed: why
 };
 
-// What the run asks of its caller, on the run's own thread, at each of ffmpeg's reports.
+// What the run asks of its caller, on threads of the run's own.
 struct EncodeWatch {
     std::function<void(const EncodeProgress&)> progress;
-    // Checked at each report: end ffmpeg now with that end (stopped or shutdown).
+    // Asked five times a second, from a thread of the run's own: end ffmpeg now with that end.
     std::function<std::optional<EncodeEnd>()> interrupt;
     // Given the running ffmpeg's end, for a stop that cannot wait for the next report (a shutdown).
     std::function<void(std::function<void()> kill)> running;
