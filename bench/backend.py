@@ -1,5 +1,7 @@
 """What the benchmark scripts share: the real backend started from a copy in a folder of its own
 (it writes config.json and app.log beside itself) on a free port."""
+import http.client
+import json
 import http.server
 import os
 import shutil
@@ -58,3 +60,19 @@ def serve_in_thread(handler):
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+def request_json(port, method, target, body=None, timeout=600):
+    """The backend's JSON answer; anything but 200 ends the bench with its status. `body`: a text,
+    or a record sent as JSON."""
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    if body is not None and not isinstance(body, (str, bytes)):
+        body = json.dumps(body)
+    headers = {"Content-Type": "application/json"} if body is not None else {}
+    conn.request(method, target, body=body, headers=headers)
+    answer = conn.getresponse()
+    data = answer.read()
+    conn.close()
+    if answer.status != 200:
+        raise SystemExit(f"{method} {target}: {answer.status} {data[:300]!r}")
+    return json.loads(data)

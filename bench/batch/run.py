@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from backend import start_backend, status_kib  # noqa: E402
+from backend import request_json, start_backend, status_kib  # noqa: E402
 
 KiB = 1 << 10
 MiB = 1 << 20
@@ -66,17 +66,6 @@ def read_stream(port, method, target, body=None):
     return text
 
 
-def post_json(port, target, body):
-    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=600)
-    conn.request("POST", target, body=body, headers={"Content-Type": "application/json"})
-    answer = conn.getresponse()
-    data = answer.read()
-    conn.close()
-    if answer.status != 200:
-        raise SystemExit(f"POST {target}: {answer.status} {data[:200]!r}")
-    return json.loads(data)
-
-
 def get(port, target):
     conn = http.client.HTTPConnection("127.0.0.1", port, timeout=600)
     conn.request("GET", target)
@@ -87,7 +76,7 @@ def get(port, target):
 
 
 def owned_batch(port, body):
-    batch = post_json(port, "/api/queue/batch", body)["id"]
+    batch = request_json(port, "POST", "/api/queue/batch", body)["id"]
     events = read_stream(port, "GET", f"/api/queue/events?after=0&batch={batch}")
     if '"type": "complete"' not in events:
         raise SystemExit("the batch's events ended without complete")

@@ -38,7 +38,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from backend import start_backend  # noqa: E402
+from backend import request_json, start_backend  # noqa: E402
 
 MB = 1000 * 1000
 TICK = os.sysconf("SC_CLK_TCK")
@@ -89,18 +89,6 @@ def make_clip(path):
                     "-f", "lavfi", "-i", "anoisesrc=d=60:c=pink:r=48000",
                     "-vf", "noise=alls=12:allf=t", "-ac", "6", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "16",
                     "-c:a", "ac3", "-b:a", "448k", path], check=True)
-
-
-def request(port, method, target, body=None, timeout=600):
-    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
-    headers = {"Content-Type": "application/json"} if body is not None else {}
-    conn.request(method, target, body=None if body is None else json.dumps(body), headers=headers)
-    answer = conn.getresponse()
-    data = answer.read()
-    conn.close()
-    if answer.status != 200:
-        raise SystemExit(f"{method} {target}: {answer.status} {data[:300]!r}")
-    return json.loads(data)
 
 
 def follow_events(port, batch):
@@ -236,18 +224,18 @@ class Wayfold:
         os.makedirs(self.movies)
         self.proc, self.port = start_backend(executable, self.folder)
         self.log = os.path.join(self.folder, "app.log")
-        settings = request(self.port, "GET", "/api/settings")
+        settings = request_json(self.port, "GET", "/api/settings")
         self.converts = "quality" in settings["storage"]
         settings["storage"]["movies_path"] = self.movies
         if self.converts:
             settings["storage"].update(quality="original", convert_preset="veryfast", software_encoder_only=True)
-        request(self.port, "POST", "/api/settings", settings)
+        request_json(self.port, "POST", "/api/settings", settings)
         self.body = {"items": [{"id": ITEM, "label": "Noise Test (2024)", "src_path": clip, "dest_dir": self.movies,
                                 "relative_path": RELATIVE}],
                      "skip_existing": False, "quality": "720p"}
 
     def check(self):
-        answer = request(self.port, "POST", "/api/queue/check", self.body)
+        answer = request_json(self.port, "POST", "/api/queue/check", self.body)
         return answer["item_bytes"].get(ITEM), answer.get("conversions", {}).get(ITEM)
 
     def convert(self):
@@ -257,12 +245,12 @@ class Wayfold:
         own_before, children_before = cpu_of(self.proc.pid)
         watch = ChildWatch(self.proc.pid)
         start = time.perf_counter()
-        batch = request(self.port, "POST", "/api/queue/batch", self.body)["id"]
+        batch = request_json(self.port, "POST", "/api/queue/batch", self.body)["id"]
         events = follow_events(self.port, batch)
         wall = time.perf_counter() - start
         own_after, children_after = cpu_of(self.proc.pid)
         seen = watch.finish()
-        record = request(self.port, "GET", "/api/queue/batch")
+        record = request_json(self.port, "GET", "/api/queue/batch")
         item = record["items"][0]
         if item["outcome"] != "copied":
             raise SystemExit(f"the conversion ended {item['outcome']}: {item.get('message')}")
