@@ -173,6 +173,27 @@ TEST(ChildProcess, ProgramThatCannotStartIsNamedInTheError) {
     EXPECT_FALSE(fs::exists(temp.path() / "ran"));
 }
 
+// What the system would read otherwise than it is written: a program found from the working
+// folder, or a name or argument cut at a NUL.
+TEST(ChildProcess, RefusesAStartTheSystemWouldReadOtherwise) {
+    const struct {
+        fs::path program;
+        std::vector<std::string> arguments;
+        std::string why;
+    } cases[] = {
+        {fs::path("wayfold-child-helper"), {"out", "x"}, "the program is not named by its whole path"},
+        {helper(), {"out", std::string("a\0b", 3)}, "an argument holds a NUL"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ChildProcess child(c.program, c.arguments);
+            ADD_FAILURE() << "started " << c.program;
+        } catch (const std::system_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.why), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(ChildProcess, HandsArgumentsOverByteForByte) {
     std::vector<std::string> arguments = {
         "plain",

@@ -68,6 +68,17 @@ std::string ChildProcess::error_output() const {
     return error_output_.substr(error_output_.size() - size);
 }
 
+std::optional<std::string> unsafe_start(const std::filesystem::path& program,
+                                        const std::vector<std::string>& arguments) {
+    const auto& name = program.native();
+    if (std::find(name.begin(), name.end(), std::filesystem::path::value_type(0)) != name.end())
+        return "the program's name holds a NUL";
+    if (!program.is_absolute()) return "the program is not named by its whole path";
+    for (const std::string& argument : arguments)
+        if (argument.find('\0') != std::string::npos) return "an argument holds a NUL";
+    return std::nullopt;
+}
+
 ChildResult run_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                       std::chrono::milliseconds time_limit, std::size_t output_limit) {
     ChildProcess child(program, arguments);

@@ -96,6 +96,12 @@ ChildResult run_child(const std::filesystem::path& program, const std::vector<st
 // never a batch file).
 std::optional<std::filesystem::path> find_on_path(std::string_view name);
 
+// Why the child may not be started as asked, or nullopt: a program named relative to the working
+// folder (which would depend on where the backend was started), or a NUL in the program or an
+// argument (the system would read it only up to there, and run or pass something else).
+std::optional<std::string> unsafe_start(const std::filesystem::path& program,
+                                        const std::vector<std::string>& arguments);
+
 // The Windows command line that hands `program` and `arguments` back to it unchanged through
 // CommandLineToArgvW and the C runtime's parsing. Pure, so it is tested on every platform.
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& arguments);

@@ -223,6 +223,9 @@ struct ChildProcess::Native {
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments)
     : native_(std::make_unique<Native>()) {
     Native& native = *native_;
+    if (const auto why = unsafe_start(program, arguments))
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                "cannot start " + program.string() + ": " + *why);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

@@ -125,6 +125,9 @@ struct ChildProcess::Native {
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments)
     : native_(std::make_unique<Native>()) {
     Native& native = *native_;
+    if (const auto why = unsafe_start(program, arguments))
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                "cannot start " + utf8_name(program) + ": " + *why);
     if (is_batch_file(program)) fail(std::make_error_code(std::errc::operation_not_supported), program);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     os::Handle input(::CreateFileW(L"NUL", GENERIC_READ, os::SHARE_ALL, &inheritable, OPEN_EXISTING, 0, nullptr));
