@@ -14,6 +14,8 @@
 //                                     stderr; writes "grandchild PID"
 //   signals                           (Linux) its blocked and ignored signals, as the kernel says
 // Its arguments arrive as UTF-8 on Windows too, taken from the wide command line.
+#include "child_helper.hpp"
+
 #include "core/platform/child_process.hpp"
 #include "core/platform/process.hpp"
 
@@ -71,16 +73,6 @@ void spew(std::FILE* stream, std::size_t bytes) {
         written += n;
     }
     std::fflush(stream);
-}
-
-std::string hex(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string result;
-    for (const unsigned char c : text) {
-        result += digits[c >> 4];
-        result += digits[c & 15];
-    }
-    return result;
 }
 
 int spawn(const std::vector<std::string>& child_arguments) {

@@ -2,6 +2,7 @@
 // what its arguments do) and, where one is found, ffmpeg.
 #include "core/platform/child_process.hpp"
 
+#include "child_helper.hpp"
 #include "core/platform/process.hpp"
 #include "media_clips.hpp"
 #include "temp_dir.hpp"
@@ -61,16 +62,6 @@ std::string alphabet_run(std::size_t offset, std::size_t size) {
     std::string text(size, '\0');
     for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (offset + i) % 26);
     return text;
-}
-
-std::string hex(std::string_view text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string result;
-    for (const unsigned char c : text) {
-        result += digits[c >> 4];
-        result += digits[c & 15];
-    }
-    return result;
 }
 
 void set_environment(const char* name, const std::string& value) {

@@ -276,7 +276,7 @@ TEST_F(ConvertTest, AFailedHardwareEncodeIsDoneAgainInSoftware) {
     ASSERT_EQ(job.plan.action, wayfold::convert::ConversionAction::convert);
     const fs::path part = drive / "Clip.mp4.part";
     int reports = 0;
-    const auto result = wayfold::convert::encode(job, clip.string(), part, {[&](auto&) { ++reports; }, {}, {}});
+    const auto result = wayfold::convert::encode(job, clip.string(), part, {[&](auto&) { ++reports; }, {}});
     EXPECT_EQ(result.end, wayfold::convert::EncodeEnd::done) << result.message;
     EXPECT_GT(reports, 0);
     EXPECT_EQ(wayfold::convert::check_converted(job, part, true), std::nullopt);

@@ -21,9 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -410,9 +408,9 @@ CopyProgress conversion_report(const convert::ConversionPlan& plan, const conver
     return report;
 }
 
-// The video converted into its part file, checked, and renamed into place. A stop ends ffmpeg
-// within a fifth of a second, even one stalled on its source, and removes the part; so does a
-// shutdown, at once: a part of a conversion cannot be continued.
+// The video converted into its part file, checked, and renamed into place. A stop or a shutdown
+// ends ffmpeg within a fifth of a second, even one stalled on its source, and the part is removed:
+// a part of a conversion cannot be continued.
 asio::awaitable<ItemResult> convert_video(Item& item, Transfer& t) {
     const convert::ConvertJob& job = *item.job.convert;
     const asio::any_io_executor& files = item.options.files;
@@ -422,13 +420,6 @@ asio::awaitable<ItemResult> convert_video(Item& item, Transfer& t) {
         outcome = co_await run_blocking(files, [&] { return before_conversion(item, t, t.source); });
         if (outcome) co_return std::move(*outcome);
         co_await report(item, Converting{});
-        std::mutex kill_mutex;
-        std::function<void()> kill;
-        const auto hold = item.options.shutdown ? item.options.shutdown->hold([&] {
-            std::lock_guard lock(kill_mutex);
-            if (kill) kill();
-        })
-                                                : nullptr;
         std::optional<ItemResult> gone;
         convert::EncodeWatch watch;
         watch.progress = [&](const convert::EncodeProgress& p) {
@@ -442,11 +433,6 @@ asio::awaitable<ItemResult> convert_video(Item& item, Transfer& t) {
             if (item.stop_now()) return convert::EncodeEnd::stopped;
             if ((gone = item.drive_gone())) return convert::EncodeEnd::stopped;
             return std::nullopt;
-        };
-        watch.running = [&](std::function<void()> end) {
-            std::lock_guard lock(kill_mutex);
-            kill = std::move(end);
-            if (kill && item.shutting_down()) kill();
         };
         const fs::path part = t.folder->path_of(t.part);
         const std::string source = platform::utf8_text(t.source);
@@ -501,17 +487,15 @@ asio::awaitable<ItemResult> convert_video(Item& item, Transfer& t) {
 }
 
 asio::awaitable<ItemResult> run_item(Item& item) {
-    if (item.job.convert) {
-        Transfer video = transfer_of(item.job.src, item.job.name, item.job.dest);
-        const ItemResult result = co_await convert_video(item, video);
-        video.activity.reset();
-        if (result.outcome != Outcome::copied && result.outcome != Outcome::skipped) co_return result;
-        if (!item.options.copy_subtitles) co_return result;
-        co_return co_await copy_subtitles(item, std::move(video.folder), result);
-    }
     Transfer video = transfer_of(item.job.src, item.job.name, item.job.dest);
-    video.reported = true;
-    const ItemResult result = co_await transfer_or_keep(item, video, item.options.skip_existing);
+    ItemResult result;
+    if (item.job.convert) {
+        result = co_await convert_video(item, video);
+        video.activity.reset();
+    } else {
+        video.reported = true;
+        result = co_await transfer_or_keep(item, video, item.options.skip_existing);
+    }
     if (result.outcome != Outcome::copied && result.outcome != Outcome::skipped) co_return result;
     if (!item.options.copy_subtitles) co_return result;
     co_return co_await copy_subtitles(item, std::move(video.folder), result);

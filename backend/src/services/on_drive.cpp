@@ -1,7 +1,7 @@
 #include "services/on_drive.hpp"
 
 #include "core/platform/paths.hpp"
-#include "core/platform/separators.hpp"
+#include "services/convert/conversion_plan.hpp"
 
 namespace wayfold::services {
 
@@ -10,15 +10,9 @@ bool holds_copy(const std::optional<platform::PathInfo>& source, const std::opti
 }
 
 std::vector<std::string> converted_names(std::string_view path) {
-    const std::string_view name = platform::last_name(path);
-    const auto dot = name.rfind('.');
-    const std::string_view stem =
-        path.substr(0, path.size() - name.size() + (dot == 0 || dot == std::string_view::npos ? name.size() : dot));
     std::vector<std::string> names;
-    for (const std::string_view extension : {".mp4", ".mkv"}) {
-        std::string candidate = std::string(stem) + std::string(extension);
-        if (candidate != path) names.push_back(std::move(candidate));
-    }
+    for (const std::string_view extension : convert::CONTAINER_EXTENSIONS)
+        if (std::string name = convert::with_extension(path, extension); name != path) names.push_back(std::move(name));
     return names;
 }
 

@@ -54,6 +54,16 @@ std::size_t ChildProcess::read(char* buffer, std::size_t size) {
     return given;
 }
 
+void ChildProcess::start_error_reader() {
+    try {
+        error_reader_ = std::thread([this] { read_error_output(); });
+    } catch (...) {
+        kill();
+        wait();
+        throw;
+    }
+}
+
 void ChildProcess::append_error_output(std::string_view text) {
     std::lock_guard lock(error_mutex_);
     error_output_.append(text);

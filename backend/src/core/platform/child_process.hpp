@@ -68,6 +68,8 @@ private:
     // The stderr reader's body, run by its own thread: on Linux it stops at the end of the pipe
     // or once the child has ended, on Windows at the end of the pipe.
     void read_error_output();
+    // Starts the thread of read_error_output once the child runs; the child is ended if it cannot.
+    void start_error_reader();
 
     std::unique_ptr<Native> native_;
     std::string pending_;  // stdout read past the last line handed out

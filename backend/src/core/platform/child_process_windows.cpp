@@ -166,13 +166,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     }
     native.output = std::move(output.read);
     native.errors = std::move(errors.read);
-    try {
-        error_reader_ = std::thread([this] { read_error_output(); });
-    } catch (...) {
-        kill();
-        wait();
-        throw;
-    }
+    start_error_reader();
 }
 
 ChildProcess::~ChildProcess() {

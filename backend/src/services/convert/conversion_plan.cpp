@@ -1,6 +1,7 @@
 #include "services/convert/conversion_plan.hpp"
 
 #include "core/json/records.hpp"
+#include "core/platform/separators.hpp"
 #include "core/text.hpp"
 #include "services/preflight.hpp"
 
@@ -54,8 +55,8 @@ int copy_height(const MediaInfo& info, const Rung& rung) { return std::min(rung.
 
 }  // namespace
 
-ItemConversion conversion_record(const ConversionPlan& plan, std::int64_t source_size) {
-    ItemConversion record{plan.action, std::nullopt, std::nullopt, plan.estimated_bytes, source_size};
+ItemConversion conversion_record(const ConversionPlan& plan) {
+    ItemConversion record{plan.action, std::nullopt, std::nullopt, plan.estimated_bytes, plan.source_bytes};
     if (plan.action == ConversionAction::convert) {
         record.quality = plan.rung;
         record.height = plan.height;
@@ -63,6 +64,14 @@ ItemConversion conversion_record(const ConversionPlan& plan, std::int64_t source
     }
     if (plan.action == ConversionAction::refused) record.message = plan.message;
     return record;
+}
+
+std::string with_extension(std::string_view path, std::string_view extension) {
+    const std::string_view name = platform::last_name(path);
+    const auto dot = name.rfind('.');
+    const std::size_t kept =
+        path.size() - name.size() + (dot == 0 || dot == std::string_view::npos ? name.size() : dot);
+    return std::string(path.substr(0, kept)) + std::string(extension);
 }
 
 std::string_view rung_name(Quality quality) { return json::detail::enum_name(quality); }
@@ -76,6 +85,7 @@ ConversionPlan plan_conversion(const MediaInfo& info, std::int64_t source_size, 
                                const ConvertChoices& choices) {
     ConversionPlan plan;
     plan.duration = info.duration;
+    plan.source_bytes = source_size;
     plan.estimated_bytes = source_size;
     if (!info.has_video() || info.height <= 0) {
         plan.action = ConversionAction::refused;

@@ -46,6 +46,7 @@ struct ConversionPlan {
     std::vector<int> subtitles;  // the subtitle streams kept
     bool tone_map = false;
     double duration = 0;
+    std::int64_t source_bytes = 0;
     std::int64_t estimated_bytes = 0;  // for convert: the copy's; otherwise the source's size
     std::string message;               // refused: why
 
@@ -64,7 +65,7 @@ struct ItemConversion {
 };
 BOOST_DESCRIBE_STRUCT(ItemConversion, (), (action, quality, height, estimated_bytes, source_bytes, container, message))
 
-ItemConversion conversion_record(const ConversionPlan& plan, std::int64_t source_size);
+ItemConversion conversion_record(const ConversionPlan& plan);
 
 // The estimate for a rung: both bitrates over the duration, plus the container's share.
 std::int64_t estimated_size(int video_kbps, double duration, bool mkv);
@@ -85,6 +86,13 @@ struct Encoder {
 // its progress as key=value lines on stdout.
 std::vector<std::string> ffmpeg_arguments(const ConversionPlan& plan, const std::string& source,
                                           const std::string& part, const Encoder& encoder, ConvertPreset preset);
+
+// The extensions of the containers a conversion writes.
+inline constexpr std::string_view CONTAINER_EXTENSIONS[] = {".mp4", ".mkv"};
+
+// `path` (or a bare name) with its file's extension replaced by `extension`: a converted copy keeps
+// the source's base name.
+std::string with_extension(std::string_view path, std::string_view extension);
 
 // The text a rung is named by in messages: "720p".
 std::string_view rung_name(Quality quality);

@@ -13,18 +13,20 @@ Converter::Converter(std::shared_ptr<FfmpegTools> service, const StorageConfig& 
     }
 }
 
-ConversionPlan Converter::plan(const std::string& src, const platform::PathInfo& source) const {
+ConversionPlan Converter::unavailable(std::int64_t size) const {
     ConversionPlan plan;
-    plan.estimated_bytes = source.size;
-    if (!tools_ || !encoder_) {
-        plan.action = ConversionAction::refused;
-        plan.message = no_ffmpeg_message(unavailable_);
-        return plan;
-    }
+    plan.action = ConversionAction::refused;
+    plan.source_bytes = plan.estimated_bytes = size;
+    plan.message = no_ffmpeg_message(unavailable_);
+    return plan;
+}
+
+ConversionPlan Converter::plan(const std::string& src, const platform::PathInfo& source) const {
+    if (!tools_ || !encoder_) return unavailable(source.size);
     std::string why;
     const auto info = service_->probe(*tools_, src, source, why);
     if (!info) {
-        plan.action = ConversionAction::refused;
+        ConversionPlan plan = unavailable(source.size);
         plan.message = why;
         return plan;
     }
@@ -32,13 +34,7 @@ ConversionPlan Converter::plan(const std::string& src, const platform::PathInfo&
 }
 
 ConversionPlan Converter::plan_from(const services::MediaSummary& summary) const {
-    if (!tools_ || !encoder_) {
-        ConversionPlan plan;
-        plan.estimated_bytes = summary.size_bytes;
-        plan.action = ConversionAction::refused;
-        plan.message = no_ffmpeg_message(unavailable_);
-        return plan;
-    }
+    if (!tools_ || !encoder_) return unavailable(summary.size_bytes);
     return plan_conversion(media_from_summary(summary), summary.size_bytes, quality_, choices_);
 }
 

@@ -33,6 +33,9 @@ public:
     ConvertJob job(const ConversionPlan& plan) const;
 
 private:
+    // Every file's plan when the tools cannot be used.
+    ConversionPlan unavailable(std::int64_t size) const;
+
     std::shared_ptr<FfmpegTools> service_;
     Quality quality_;
     std::shared_ptr<const Tools> tools_;

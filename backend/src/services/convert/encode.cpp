@@ -67,7 +67,6 @@ EncodeResult run_once(const ConvertJob& job, const Encoder& encoder, const std::
     const auto args = ffmpeg_arguments(job.plan, source, platform::utf8_text(part), encoder, job.preset);
     logger("convert")->info("ffmpeg arguments: {}", json::write(args));
     platform::ChildProcess ffmpeg(job.tools->ffmpeg, args);
-    if (watch.running) watch.running([&ffmpeg] { ffmpeg.kill(); });
     // Asked apart from ffmpeg's reports, which a source that stalls stops: a stop then still ends it.
     std::optional<EncodeEnd> interrupted;
     std::jthread watchman;
@@ -96,7 +95,6 @@ EncodeResult run_once(const ConvertJob& job, const Encoder& encoder, const std::
         watchman.request_stop();
         watchman.join();
     }
-    if (watch.running) watch.running(nullptr);
     if (!interrupted && watch.interrupt) interrupted = watch.interrupt();
     if (interrupted) return {*interrupted, {}};
     if (code != 0) {
@@ -119,20 +117,13 @@ EncodeResult encode(const ConvertJob& job, const std::string& source, const fs::
     } catch (const std::exception& error) {
         result = {EncodeEnd::failed, std::string("ffmpeg could not be run: ") + error.what()};
     }
-    if (result.end != EncodeEnd::done) {
-        std::error_code ec;
-        fs::remove(part, ec);
-    }
     return result;
 }
 
 std::optional<std::string> check_converted(const ConvertJob& job, const fs::path& part, bool decode) {
     const std::string path = platform::utf8_text(part);
-    std::vector<std::string> args = probe_arguments(path);
-    const auto answer = platform::run_child(job.tools->ffprobe, args, 120s);
     std::string why;
-    const auto size = static_cast<std::int64_t>(fs::file_size(part));
-    const auto info = answer.exit_code == 0 ? parse_probe(answer.output, size, why) : std::nullopt;
+    const auto info = probe_file(*job.tools, path, static_cast<std::int64_t>(fs::file_size(part)), why);
     if (!info) return "The converted copy cannot be read back";
     if (info->video_streams != 1) return "The converted copy does not hold one video stream";
     if (info->height != job.plan.height)

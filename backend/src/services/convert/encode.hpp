@@ -38,11 +38,9 @@ struct EncodeWatch {
     std::function<void(const EncodeProgress&)> progress;
     // Asked five times a second, from a thread of the run's own: end ffmpeg now with that end.
     std::function<std::optional<EncodeEnd>()> interrupt;
-    // Given the running ffmpeg's end, for a stop that cannot wait for the next report (a shutdown).
-    std::function<void(std::function<void()> kill)> running;
 };
 
-// Blocking: converts `source` into `part` (removed again on any end but done). A hardware encode
+// Blocking: converts `source` into `part`, which the caller removes on any end but done. A hardware encode
 // that fails is tried once more with libx264.
 EncodeResult encode(const ConvertJob& job, const std::string& source, const std::filesystem::path& part,
                     const EncodeWatch& watch);

@@ -1,9 +1,10 @@
 #include "services/convert/media_info.hpp"
 
+#include "core/text.hpp"
+
 #include <boost/json.hpp>
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -65,17 +66,15 @@ std::optional<MediaInfo> parse_probe(std::string_view json, std::int64_t size, s
             const std::string type = text_of(*s, "codec_type");
             const int index = static_cast<int>(number_of(*s, "index"));
             const std::string codec = text_of(*s, "codec_name");
-            bool is_default = false;
-            if (const auto* d = s->if_contains("disposition"); d && d->is_object())
-                is_default = number_of(d->get_object(), "default") != 0;
+            const bj::value* disposition = s->if_contains("disposition");
+            const auto flag = [&](std::string_view key) {
+                return disposition && disposition->is_object() && number_of(disposition->get_object(), key) != 0;
+            };
+            // Cover art is a video stream of one picture: not the film.
+            if (type == "video" && flag("attached_pic")) continue;
             std::string language;
             if (const auto* tags = s->if_contains("tags"); tags && tags->is_object())
                 language = text_of(tags->get_object(), "language");
-            // Cover art is a video stream of one picture: not the film.
-            if (type == "video")
-                if (const auto* d = s->if_contains("disposition");
-                    d && d->is_object() && number_of(d->get_object(), "attached_pic") != 0)
-                    continue;
             if (type == "video" && ++info.video_streams == 1) {
                 info.video_index = index;
                 info.video_codec = codec;
@@ -85,7 +84,7 @@ std::optional<MediaInfo> parse_probe(std::string_view json, std::int64_t size, s
                 info.color_transfer = text_of(*s, "color_transfer");
             } else if (type == "audio") {
                 info.audio.push_back(
-                    {index, codec, static_cast<int>(number_of(*s, "channels")), std::move(language), is_default});
+                    {index, codec, static_cast<int>(number_of(*s, "channels")), std::move(language), flag("default")});
             } else if (type == "subtitle") {
                 info.subtitles.push_back({index, codec, is_image_subtitle(codec)});
             }
@@ -101,15 +100,9 @@ std::optional<MediaInfo> parse_probe(std::string_view json, std::int64_t size, s
 
 namespace {
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The servers' names ("x265", "AVC", "EAC3 Atmos", "DTS-HD MA") as ffprobe's.
 std::string codec_name(std::string_view server_name) {
-    const std::string name = lowered(server_name);
+    const std::string name = text::ascii_lower(server_name);
     if (name == "x264" || name == "h264" || name == "avc") return "h264";
     if (name == "x265" || name == "h265" || name == "hevc") return "hevc";
     for (const char* known : {"eac3", "ac3", "aac", "dts", "truehd", "flac", "opus", "mp3"})
@@ -131,7 +124,7 @@ MediaInfo media_from_summary(const services::MediaSummary& summary) {
     info.width = static_cast<int>(summary.width);
     info.height = static_cast<int>(summary.height);
     info.pixel_format = summary.video_bit_depth > 8 ? "yuv420p10le" : "yuv420p";
-    const std::string range = lowered(summary.dynamic_range);
+    const std::string range = text::ascii_lower(summary.dynamic_range);
     if (range.find("hlg") != std::string::npos)
         info.color_transfer = "arib-std-b67";
     else if (!range.empty())

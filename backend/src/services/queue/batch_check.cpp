@@ -59,9 +59,7 @@ QueueCheckResponse check_batch(const QueueStartRequest& request, const convert::
             plan_item(item, request, {.source = true, .subtitles = request.copy_subtitles}, converter);
         bool exists = false;
         if (plan.inside) exists = on_drive(plan, converter);
-        if (plan.conversion)
-            answer.conversions[item.id] =
-                convert::conversion_record(*plan.conversion, plan.source ? plan.source_size() : plan.media_size);
+        if (plan.conversion) answer.conversions[item.id] = convert::conversion_record(*plan.conversion);
         answer.item_exists[item.id] = exists;
         answer.item_bytes[item.id] = 0;
         const std::string& folder = folders.key(item.dest_dir);

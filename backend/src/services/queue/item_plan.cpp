@@ -23,12 +23,6 @@ std::optional<services::ItemResult> refusal_of(const CopyItem& item, bool preser
     return std::nullopt;
 }
 
-// The source's base name with the container's extension.
-std::string converted_name(std::string_view name, std::string_view extension) {
-    const auto dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot)) + std::string(extension);
-}
-
 bool regular_file(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(platform::utf8_path(path), ec);
@@ -48,16 +42,12 @@ ItemPlan plan_item(const CopyItem& item, const CopyOptions& options, PlanLooks l
     if (converter && !plan.refusal) {
         if (plan.source && regular_file(plan.src))
             plan.conversion = converter->plan(plan.src, *plan.source);
-        else if (item.media) {
+        else if (item.media)
             plan.conversion = converter->plan_from(*item.media);
-            plan.media_size = item.media->size_bytes;
-        }
     }
     if (plan.conversion) {
         if (plan.converted()) {
-            const std::string_view name = platform::last_name(plan.dest);
-            plan.dest = plan.dest.substr(0, plan.dest.size() - name.size()) +
-                        converted_name(name, plan.conversion->extension());
+            plan.dest = convert::with_extension(plan.dest, plan.conversion->extension());
         } else if (plan.conversion->action == convert::ConversionAction::refused) {
             plan.refusal = services::ItemResult{services::Outcome::failed, plan.conversion->message};
         }
@@ -73,7 +63,7 @@ services::CopyJob copy_job(const CopyItem& item, const ItemPlan& plan, bool pres
     names.pop_back();
     services::CopyJob job{item.id, item.label, plan.src, item.dest_dir, std::move(names), std::move(name), plan.dest};
     if (converter && plan.converted()) {
-        job.name = converted_name(job.name, plan.conversion->extension());
+        job.name = convert::with_extension(job.name, plan.conversion->extension());
         job.original_name = platform::last_name(plan.original_dest);
         job.convert = std::make_shared<const convert::ConvertJob>(converter->job(*plan.conversion));
     }

@@ -32,7 +32,6 @@ struct ItemPlan {
     // copy's `dest` has its container's extension; `original_dest` is where the file as it is goes.
     std::optional<convert::ConversionPlan> conversion;
     std::string original_dest;
-    std::int64_t media_size = 0;  // the file's size as the media server told it, when planned from that
     std::int64_t source_size() const { return source ? source->size : 0; }
     bool converted() const { return conversion && conversion->action == convert::ConversionAction::convert; }
     // What the item writes, its subtitles left out: the estimate for a converted copy.
