@@ -245,9 +245,11 @@ TEST_F(ConvertTest, ABatchAt720pConvertsWhatNeedsItAndKeepsWhatIsSmall) {
 // PQ HEVC in 10 bits comes out as 8-bit BT.709.
 TEST_F(ConvertTest, HdrIsBroughtToSdr) {
     const fs::path hdr = local / "Hdr.mkv";
-    make_film(hdr, 2, "1280x720",
-              {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le",
-               "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-b:v", "20M"},
+    make_film(hdr, 1, "1280x720",
+              {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+               // x265's thread pools ask Wine for a NUMA affinity it refuses: one thread keeps it plain
+               "log-level=error:pools=none:frame-threads=1", "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+               "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-b:v", "20M"},
               {"-c:a", "ac3"}, 2);
     TestServer server(context_for(config));
     const auto stream = http_post(server.port(), "/api/queue/start", body({movie("movie-1", hdr)}, "480p"));
